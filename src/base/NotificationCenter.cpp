@@ -1,0 +1,37 @@
+#include "base/NotificationCenter.h"
+
+#include <vector>
+
+namespace base {
+
+NotificationCenter::Token::~Token() {
+    if (auto center = center_.lock()) (*center)->remove(id_);
+}
+
+NotificationCenter::NotificationCenter() : self_(std::make_shared<NotificationCenter*>(this)) {}
+
+NotificationCenter& NotificationCenter::defaultCenter() {
+    static auto* center = new NotificationCenter();  // never destroyed: observers may outlive main
+    return *center;
+}
+
+NotificationCenter::Token NotificationCenter::observe(const std::string& name, Observer observer) {
+    Token token;
+    token.center_ = self_;
+    token.id_ = next_++;
+    observers_[token.id_] = {name, std::move(observer)};
+    return token;
+}
+
+void NotificationCenter::post(const std::string& name) {
+    // Copy first: an observer may add or remove observers while we deliver.
+    std::vector<std::pair<uint64_t, Observer>> targets;
+    for (auto& [id, entry] : observers_)
+        if (entry.name == name) targets.emplace_back(id, entry.observer);
+    for (auto& [id, observer] : targets)
+        if (observers_.count(id)) observer();
+}
+
+void NotificationCenter::remove(uint64_t id) { observers_.erase(id); }
+
+}  // namespace base

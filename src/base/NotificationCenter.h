@@ -1,0 +1,48 @@
+#pragma once
+// In-application notifications by name (no object, no payload). Main thread only: observers
+// run synchronously on post. Observation ends when the returned token is destroyed.
+#include <functional>
+#include <map>
+#include <memory>
+#include <string>
+
+namespace base {
+
+inline constexpr const char* veskAuthChanged = "veskAuthChanged";
+inline constexpr const char* veskSessionChanged = "veskSessionChanged";
+inline constexpr const char* veskReload = "veskReload";
+
+class NotificationCenter {
+public:
+    using Observer = std::function<void()>;
+    class Token {
+    public:
+        Token() = default;
+        Token(Token&&) = default;
+        Token& operator=(Token&&) = default;
+        ~Token();
+
+    private:
+        friend class NotificationCenter;
+        std::weak_ptr<NotificationCenter*> center_;
+        uint64_t id_ = 0;
+    };
+
+    NotificationCenter();
+    static NotificationCenter& defaultCenter();
+
+    [[nodiscard]] Token observe(const std::string& name, Observer observer);
+    void post(const std::string& name);
+
+private:
+    void remove(uint64_t id);
+    struct Entry {
+        std::string name;
+        Observer observer;
+    };
+    std::map<uint64_t, Entry> observers_;
+    uint64_t next_ = 1;
+    std::shared_ptr<NotificationCenter*> self_;
+};
+
+}  // namespace base

@@ -1,0 +1,35 @@
+#include "base/SerialQueue.h"
+
+namespace base {
+
+SerialQueue::SerialQueue(std::string label)
+    : label_(std::move(label)), worker_([this](std::stop_token stop) { run(stop); }) {}
+
+SerialQueue::~SerialQueue() {
+    worker_.request_stop();
+    wake_.notify_all();
+}
+
+void SerialQueue::post(Work work) {
+    {
+        std::lock_guard lock(mutex_);
+        items_.push_back(std::move(work));
+    }
+    wake_.notify_one();
+}
+
+void SerialQueue::run(std::stop_token stop) {
+    for (;;) {
+        Work next;
+        {
+            std::unique_lock lock(mutex_);
+            wake_.wait(lock, stop, [this] { return !items_.empty(); });
+            if (items_.empty()) return;  // stopped with nothing left to do
+            next = std::move(items_.front());
+            items_.pop_front();
+        }
+        next();
+    }
+}
+
+}  // namespace base

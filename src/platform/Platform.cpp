@@ -1,0 +1,14 @@
+#include "platform/Platform.h"
+
+namespace platform {
+namespace {
+Services& installed() {
+    static Services s;
+    return s;
+}
+}  // namespace
+
+const Services& services() { return installed(); }
+void install(const Services& s) { installed() = s; }
+
+}  // namespace platform
