@@ -1,0 +1,83 @@
+#pragma once
+// The root object of the running application: wires the subsystems together at start-up, owns
+// the main window (which hides instead of closing), shows and hides it, stretches it for the
+// page's voice mode, turns page events into notifications and a badge, and carries the menu
+// actions. Main thread only.
+#include <cstdint>
+#include <map>
+#include <memory>
+#include <optional>
+#include <string>
+
+#include "app/MainWindow.h"
+#include "base/NotificationCenter.h"
+
+class AppDelegate : public std::enable_shared_from_this<AppDelegate> {
+public:
+    static constexpr const char* voiceFullScreenKey = "vesk.mac.voiceFullScreen";
+    static constexpr const char* notificationsAskedKey = "vesk.notificationsAsked";
+    static constexpr const char* frameAutosaveName = "VeskMainWindow";
+    static constexpr double defaultWidth = 1100, defaultHeight = 760;
+    static constexpr double minWidth = 420, minHeight = 480;
+    static constexpr double minZoom = 0.5, maxZoom = 3.0, zoomStep = 0.1;
+
+    // Saved window state while the window is stretched for voice mode.
+    struct Fill {
+        WindowFrame frame;
+        bool chromeHidden = false;
+    };
+
+    explicit AppDelegate(AppShell& shell);
+
+    void applicationDidFinishLaunching();
+
+    void showWindow();
+    void toggleWindow();
+    void toggleWindowFromMenuBar();
+    bool isWindowFront() const;
+
+    // Window-system events, forwarded by the toolkit glue.
+    bool windowShouldClose();  // false: the main window hides instead
+    bool applicationShouldHandleReopen();
+    void applicationDidBecomeActive();
+    void windowWillEnterFullScreen();
+    void windowFrameChanged(const WindowFrame& frame);
+    void notificationClicked(const std::map<std::string, std::string>& userInfo);
+
+    void pageNotify(const std::string& title, const std::string& body,
+                    const std::optional<std::string>& session);
+    void voiceMode(bool on);
+    void sessionChanged();
+
+    // Menu actions.
+    void openVesk() { showWindow(); }
+    void reloadPage();
+    void newChat();
+    void zoomIn();
+    void zoomOut();
+    void zoomReset();
+    bool toggleVoiceFullScreen();  // returns the new value for the menu's check mark
+    void openHelp();
+
+    int64_t unseen() const { return unseen_; }
+    bool voiceOn() const { return voiceOn_; }
+    const std::optional<Fill>& fill() const { return fill_; }
+
+private:
+    void buildWindow();
+    void attachPageHooks();
+    void restoreFrame();
+    void unfill();
+    void setBadgeCount(int64_t count);
+    void requestNotificationPermissionOnce();
+    static bool voiceFullScreenEnabled();
+
+    AppShell& shell_;
+    MainWindow* window_ = nullptr;
+    ChatView* web_ = nullptr;
+    int64_t unseen_ = 0;
+    std::optional<Fill> fill_;
+    bool voiceOn_ = false;
+    bool frameAutosave_ = false;
+    base::NotificationCenter::Token sessionObserver_;
+};

@@ -1,0 +1,258 @@
+#include <gtest/gtest.h>
+
+#include "app/AppConfig.h"
+#include "app/AppDelegate.h"
+#include "fakes/FakePlatform.h"
+#include "fakes/FakeShell.h"
+#include "server/Keychain.h"
+
+namespace {
+
+class AppDelegateTest : public testing::Test {
+protected:
+    void SetUp() override { AppConfig::resetForTesting(); }
+    std::shared_ptr<AppDelegate> launch() {
+        auto d = std::make_shared<AppDelegate>(shell);
+        d->applicationDidFinishLaunching();
+        fake.mainQueue.drain();
+        return d;
+    }
+    void sendToBackground() {
+        shell.active = false;
+        shell.window.key = false;
+    }
+
+    fakes::FakePlatform fake;
+    fakes::FakeAppShell shell;
+};
+
+TEST_F(AppDelegateTest, LaunchBuildsTheWindowOnceAndShowsIt) {
+    auto d = launch();
+    EXPECT_EQ(shell.builds, 1);
+    EXPECT_EQ(shell.spec.title, "Vesk AI");
+    EXPECT_EQ(shell.spec.width, 1100);
+    EXPECT_EQ(shell.spec.height, 760);
+    EXPECT_EQ(shell.spec.minWidth, 420);
+    EXPECT_EQ(shell.spec.minHeight, 480);
+    EXPECT_TRUE(shell.window.visible);
+    EXPECT_TRUE(shell.window.centered);  // nothing saved yet
+    EXPECT_EQ(shell.window.currentFrame.width, 1100);
+    EXPECT_GE(shell.web.focusCount, 1);
+    // A fresh install starts with acting switched off.
+    EXPECT_EQ(fake.preferences.boolean("vesk.mac.allowActions"), false);
+}
+
+TEST_F(AppDelegateTest, SavedFrameIsRestoredAndMovesAreSaved) {
+    {
+        auto d = launch();
+        d->windowFrameChanged({40, 50, 900, 700});
+    }
+    fakes::FakeAppShell second;
+    auto d = std::make_shared<AppDelegate>(second);
+    d->applicationDidFinishLaunching();
+    EXPECT_FALSE(second.window.centered);
+    EXPECT_EQ(second.window.currentFrame, (WindowFrame{40, 50, 900, 700}));
+}
+
+TEST_F(AppDelegateTest, MalformedSavedFrameFallsBackToCentredDefault) {
+    for (auto bad : {nlohmann::json{{"x", 1}}, nlohmann::json{{"x", 0}, {"y", 0}, {"width", "w"},
+                                                              {"height", 700}},
+                     nlohmann::json{{"x", 0}, {"y", 0}, {"width", 10}, {"height", 10}}}) {
+        fake.preferences.set("VeskMainWindow", platform::Dictionary{bad});
+        fakes::FakeAppShell s;
+        auto d = std::make_shared<AppDelegate>(s);
+        d->applicationDidFinishLaunching();
+        EXPECT_TRUE(s.window.centered) << bad.dump();
+        EXPECT_EQ(s.window.currentFrame.width, 1100);
+    }
+}
+
+TEST_F(AppDelegateTest, CloseHidesTheWindowAndKeepsRunning) {
+    auto d = launch();
+    EXPECT_FALSE(d->windowShouldClose());
+    EXPECT_FALSE(shell.window.visible);
+    EXPECT_TRUE(d->applicationShouldHandleReopen());
+    EXPECT_TRUE(shell.window.visible);
+}
+
+TEST_F(AppDelegateTest, ToggleHidesWhenInFrontAndShowsOtherwise) {
+    auto d = launch();
+    ASSERT_TRUE(d->isWindowFront());
+    d->toggleWindow();
+    EXPECT_TRUE(shell.hidden);
+    d->pageNotify("t", "b", std::nullopt);
+    EXPECT_EQ(fake.badge.badge, "1");
+    d->toggleWindow();
+    EXPECT_FALSE(shell.hidden);
+    EXPECT_TRUE(shell.window.visible);
+    EXPECT_EQ(fake.badge.badge, std::nullopt);
+    EXPECT_EQ(d->unseen(), 0);
+}
+
+TEST_F(AppDelegateTest, MenuBarToggleOrdersOutWhenOnScreen) {
+    auto d = launch();
+    sendToBackground();
+    d->toggleWindowFromMenuBar();
+    EXPECT_FALSE(shell.window.visible);
+    EXPECT_FALSE(shell.hidden);  // not active: only the window goes
+    d->toggleWindowFromMenuBar();
+    EXPECT_TRUE(shell.window.visible);
+}
+
+TEST_F(AppDelegateTest, PageNotifyRaisesNothingWhileInFront) {
+    auto d = launch();
+    d->pageNotify("Title", "Body", std::string("s1"));
+    EXPECT_TRUE(fake.notifier.delivered.empty());
+    EXPECT_EQ(d->unseen(), 0);
+    EXPECT_EQ(fake.badge.badge, std::nullopt);
+}
+
+TEST_F(AppDelegateTest, PageNotifyInBackgroundDeliversAndCounts) {
+    auto d = launch();
+    shell.window.miniaturized = true;
+    d->pageNotify("Title", "Body", std::string("s1"));
+    d->pageNotify("Other", "Body 2", std::nullopt);
+    ASSERT_EQ(fake.notifier.delivered.size(), 2u);
+    const auto& withSession = fake.notifier.delivered[0];
+    EXPECT_EQ(withSession.title, "Title");
+    EXPECT_EQ(withSession.body, "Body");
+    EXPECT_TRUE(withSession.sound);
+    EXPECT_EQ(withSession.userInfo.at("session"), "s1");
+    EXPECT_EQ(withSession.threadID, "s1");
+    EXPECT_EQ(withSession.identifier.size(), 36u);
+    const auto& without = fake.notifier.delivered[1];
+    EXPECT_TRUE(without.userInfo.empty());
+    EXPECT_FALSE(without.threadID.has_value());
+    EXPECT_NE(without.identifier, withSession.identifier);
+    EXPECT_EQ(fake.badge.badge, "2");
+}
+
+TEST_F(AppDelegateTest, NotificationsOffStillCountTheBadge) {
+    auto d = launch();
+    sendToBackground();
+    fake.preferences.set("vesk.mac.notify", false);
+    d->pageNotify("t", "b", std::string(""));
+    EXPECT_TRUE(fake.notifier.delivered.empty());
+    EXPECT_EQ(fake.badge.badge, "1");
+}
+
+TEST_F(AppDelegateTest, PageBadgeDoesNotTouchUnseen) {
+    auto d = launch();
+    shell.web.onBadge(3);
+    EXPECT_EQ(fake.badge.badge, "3");
+    shell.web.onBadge(0);
+    EXPECT_EQ(fake.badge.badge, std::nullopt);
+    EXPECT_EQ(d->unseen(), 0);
+}
+
+TEST_F(AppDelegateTest, NotificationClickShowsWindowAndReloads) {
+    auto d = launch();
+    int reloads = 0;
+    auto token = base::NotificationCenter::defaultCenter().observe(base::veskReload,
+                                                                   [&] { ++reloads; });
+    shell.window.orderOut();
+    fake.notifier.onClick({{"session", "s1"}});
+    EXPECT_TRUE(shell.window.visible);
+    EXPECT_EQ(reloads, 1);
+}
+
+TEST_F(AppDelegateTest, ZoomStaysWithinBounds) {
+    auto d = launch();
+    for (int i = 0; i < 30; ++i) d->zoomIn();
+    EXPECT_DOUBLE_EQ(shell.web.zoomLevel, 3.0);
+    for (int i = 0; i < 40; ++i) d->zoomOut();
+    EXPECT_DOUBLE_EQ(shell.web.zoomLevel, 0.5);
+    d->zoomReset();
+    EXPECT_DOUBLE_EQ(shell.web.zoomLevel, 1.0);
+}
+
+TEST_F(AppDelegateTest, VoiceModeStretchesAndRestoresExactly) {
+    auto d = launch();
+    WindowFrame before = shell.window.currentFrame;
+    shell.web.onVoiceMode(true);
+    EXPECT_EQ(shell.window.currentFrame, shell.window.screen);
+    EXPECT_TRUE(shell.window.chromeHidden());
+    // The stretched frame is never saved.
+    d->windowFrameChanged(shell.window.screen);
+    EXPECT_FALSE(fake.preferences.has("VeskMainWindow"));
+    shell.web.onVoiceMode(false);
+    EXPECT_EQ(shell.window.currentFrame, before);
+    EXPECT_FALSE(shell.window.chromeHidden());
+    EXPECT_FALSE(d->fill().has_value());
+}
+
+TEST_F(AppDelegateTest, VoiceModeRespectsSwitchFullScreenAndMissingScreen) {
+    struct Case {
+        const char* name;
+        std::function<void(fakes::FakePlatform&, fakes::FakeAppShell&)> setup;
+    };
+    std::vector<Case> cases = {
+        {"switch off", [](auto& f, auto&) { f.preferences.set("vesk.mac.voiceFullScreen", false); }},
+        {"native full screen", [](auto&, auto& s) { s.window.nativeFullScreen = true; }},
+        {"no screen", [](auto&, auto& s) { s.window.hasScreen = false; }},
+    };
+    for (auto& c : cases) {
+        fakes::FakePlatform f;
+        fakes::FakeAppShell s;
+        auto d = std::make_shared<AppDelegate>(s);
+        d->applicationDidFinishLaunching();
+        c.setup(f, s);
+        WindowFrame before = s.window.currentFrame;
+        d->voiceMode(true);
+        EXPECT_TRUE(d->voiceOn()) << c.name;
+        EXPECT_FALSE(d->fill().has_value()) << c.name;
+        EXPECT_EQ(s.window.currentFrame, before) << c.name;
+        d->voiceMode(false);
+        EXPECT_EQ(s.window.currentFrame, before) << c.name;
+    }
+}
+
+TEST_F(AppDelegateTest, EnteringFullScreenUndoesTheStretch) {
+    auto d = launch();
+    WindowFrame before = shell.window.currentFrame;
+    d->voiceMode(true);
+    d->windowWillEnterFullScreen();
+    EXPECT_EQ(shell.window.currentFrame, before);
+    EXPECT_FALSE(d->fill().has_value());
+    EXPECT_TRUE(d->voiceOn());
+}
+
+TEST_F(AppDelegateTest, ToggleVoiceFullScreenFlipsThePreference) {
+    auto d = launch();
+    EXPECT_FALSE(d->toggleVoiceFullScreen());  // absent reads as true
+    EXPECT_EQ(fake.preferences.boolean("vesk.mac.voiceFullScreen"), false);
+    EXPECT_TRUE(d->toggleVoiceFullScreen());
+}
+
+TEST_F(AppDelegateTest, PermissionIsRequestedOnceAndOnlyWithAToken) {
+    launch();
+    EXPECT_EQ(fake.notifier.permissionRequests, 0);
+    EXPECT_FALSE(fake.preferences.has("vesk.notificationsAsked"));
+    Keychain::setToken("tok");
+    fake.mainQueue.drain();
+    launch();
+    EXPECT_EQ(fake.notifier.permissionRequests, 1);
+    EXPECT_EQ(fake.preferences.boolean("vesk.notificationsAsked"), true);
+    launch();
+    EXPECT_EQ(fake.notifier.permissionRequests, 1);
+}
+
+TEST_F(AppDelegateTest, SessionChangeForgetsWatcherMemoryAndShowsWindow) {
+    auto d = launch();
+    fake.preferences.set("vesk.mac.seenSessions", platform::Dictionary{{{"a", "1|x"}}});
+    fake.preferences.set("vesk.mac.seenMessageID", platform::Dictionary{{{"a", 3}}});
+    shell.window.orderOut();
+    base::NotificationCenter::defaultCenter().post(base::veskSessionChanged);
+    EXPECT_FALSE(fake.preferences.has("vesk.mac.seenSessions"));
+    EXPECT_FALSE(fake.preferences.has("vesk.mac.seenMessageID"));
+    EXPECT_TRUE(shell.window.visible);
+}
+
+TEST_F(AppDelegateTest, OpenHelpOpensTheBaseURL) {
+    auto d = launch();
+    d->openHelp();
+    ASSERT_EQ(shell.opened.size(), 1u);
+    EXPECT_EQ(shell.opened[0].rfind("https://vesk.ai", 0), 0u);
+}
+
+}  // namespace

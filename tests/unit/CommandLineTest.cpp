@@ -1,0 +1,32 @@
+#include <gtest/gtest.h>
+
+#include "app/CommandLine.h"
+
+TEST(CommandLine, Table) {
+    using K = Invocation::Kind;
+    struct Case {
+        std::vector<std::string> args;
+        K kind;
+        std::string text;
+    };
+    std::vector<Case> cases = {
+        {{}, K::Show, ""},
+        {{"ask", "What is 2+2?"}, K::Ask, "What is 2+2?"},
+        {{"send", "remember milk"}, K::Send, "remember milk"},
+        {{"ask"}, K::Usage, ""},
+        {{"ask", ""}, K::Usage, ""},
+        {{"send", "a", "b"}, K::Usage, ""},
+        {{"zuroru://ask?q=hi"}, K::OpenLinks, ""},
+        {{"--bogus"}, K::Usage, ""},
+        {{"plainword"}, K::Usage, ""},
+        {{"--help"}, K::Usage, ""},
+    };
+    for (const auto& c : cases) {
+        Invocation inv = parseCommandLine(c.args);
+        EXPECT_EQ(inv.kind, c.kind) << testing::PrintToString(c.args);
+        EXPECT_EQ(inv.text, c.text) << testing::PrintToString(c.args);
+        if (c.kind == K::Usage) EXPECT_FALSE(inv.usage.empty());
+    }
+    EXPECT_TRUE(isAction(parseCommandLine({"ask", "x"})));
+    EXPECT_FALSE(isAction(parseCommandLine({})));
+}
