@@ -1,6 +1,9 @@
 #include "platform/linux/app/GtkApplicationRunner.h"
 
+#include <glib-unix.h>
 #include <gtk/gtk.h>
+
+#include <csignal>
 
 #include <memory>
 
@@ -104,6 +107,15 @@ int runApplication(int argc, char** argv, ApplicationOptions options) {
                                      G_APPLICATION_HANDLES_COMMAND_LINE);
     g_signal_connect(runner.app, "startup", G_CALLBACK(onStartup), &runner);
     g_signal_connect(runner.app, "command-line", G_CALLBACK(onCommandLine), &runner);
+    // Interrupted or terminated: leave the main loop so everything is released in order.
+    for (int signum : {SIGINT, SIGTERM})
+        g_unix_signal_add(
+            signum,
+            [](gpointer app) -> gboolean {
+                g_application_quit(G_APPLICATION(app));
+                return G_SOURCE_CONTINUE;
+            },
+            runner.app);
     int status = g_application_run(G_APPLICATION(runner.app), argc, argv);
     runner.delegate.reset();
     runner.shell.reset();

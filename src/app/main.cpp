@@ -1,0 +1,81 @@
+// The composition root: picks the Linux adapters, installs them for the logic, and runs either
+// the windowed application or a command-line action.
+#include <glib-unix.h>
+
+#include <csignal>
+#include <cstdio>
+#include <cstdlib>
+
+#include "app/AppConfig.h"
+#include "app/CommandLine.h"
+#include "base/Clock.h"
+#include "integrations/ShortcutActions.h"
+#include "platform/Platform.h"
+#include "platform/linux/CurlTransport.h"
+#include "platform/linux/GlibLog.h"
+#include "platform/linux/GlibMainQueue.h"
+#include "platform/linux/JsonBundleInfo.h"
+#include "platform/linux/JsonFilePreferences.h"
+#include "platform/linux/LibnotifyNotifier.h"
+#include "platform/linux/LibsecretStore.h"
+#include "platform/linux/UnityLauncherBadge.h"
+#include "platform/linux/app/ActionRunner.h"
+#include "platform/linux/app/GtkApplicationRunner.h"
+
+namespace {
+
+std::string chatURL() {
+    std::string base = AppConfig::baseURL().str();
+    while (!base.empty() && base.back() == '/') base.pop_back();
+    return base + "/chat";
+}
+
+std::string userFolder(const char* root, const std::string& appID) {
+    return std::string(root) + "/" + appID;
+}
+
+ActionResult runAction(const Invocation& inv) {
+    auto r = inv.kind == Invocation::Kind::Ask ? ShortcutActions::askVesk(inv.text)
+                                                : ShortcutActions::sendToVesk(inv.text);
+    return {r.exitStatus, r.out, r.err};
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    Invocation invocation = parseCommandLine(std::vector<std::string>(argv + 1, argv + argc));
+    if (invocation.kind == Invocation::Kind::Usage) {
+        std::fputs(invocation.usage.c_str(), stderr);
+        return 2;
+    }
+    // Shared-memory rendering: the web process needs about a third less memory and works on
+    // virtual displays without GPU buffers.
+    g_setenv("WEBKIT_DISABLE_DMABUF_RENDERER", "1", FALSE);
+
+    platform::linux_::installGlibLogSink();
+    platform::JsonBundleInfo bundle;
+    base::SteadyClock clock;
+    platform::GlibMainQueue mainQueue;
+    platform::install({&mainQueue, &clock, nullptr, &bundle});
+    const std::string& appID = AppConfig::appID();
+
+    platform::JsonFilePreferences preferences(platform::JsonFilePreferences::defaultPath(appID));
+    platform::LibnotifyNotifier notifier(AppConfig::displayName(), appID + ".desktop");
+    platform::UnityLauncherBadge badge(appID + ".desktop");
+    platform::LibsecretStore secrets(
+        {appID + ".Session", AppConfig::displayName() + " session", std::chrono::seconds(5)});
+    platform::CurlTransport http;
+    platform::install(
+        {&mainQueue, &clock, &preferences, &bundle, &notifier, &badge, &secrets, &http});
+
+    if (isAction(invocation))
+        return runActionFromCommandLine(appID, argc, argv, invocation, runAction);
+
+    ApplicationOptions options;
+    options.appID = appID;
+    options.chatURL = chatURL();
+    options.websiteDataDir = userFolder(g_get_user_data_dir(), appID) + "/website-data";
+    options.websiteCacheDir = userFolder(g_get_user_cache_dir(), appID) + "/website-data";
+    options.runAction = runAction;
+    return runApplication(argc, argv, std::move(options));
+}
