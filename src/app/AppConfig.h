@@ -7,12 +7,14 @@
 #include "base/Url.h"
 
 class AppConfig {
-public:
+  public:
     // Built-in fallbacks (build settings).
     static constexpr const char* builtInBaseURL = "https://vesk.ai";
     static constexpr const char* builtInServiceDomain = "vesk.ai";
 
     static const base::Url& baseURL();
+    // The host of baseURL in lower case (the built-in service domain when it has none).
+    static const std::string& baseHost();
     static const std::string& registeredScheme();
     static const std::string& displayName();
     // The application identifier prefix (bundle "CFBundleIdentifier", else the build default);
