@@ -35,9 +35,8 @@ std::string userFolder(const char* root, const std::string& appID) {
 }
 
 ActionResult runAction(const Invocation& inv) {
-    auto r = inv.kind == Invocation::Kind::Ask ? ShortcutActions::askVesk(inv.text)
-                                                : ShortcutActions::sendToVesk(inv.text);
-    return {r.exitStatus, r.out, r.err};
+    auto r = inv.kind == Invocation::Kind::Ask ? askVesk(inv.text) : sendToVesk(inv.text);
+    return {r.exitCode, r.out, r.err};
 }
 
 }  // namespace
