@@ -8,6 +8,15 @@ NotificationCenter::Token::~Token() {
     if (auto center = center_.lock()) (*center)->remove(id_);
 }
 
+NotificationCenter::Token& NotificationCenter::Token::operator=(Token&& other) noexcept {
+    if (this != &other) {
+        if (auto center = center_.lock()) (*center)->remove(id_);
+        center_ = std::move(other.center_);
+        id_ = other.id_;
+    }
+    return *this;
+}
+
 NotificationCenter::NotificationCenter() : self_(std::make_shared<NotificationCenter*>(this)) {}
 
 NotificationCenter& NotificationCenter::defaultCenter() {

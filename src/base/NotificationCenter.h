@@ -19,7 +19,8 @@ public:
     public:
         Token() = default;
         Token(Token&&) = default;
-        Token& operator=(Token&&) = default;
+        // Assigning over a token ends the observation it held.
+        Token& operator=(Token&& other) noexcept;
         ~Token();
 
     private:
