@@ -1,0 +1,202 @@
+#include "app/AppConfig.h"
+
+#include <gtest/gtest.h>
+
+#include <set>
+#include <thread>
+#include <vector>
+
+#include "fakes/FakePlatform.h"
+
+namespace {
+
+class AppConfigTest : public testing::Test {
+  protected:
+    void SetUp() override { AppConfig::resetForTesting(); }
+    void TearDown() override { AppConfig::resetForTesting(); }
+    void useBundle(const nlohmann::json& values) {
+        fake.bundle.values = values;
+        AppConfig::resetForTesting();
+    }
+    static base::Url url(const char* text) {
+        auto parsed = base::Url::parse(text);
+        EXPECT_TRUE(parsed) << text;
+        return parsed.value_or(base::Url{});
+    }
+    fakes::FakePlatform fake;
+};
+
+TEST_F(AppConfigTest, DefaultsWithoutBundleValues) {
+    EXPECT_EQ(AppConfig::baseURL().str(), "https://vesk.ai");
+    EXPECT_EQ(AppConfig::baseHost(), "vesk.ai");
+    EXPECT_EQ(AppConfig::registeredScheme(), "zuroru");
+    EXPECT_EQ(AppConfig::displayName(), "Vesk AI");
+    EXPECT_EQ(AppConfig::appID(), ZURORU_DEFAULT_APP_ID);
+}
+
+TEST_F(AppConfigTest, BundleValuesAndTheirFallbacks) {
+    struct Case {
+        nlohmann::json bundle;
+        const char* base;
+        const char* scheme;
+        const char* name;
+    };
+    const Case cases[] = {
+        {{{"VeskBaseURL", "http://localhost:5173"},
+          {"VeskURLScheme", "ZuroRU-Dev"},
+          {"CFBundleDisplayName", "ZuroRU Dev"}},
+         "http://localhost:5173",
+         "zuroru-dev",
+         "ZuroRU Dev"},
+        {{{"VeskBaseURL", "$(VESK_BASE_URL)"},
+          {"VeskURLScheme", "$(URL_SCHEME)"},
+          {"CFBundleDisplayName", "$(PRODUCT_NAME)"}},
+         "https://vesk.ai",
+         "zuroru",
+         "Vesk AI"},
+        {{{"VeskBaseURL", ""}, {"VeskURLScheme", ""}, {"CFBundleDisplayName", ""}},
+         "https://vesk.ai",
+         "zuroru",
+         "Vesk AI"},
+        {{{"VeskBaseURL", 42}, {"VeskURLScheme", true}, {"CFBundleDisplayName", nullptr}},
+         "https://vesk.ai",
+         "zuroru",
+         "Vesk AI"},
+        // Not a URL, no host, an empty host.
+        {{{"VeskBaseURL", "vesk dev"}}, "https://vesk.ai", "zuroru", "Vesk AI"},
+        {{{"VeskBaseURL", "mailto:dev@vesk.ai"}}, "https://vesk.ai", "zuroru", "Vesk AI"},
+        {{{"VeskBaseURL", "https:///chat"}}, "https://vesk.ai", "zuroru", "Vesk AI"},
+    };
+    for (const auto& c : cases) {
+        useBundle(c.bundle);
+        SCOPED_TRACE(c.bundle.dump());
+        EXPECT_EQ(AppConfig::baseURL().str(), c.base);
+        EXPECT_EQ(AppConfig::registeredScheme(), c.scheme);
+        EXPECT_EQ(AppConfig::displayName(), c.name);
+    }
+}
+
+TEST_F(AppConfigTest, AppIDFromBundleIdentifier) {
+    useBundle({{"CFBundleIdentifier", "ai.vesk.zuroru.test"}});
+    EXPECT_EQ(AppConfig::appID(), "ai.vesk.zuroru.test");
+}
+
+TEST_F(AppConfigTest, BaseHostIsLowerCase) {
+    useBundle({{"VeskBaseURL", "https://Dev.Example.COM/"}});
+    EXPECT_EQ(AppConfig::baseHost(), "dev.example.com");
+}
+
+TEST_F(AppConfigTest, SettingsAreReadOnceUntilReset) {
+    EXPECT_EQ(AppConfig::registeredScheme(), "zuroru");
+    fake.bundle.values["VeskURLScheme"] = "other";
+    EXPECT_EQ(AppConfig::registeredScheme(), "zuroru");
+    AppConfig::resetForTesting();
+    EXPECT_EQ(AppConfig::registeredScheme(), "other");
+}
+
+TEST_F(AppConfigTest, FirstUseFromManyThreadsMakesOneSettings) {
+    std::vector<const std::string*> seen(8);
+    {
+        std::vector<std::jthread> threads;
+        for (size_t i = 0; i < seen.size(); ++i)
+            threads.emplace_back([&seen, i] { seen[i] = &AppConfig::displayName(); });
+    }
+    EXPECT_EQ(std::set<const std::string*>(seen.begin(), seen.end()).size(), 1u);
+}
+
+TEST_F(AppConfigTest, TrustedHosts) {
+    const std::pair<const char*, bool> cases[] = {
+        {"vesk.ai", true},     {"chat.vesk.ai", true}, {"CHAT.Vesk.AI", true},
+        {"a.b.vesk.ai", true}, {"evilvesk.ai", false}, {"vesk.ai.evil.com", false},
+        {"", false},           {"localhost", false},   {"vesk.ai.", false},
+    };
+    for (auto [host, trusted] : cases) EXPECT_EQ(AppConfig::isTrustedHost(host), trusted) << host;
+
+    useBundle({{"VeskBaseURL", "http://localhost:8080"}});
+    EXPECT_TRUE(AppConfig::isTrustedHost("LOCALHOST"));
+    EXPECT_TRUE(AppConfig::isTrustedHost("vesk.ai"));  // the service domain stays trusted
+    EXPECT_FALSE(AppConfig::isTrustedHost("notlocalhost"));
+}
+
+TEST_F(AppConfigTest, TrustedOrigins) {
+    struct Case {
+        const char* protocol;
+        const char* host;
+        bool withDefault;    // built-in https base
+        bool withLocalHttp;  // base http://localhost:5173
+    };
+    const Case cases[] = {
+        {"https", "chat.vesk.ai", true, true}, {"HTTPS", "vesk.ai", true, true},
+        {"http", "vesk.ai", false, true},      {"http", "localhost", false, true},
+        {"https", "localhost", false, true},   {"http", "evil.com", false, false},
+        {"https", "evil.com", false, false},   {"file", "vesk.ai", false, false},
+        {"ws", "localhost", false, false},     {"", "vesk.ai", false, false},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(AppConfig::isTrustedOrigin(c.protocol, c.host), c.withDefault)
+            << c.protocol << "://" << c.host;
+    useBundle({{"VeskBaseURL", "http://localhost:5173"}});
+    for (const auto& c : cases)
+        EXPECT_EQ(AppConfig::isTrustedOrigin(c.protocol, c.host), c.withLocalHttp)
+            << c.protocol << "://" << c.host;
+}
+
+TEST_F(AppConfigTest, OpenableExternally) {
+    struct Case {
+        const char* url;
+        bool withContact;
+        bool withoutContact;
+    };
+    const Case cases[] = {
+        {"https://example.com/page", true, true},    {"HTTP://Example.com", true, true},
+        {"https:///nohost", false, false},           {"mailto:someone@example.com", true, false},
+        {"MAILTO:someone@example.com", true, false}, {"tel:+15551234", true, false},
+        {"file:///etc/passwd", false, false},        {"zuroru://ask?q=x", false, false},
+        {"javascript:alert(1)", false, false},       {"about:blank", false, false},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(AppConfig::isOpenableExternally(url(c.url), true), c.withContact) << c.url;
+        EXPECT_EQ(AppConfig::isOpenableExternally(url(c.url), false), c.withoutContact) << c.url;
+    }
+}
+
+TEST_F(AppConfigTest, Internal) {
+    const std::pair<const char*, bool> cases[] = {
+        {"about:blank", true},
+        {"https://vesk.ai/chat", true},
+        {"https://CHAT.VESK.AI/x", true},
+        {"https://evilvesk.ai/", false},
+        {"https://example.com/", false},
+        {"https://vesk.ai.evil.com/", false},
+    };
+    for (auto [text, internal] : cases)
+        EXPECT_EQ(AppConfig::isInternal(url(text)), internal) << text;
+
+    // Only the configured base host counts, not the built-in service domain.
+    useBundle({{"VeskBaseURL", "http://localhost:5173"}});
+    EXPECT_TRUE(AppConfig::isInternal(url("http://localhost:9999/chat")));
+    EXPECT_FALSE(AppConfig::isInternal(url("https://vesk.ai/chat")));
+}
+
+TEST_F(AppConfigTest, SignInURL) {
+    EXPECT_EQ(AppConfig::signInURL("abc123").str(), "https://vesk.ai/chat?app=mac&state=abc123");
+    auto odd = AppConfig::signInURL("a b&c=d/é");
+    EXPECT_EQ(odd.str(), "https://vesk.ai/chat?app=mac&state=a%20b%26c%3Dd%2F%C3%A9");
+    EXPECT_EQ(odd.queryItem("state"), "a b&c=d/é");
+    EXPECT_EQ(odd.queryItem("app"), "mac");
+
+    useBundle({{"VeskBaseURL", "http://localhost:5173/base/"}});
+    EXPECT_EQ(AppConfig::signInURL("s").str(), "http://localhost:5173/base/chat?app=mac&state=s");
+}
+
+TEST_F(AppConfigTest, Relay) {
+    EXPECT_EQ(AppConfig::relay("/chat/sessions").str(),
+              "https://vesk.ai/api/vesk?path=%2Fchat%2Fsessions");
+    auto withQuery = AppConfig::relay("/chat/messages?session=a&x=1");
+    EXPECT_EQ(withQuery.queryItem("path"), "/chat/messages?session=a&x=1");
+
+    useBundle({{"VeskBaseURL", "http://localhost:5173"}});
+    EXPECT_EQ(AppConfig::relay("/jobs").str(), "http://localhost:5173/api/vesk?path=%2Fjobs");
+}
+
+}  // namespace
