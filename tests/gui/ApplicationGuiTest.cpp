@@ -1,0 +1,108 @@
+// The real application under a virtual display: it shows the chat page of the stand-in service,
+// hides instead of closing, hands later launches to the first one, and carries out the
+// command-line actions.
+#include <gtest/gtest.h>
+
+#include "support/AppUnderTest.h"
+#include "support/Artifacts.h"
+#include "support/DevService.h"
+#include "support/WaitFor.h"
+
+using namespace testsupport;
+using namespace std::chrono_literals;
+
+namespace {
+
+bool haveDisplay() { return getenv("DISPLAY") && getenv("DBUS_SESSION_BUS_ADDRESS"); }
+
+// Stores a session token the way the application does (the user's secret service).
+void storeToken(const AppUnderTest& app, const std::string& token) {
+    ChildProcess child(ChildSpec{{"sh", "-c",
+                                  "printf %s \"$TOKEN\" | secret-tool store --label=test "
+                                  "service \"$SERVICE\" account vesk_session"},
+                                 {{"TOKEN", token}, {"SERVICE", app.appID() + ".app.session"}},
+                                 "",
+                                 ""});
+    ASSERT_EQ(child.waitExit(30s), 0) << child.output();
+}
+
+class ApplicationGuiTest : public testing::Test {
+protected:
+    void SetUp() override {
+        if (!haveDisplay()) GTEST_SKIP() << "needs the headless session of scripts/test";
+    }
+};
+
+TEST_F(ApplicationGuiTest, ShowsTheChatPageHidesOnCloseAndHandsOverSecondLaunch) {
+    DevService service;
+    AppUnderTest app(service);
+    app.start();
+
+    std::string window;
+    ASSERT_TRUE(waitFor([&] { return !(window = app.visibleWindow("Vesk AI")).empty(); }, 60s))
+        << app.process().output();
+    EXPECT_FALSE(service.waitForRequest("route=/chat&method=GET", 60s).is_null())
+        << "the stand-in never saw the chat page requested";
+    ASSERT_TRUE(waitFor([&] { return app.process().output().find("page loaded") != std::string::npos; },
+                        60s));
+    screenshot("application-chat-page");
+
+    app.closeWindow(window);
+    ASSERT_TRUE(waitFor([&] { return app.visibleWindow("Vesk AI").empty(); }, 30s));
+    EXPECT_TRUE(app.process().running()) << "closing the window must not end the application";
+
+    auto second = app.runCommand({}, 60s);
+    EXPECT_EQ(second.exitCode, 0) << second.err;
+    EXPECT_TRUE(waitFor([&] { return !app.visibleWindow("Vesk AI").empty(); }, 30s))
+        << "a second launch must bring the first instance's window back";
+    EXPECT_TRUE(app.process().running());
+    screenshot("application-after-second-launch");
+}
+
+TEST_F(ApplicationGuiTest, AskIsAnsweredByTheRunningInstanceAndRecorded) {
+    DevService service;
+    service.configureJobs({{"reply", "Four."}, {"delay_ms", 0}});
+    AppUnderTest app(service);
+    storeToken(app, service.newToken());
+    app.start();
+    ASSERT_TRUE(waitFor([&] { return !app.visibleWindow("Vesk AI").empty(); }, 60s));
+
+    auto ask = app.runCommand({"ask", "What is 2+2?"}, 90s);
+    EXPECT_EQ(ask.exitCode, 0) << ask.err;
+    EXPECT_EQ(ask.out, "Four.\n");
+
+    // The running instance, the only writer of the preferences, recorded the answer.
+    ASSERT_TRUE(waitFor(
+        [&] {
+            auto prefs = app.preferences();
+            return prefs.is_object() && prefs.contains("vesk.mac.recentAnswers");
+        },
+        30s));
+
+    auto send = app.runCommand({"send", "remember the milk"}, 60s);
+    EXPECT_EQ(send.exitCode, 0) << send.err;
+    auto newline = send.out.find('\n');
+    ASSERT_NE(newline, std::string::npos);
+    EXPECT_FALSE(send.out.substr(0, newline).empty());
+    EXPECT_EQ(send.out.substr(newline + 1), "Sent to Vesk.\n");
+}
+
+TEST_F(ApplicationGuiTest, AskWithoutTheApplicationRunsOnItsOwn) {
+    DevService service;
+    service.configureJobs({{"reply", "On my own."}, {"delay_ms", 0}});
+    AppUnderTest app(service);
+
+    auto signedOut = app.runCommand({"ask", "anyone?"}, 60s);
+    EXPECT_NE(signedOut.exitCode, 0);
+    EXPECT_NE(signedOut.err.find("Not signed in to Vesk. Open Vesk AI and sign in.\n"),
+              std::string::npos)
+        << signedOut.err;
+    EXPECT_TRUE(service.requests("relay=true").empty()) << "nothing is sent when signed out";
+
+    storeToken(app, service.newToken());
+    auto ask = app.runCommand({"ask", "anyone?"}, 90s);
+    EXPECT_EQ(ask.exitCode, 0) << ask.err;
+    EXPECT_EQ(ask.out, "On my own.\n");
+}
+
+}  // namespace

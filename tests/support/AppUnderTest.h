@@ -1,0 +1,55 @@
+#pragma once
+// The real application for a gui test: its own HOME, a bundle pointing at the test's stand-in
+// service and a unique application id (so several instances of the tests never meet), plus
+// ways to look at its windows and to launch it again.
+#include <atomic>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "support/ChildProcess.h"
+#include "support/DevService.h"
+#include "support/TestHome.h"
+
+namespace testsupport {
+
+class AppUnderTest {
+public:
+    explicit AppUnderTest(DevService& service, nlohmann::json bundleOverrides = {});
+
+    const std::string& appID() const { return appID_; }
+    const TestHome& home() const { return home_; }
+    std::map<std::string, std::optional<std::string>> env() const;
+
+    // Starts the application (once).
+    ChildProcess& start();
+    ChildProcess& process() { return *process_; }
+
+    // Runs another launch of the executable with these arguments and waits for its end.
+    struct Run {
+        int exitCode = -1;
+        std::string out, err;
+    };
+    Run runCommand(const std::vector<std::string>& args,
+                   std::chrono::milliseconds deadline = std::chrono::seconds(60));
+
+    // The X window id of the application's visible window titled `title`, or empty.
+    std::string visibleWindow(const std::string& title) const;
+    // Closes a window the way the close button does (through the window manager).
+    void closeWindow(const std::string& windowID) const;
+
+    // The preferences file of this application (JSON), or null when none was written.
+    nlohmann::json preferences() const;
+
+private:
+    DevService& service_;
+    TestHome home_;
+    std::string appID_;
+    std::string bundlePath_;
+    std::unique_ptr<ChildProcess> process_;
+};
+
+// Runs a command and returns its standard output (trimmed of the final newline).
+std::string commandOutput(const std::vector<std::string>& argv);
+
+}  // namespace testsupport
