@@ -1,0 +1,89 @@
+// Proc.run with real children: streams, statuses, the time-out and launch failures.
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <string>
+
+#include "device/Proc.h"
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+double secondsSince(Clock::time_point start) {
+    return std::chrono::duration<double>(Clock::now() - start).count();
+}
+
+Proc::Result sh(const std::string& script, double timeout = 20) {
+    return Proc::run("/bin/sh", {"-c", script}, timeout);
+}
+
+TEST(ProcTest, StatusesAndTrimmedStreams) {
+    struct Case {
+        const char* script;
+        Proc::Result expected;
+    } cases[] = {
+        {"printf '  hello\\n\\n'; printf ' oops \\n' >&2", {0, "hello", "oops"}},
+        {"exit 3", {3, "", ""}},
+        {"printf 'caf\\303\\251'", {0, "café", ""}},
+        {"printf 'bad \\377 bytes'; printf 'fine' >&2; exit 1", {1, "", "fine"}},  // not UTF-8
+        {"kill -9 $$", {9, "", ""}},
+        {"cat; echo done", {0, "done", ""}},  // standard input is the null device
+    };
+    for (const auto& c : cases) EXPECT_EQ(sh(c.script), c.expected) << c.script;
+}
+
+TEST(ProcTest, ArgumentsReachTheToolUntouchedWithoutAShell) {
+    auto r = Proc::run("/bin/echo", {"$HOME", "a b", "*", "`id`"}, 10);
+    EXPECT_EQ(r.code, 0);
+    EXPECT_EQ(r.out, "$HOME a b * `id`");
+}
+
+TEST(ProcTest, MissingOrUnrunnableToolReportsMinusOneAndTheLaunchError) {
+    auto missing = Proc::run("/nonexistent/tool", {"x"}, 5);
+    EXPECT_EQ(missing.code, -1);
+    EXPECT_EQ(missing.out, "");
+    EXPECT_EQ(missing.err, "/nonexistent/tool: No such file or directory");
+
+    auto folder = Proc::run("/tmp", {}, 5);
+    EXPECT_EQ(folder.code, -1);
+    EXPECT_EQ(folder.err, "/tmp: Permission denied");
+}
+
+TEST(ProcTest, BothFullPipesAreDrainedWhileTheChildRuns) {
+    // 3 MiB on each stream, interleaved: a runner that read one stream at a time would stall.
+    auto r =
+        sh("i=0; while [ $i -lt 48 ]; do head -c 65536 /dev/zero | tr '\\0' a; "
+           "head -c 65536 /dev/zero | tr '\\0' b >&2; i=$((i+1)); done");
+    EXPECT_EQ(r.code, 0);
+    EXPECT_EQ(r.out.size(), 48u * 65536);
+    EXPECT_EQ(r.err.size(), 48u * 65536);
+    EXPECT_EQ(r.out.find_first_not_of('a'), std::string::npos);
+}
+
+TEST(ProcTest, TimeOutSendsTheTerminateSignalToTheChildAndItsChildren) {
+    auto start = Clock::now();
+    // The shell waits on a sleep that inherited its pipes: both must end.
+    auto r = sh("echo started; sleep 60; echo never", 0.5);
+    EXPECT_EQ(r.code, 15);
+    EXPECT_EQ(r.out, "started");
+    EXPECT_LT(secondsSince(start), 10.0);
+}
+
+TEST(ProcTest, ChildIgnoringTheTerminateSignalIsKilledAfterTheGrace) {
+    auto start = Clock::now();
+    auto r = sh("trap '' TERM; echo ready; while :; do sleep 0.05; done", 0.3);
+    EXPECT_EQ(r.code, 9);
+    EXPECT_GE(secondsSince(start), Proc::terminateGrace);
+    EXPECT_LT(secondsSince(start), 15.0);
+}
+
+TEST(ProcTest, StrayGrandchildHoldingThePipesDoesNotHoldTheCaller) {
+    auto start = Clock::now();
+    auto r = sh("(sleep 30 &) ; echo parent done", 120);
+    EXPECT_EQ(r.code, 0);
+    EXPECT_EQ(r.out, "parent done");
+    EXPECT_LT(secondsSince(start), 15.0);
+}
+
+}  // namespace
