@@ -28,7 +28,9 @@ TEST_P(UrlParse, SplitsIntoPieces) {
     EXPECT_EQ(url->port, c.port);
     EXPECT_EQ(url->path, c.path);
     EXPECT_EQ(url->hasQuery, c.query != nullptr);
-    if (c.query) EXPECT_EQ(url->query, c.query);
+    if (c.query) {
+        EXPECT_EQ(url->query, c.query);
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(
