@@ -181,7 +181,9 @@ void install(Service& s) {
             job.error = c.body["error"].get<std::string>();
             job.reply.reset();
         } else {
-            job.reply = c.body.value("reply", job.reply.value_or(""));
+            if (c.body.contains("reply") && c.body["reply"].is_string())
+                job.reply = c.body["reply"].get<std::string>();
+            if (!job.reply) job.reply = "";
             job.error.reset();
         }
         job.finishedNow = true;

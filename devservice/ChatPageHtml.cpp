@@ -196,6 +196,7 @@ button.primary{background:#d4a34a;color:#07080b;border-color:#d4a34a;font-weight
   function start() {
     if (signedIn) setUpChat(); else setUpGate();
     setUpNative();
+    report('loaded', { signedIn: signedIn, native: !!window.veskNative });
   }
   if (document.readyState === 'loading') document.addEventListener('DOMContentLoaded', start);
   else start();
