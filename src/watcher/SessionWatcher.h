@@ -1,18 +1,62 @@
 #pragma once
-// Watches the user's chat sessions and announces new assistant messages. Its static helpers
-// are shared: the relay address of every request, the lenient reading of the service's JSON
-// values, and the shortening of message text for notification bodies.
 #include <cstdint>
+#include <functional>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
 
-#include <nlohmann/json_fwd.hpp>
+#include <nlohmann/json.hpp>
 
 #include "base/Url.h"
 
-class SessionWatcher {
+// Every 45 seconds the watcher asks the service for the user's sessions, compares each
+// session's message count and change stamp with what it stored last time, fetches the messages
+// of sessions that grew, and posts a notification for each new assistant message (at most three
+// per session and poll) unless the user is looking at that session in the front window.
+// Its static helpers are shared: the relay address of every request, the lenient reading of
+// the service's JSON values, and the shortening of message text for notification bodies.
+//
+// Main thread only. Own it through a std::shared_ptr: its timer and request completions hold it
+// weakly and do nothing once it is gone.
+class SessionWatcher : public std::enable_shared_from_this<SessionWatcher> {
   public:
+    using Completion = std::function<void(std::optional<nlohmann::json>)>;
+    // Runs one blocking request somewhere off the main thread.
+    using Runner = std::function<void(std::function<void()>)>;
+
+    static constexpr int pollSeconds = 45;
+    static constexpr int firstPollSeconds = 5;
+    static constexpr double requestTimeoutSeconds = 20;
+    static constexpr size_t maxPerSession = 3;
+
+    // Whether the main window is in front and being looked at.
+    std::function<bool()> isWindowFront = [] { return false; };
+    // Told how many notifications one check raised.
+    std::function<void(int64_t count)> onNotified;
+
+    // (Re)starts the 45-second poll timer and schedules a first poll 5 seconds from now.
+    void start();
+    // One poll of the sessions list; nothing while one is in flight or without a token.
+    void poll();
+    bool busy() const { return busy_; }
+
+    // GET `path` through the relay with the session cookie; `done` runs on the main queue with
+    // the parsed JSON of a 200 answer, or absent on any failure.
+    static void get(const std::string& path, const std::string& token, Completion done);
+    // Compares the sessions of one answer with the stored marks, stores the new marks, and
+    // checks every session that has more messages.
+    void handle(const nlohmann::json& sessions, const nlohmann::json& top,
+                const std::string& token);
+    // Fetches the messages of one changed session and announces its new assistant messages.
+    void check(const nlohmann::json& session, int64_t oldCount,
+               const std::optional<std::string>& reportsID,
+               const std::optional<std::string>& currentID, const std::string& token);
+
+    // Replaces how requests are run (by default each on its own detached thread); tests run
+    // them inline. Returns the previous runner.
+    static Runner setRunner(Runner runner);
+
     // Preference keys of the watcher's memory of what it already announced.
     static constexpr const char* marksKey = "vesk.mac.seenSessions";
     static constexpr const char* lastIDKey = "vesk.mac.seenMessageID";
@@ -33,4 +77,20 @@ class SessionWatcher {
     // Message text for a notification body: without "**", "`" and "#", trimmed, at most 120
     // user-perceived characters (then followed by "…"); `fallback` when nothing is left.
     static std::string plain(const std::string& text, const std::string& fallback);
+
+  private:
+    struct Announcement {
+        std::string id;
+        std::string title;
+        int64_t oldCount = 0;
+        std::optional<std::string> currentID;
+    };
+
+    void scheduleTick(uint64_t generation);
+    void messagesArrived(const Announcement& what, const std::optional<nlohmann::json>& answer);
+
+    bool busy_ = false;
+    // The generation of the running timer; ticks of an older one do nothing.
+    std::optional<uint64_t> timer_;
+    uint64_t generations_ = 0;
 };
