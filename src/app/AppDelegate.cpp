@@ -32,7 +32,8 @@ std::optional<WindowFrame> savedFrame() {
 
 }  // namespace
 
-AppDelegate::AppDelegate(AppShell& shell) : shell_(shell) {}
+AppDelegate::AppDelegate(AppShell& shell)
+    : shell_(shell), watcher_(std::make_shared<SessionWatcher>()) {}
 
 void AppDelegate::applicationDidFinishLaunching() {
     buildWindow();
@@ -43,6 +44,16 @@ void AppDelegate::applicationDidFinishLaunching() {
         if (auto self = weak.lock()) self->notificationClicked(userInfo);
     });
     requestNotificationPermissionOnce();
+
+    watcher_->isWindowFront = [weak] {
+        auto self = weak.lock();
+        return self && self->isWindowFront();
+    };
+    watcher_->onNotified = [weak](int64_t count) {
+        auto self = weak.lock();
+        if (self && count > 0) self->setBadgeCount(self->unseen_ + count);
+    };
+    watcher_->start();
 
     sessionObserver_ = base::NotificationCenter::defaultCenter().observe(
         base::veskSessionChanged, [weak] {

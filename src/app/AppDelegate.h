@@ -12,6 +12,8 @@
 #include "app/MainWindow.h"
 #include "base/NotificationCenter.h"
 
+class SessionWatcher;
+
 class AppDelegate : public std::enable_shared_from_this<AppDelegate> {
 public:
     static constexpr const char* voiceFullScreenKey = "vesk.mac.voiceFullScreen";
@@ -60,6 +62,7 @@ public:
     void openHelp();
 
     int64_t unseen() const { return unseen_; }
+    SessionWatcher& watcher() { return *watcher_; }
     bool voiceOn() const { return voiceOn_; }
     const std::optional<Fill>& fill() const { return fill_; }
 
@@ -75,6 +78,7 @@ private:
     AppShell& shell_;
     MainWindow* window_ = nullptr;
     ChatView* web_ = nullptr;
+    std::shared_ptr<SessionWatcher> watcher_;
     int64_t unseen_ = 0;
     std::optional<Fill> fill_;
     bool voiceOn_ = false;

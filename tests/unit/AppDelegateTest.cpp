@@ -5,6 +5,7 @@
 #include "fakes/FakePlatform.h"
 #include "fakes/FakeShell.h"
 #include "server/Keychain.h"
+#include "watcher/SessionWatcher.h"
 
 namespace {
 
@@ -246,6 +247,20 @@ TEST_F(AppDelegateTest, SessionChangeForgetsWatcherMemoryAndShowsWindow) {
     EXPECT_FALSE(fake.preferences.has("vesk.mac.seenSessions"));
     EXPECT_FALSE(fake.preferences.has("vesk.mac.seenMessageID"));
     EXPECT_TRUE(shell.window.visible);
+}
+
+TEST_F(AppDelegateTest, WatcherReportsRaiseUnseenAndTheBadge) {
+    auto d = launch();
+    sendToBackground();
+    EXPECT_FALSE(d->watcher().isWindowFront());
+    d->watcher().onNotified(2);
+    d->watcher().onNotified(0);
+    d->watcher().onNotified(1);
+    EXPECT_EQ(d->unseen(), 3);
+    EXPECT_EQ(fake.badge.badge, "3");
+    d->showWindow();
+    EXPECT_TRUE(d->watcher().isWindowFront());
+    EXPECT_EQ(fake.badge.badge, std::nullopt);
 }
 
 TEST_F(AppDelegateTest, OpenHelpOpensTheBaseURL) {
