@@ -117,19 +117,19 @@ std::string sizeText(size_t bytes) {
     std::string detail = detailBuffer[0] ? detailBuffer : curl_easy_strerror(code);
     using Kind = TransportError::Kind;
     switch (code) {
-    case CURLE_OPERATION_TIMEDOUT:
-        throw TransportError(Kind::Timeout, "The request timed out.");
-    case CURLE_COULDNT_RESOLVE_HOST:
-    case CURLE_COULDNT_RESOLVE_PROXY:
-    case CURLE_COULDNT_CONNECT:
-        throw TransportError(Kind::Connect, "Could not connect to the server: " + detail);
-    case CURLE_PEER_FAILED_VERIFICATION:
-    case CURLE_SSL_CONNECT_ERROR:
-    case CURLE_SSL_CERTPROBLEM:
-    case CURLE_SSL_CACERT_BADFILE:
-        throw TransportError(Kind::Other, "A secure connection could not be made: " + detail);
-    default:
-        throw TransportError(Kind::Other, "The request failed: " + detail);
+        case CURLE_OPERATION_TIMEDOUT:
+            throw TransportError(Kind::Timeout, "The request timed out.");
+        case CURLE_COULDNT_RESOLVE_HOST:
+        case CURLE_COULDNT_RESOLVE_PROXY:
+        case CURLE_COULDNT_CONNECT:
+            throw TransportError(Kind::Connect, "Could not connect to the server: " + detail);
+        case CURLE_PEER_FAILED_VERIFICATION:
+        case CURLE_SSL_CONNECT_ERROR:
+        case CURLE_SSL_CERTPROBLEM:
+        case CURLE_SSL_CACERT_BADFILE:
+            throw TransportError(Kind::Other, "A secure connection could not be made: " + detail);
+        default:
+            throw TransportError(Kind::Other, "The request failed: " + detail);
     }
 }
 
@@ -270,9 +270,9 @@ HttpResponse CurlTransport::send(const HttpRequest& request, std::stop_token sto
     if (cancelled)
         throw TransportError(TransportError::Kind::Cancelled, "The request was cancelled.");
     if (received.tooLarge)
-        throw TransportError(TransportError::Kind::TooLarge,
-                             "The server's answer is larger than " + sizeText(maxBodyBytes_) +
-                                 "; it was not read.");
+        throw TransportError(
+            TransportError::Kind::TooLarge,
+            "The server's answer is larger than " + sizeText(maxBodyBytes_) + "; it was not read.");
     if (result != CURLE_OK) fail(result, detail);
 
     long status = 0;  // stays 0 when no HTTP response came

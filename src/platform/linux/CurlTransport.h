@@ -14,7 +14,7 @@
 namespace platform {
 
 class CurlTransport : public HttpTransport {
-public:
+  public:
     static constexpr size_t defaultMaxBodyBytes = size_t(32) << 20;  // 32 MiB
     static constexpr long idleTimeoutSeconds = 75;
     static constexpr double maxRequestSeconds = 180;
@@ -29,7 +29,7 @@ public:
     struct Slot;    // one multi handle with one easy handle
     struct Shared;  // the DNS and TLS session caches every handle uses
 
-private:
+  private:
     std::unique_ptr<Slot> acquire();
     void release(std::unique_ptr<Slot> slot);
 

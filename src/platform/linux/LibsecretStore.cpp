@@ -50,8 +50,10 @@ using CallPtr = std::shared_ptr<LibsecretStore::Call>;
 
 GHashTable* attributes(const LibsecretStore::Call& call) {
     GHashTable* table = g_hash_table_new(g_str_hash, g_str_equal);
-    g_hash_table_insert(table, const_cast<char*>("service"), const_cast<char*>(call.service.c_str()));
-    g_hash_table_insert(table, const_cast<char*>("account"), const_cast<char*>(call.account.c_str()));
+    g_hash_table_insert(table, const_cast<char*>("service"),
+                        const_cast<char*>(call.service.c_str()));
+    g_hash_table_insert(table, const_cast<char*>("account"),
+                        const_cast<char*>(call.account.c_str()));
     return table;
 }
 
@@ -93,26 +95,29 @@ gboolean start(gpointer data) {
     GHashTable* attrs = attributes(call);
     auto* keep = new CallPtr(*static_cast<CallPtr*>(data));
     switch (call.op) {
-    case LibsecretStore::Op::Lookup:
-        secret_password_lookupv(call.schema, attrs, call.cancellable, lookedUp, keep);
-        break;
-    case LibsecretStore::Op::Remove:
-        secret_password_clearv(call.schema, attrs, call.cancellable, cleared, keep);
-        break;
-    case LibsecretStore::Op::Store: {
-        SecretValue* value =
-            secret_value_new(call.secret.data(), gssize(call.secret.size()), "text/plain");
-        secret_password_storev_binary(call.schema, attrs, SECRET_COLLECTION_DEFAULT,
-                                      call.label.c_str(), value, call.cancellable, stored, keep);
-        secret_value_unref(value);
-        break;
-    }
+        case LibsecretStore::Op::Lookup:
+            secret_password_lookupv(call.schema, attrs, call.cancellable, lookedUp, keep);
+            break;
+        case LibsecretStore::Op::Remove:
+            secret_password_clearv(call.schema, attrs, call.cancellable, cleared, keep);
+            break;
+        case LibsecretStore::Op::Store: {
+            SecretValue* value =
+                secret_value_new(call.secret.data(), gssize(call.secret.size()), "text/plain");
+            secret_password_storev_binary(call.schema, attrs, SECRET_COLLECTION_DEFAULT,
+                                          call.label.c_str(), value, call.cancellable, stored,
+                                          keep);
+            secret_value_unref(value);
+            break;
+        }
     }
     g_hash_table_unref(attrs);
     return G_SOURCE_REMOVE;
 }
 
-void dropCall(gpointer data) { delete static_cast<CallPtr*>(data); }
+void dropCall(gpointer data) {
+    delete static_cast<CallPtr*>(data);
+}
 
 }  // namespace
 

@@ -17,11 +17,11 @@ typedef struct _GMainLoop GMainLoop;
 namespace platform {
 
 class LibsecretStore : public SecretStore {
-public:
+  public:
     struct Options {
         std::string schemaName = "ai.vesk.zuroru.Session";  // stored as xdg:schema, not matched
-        std::string label = "Vesk AI session";               // the item's label in the keyring
-        std::chrono::milliseconds timeout{5000};             // per call
+        std::string label = "Vesk AI session";              // the item's label in the keyring
+        std::chrono::milliseconds timeout{5000};            // per call
     };
 
     explicit LibsecretStore(Options options);
@@ -38,7 +38,7 @@ public:
     enum class Op { Lookup, Remove, Store };
     struct Call;  // one request in flight (shared with the worker)
 
-private:
+  private:
     std::shared_ptr<Call> run(Op op, const std::string& service, const std::string& account,
                               const std::string* secret);
     void noteFailure(const Call& call);
