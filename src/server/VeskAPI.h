@@ -1,0 +1,69 @@
+#pragma once
+// The client of the service's HTTP API. `call` fixes the conventions of every authenticated
+// request (relay address, session cookie, JSON in and out, errors as messages); the job
+// protocol (start a chat job, poll it until it ends) builds on it.
+//
+// Every operation blocks: run it on a background task (base::Task) and pass the task's stop
+// token. Cancellation ends an operation with VeskAPI::Cancelled; transport failures surface as
+// platform::TransportError.
+#include <cstdint>
+#include <exception>
+#include <optional>
+#include <stdexcept>
+#include <stop_token>
+#include <string>
+
+#include <nlohmann/json.hpp>
+
+class VeskAPI {
+  public:
+    // An error with a user-facing message (what()).
+    class Failure : public std::exception {
+      public:
+        enum class Kind { http, failed, signedOut, timedOut };
+
+        static Failure http(int status, std::string text);
+        static Failure failed(std::string text);
+        static Failure signedOut();
+        static Failure timedOut();
+
+        Kind kind() const { return kind_; }
+        int status() const { return status_; }             // http only
+        const std::string& text() const { return text_; }  // http and failed
+        const char* what() const noexcept override { return message_.c_str(); }
+
+      private:
+        Failure(Kind kind, int status, std::string text, std::string message);
+        Kind kind_;
+        int status_ = 0;
+        std::string text_;
+        std::string message_;
+    };
+
+    // The calling task was cancelled (during a request or a wait).
+    class Cancelled : public std::runtime_error {
+      public:
+        Cancelled() : std::runtime_error("Cancelled.") {}
+    };
+
+    // One authenticated request. Returns the JSON object the server sent for a 2xx status (an
+    // empty object for any other 2xx body); throws Failure::http for any other status.
+    static nlohmann::json call(const std::string& method, const std::string& path,
+                               const std::optional<nlohmann::json>& body, double timeout,
+                               std::stop_token stop = {});
+
+    // Starts a chat job for `text` and returns its id.
+    static std::string startJob(const std::string& text, const std::string& via,
+                                std::stop_token stop = {});
+    // Polls the job until it is done (returns the reply), failed, lost or `limit` seconds old.
+    static std::string waitForJob(const std::string& id, double limit, std::stop_token stop = {});
+    // startJob + waitForJob, counting the job in VeskState and recording the answer there.
+    static std::string ask(const std::string& question, const std::string& via, double limit,
+                           std::stop_token stop = {});
+    // Jobs the server reports as running; absent on any problem.
+    static std::optional<int64_t> runningServerJobs(std::stop_token stop = {});
+
+    // The text of an HTTP error body: its "error" string member when it is a JSON object with
+    // one, else its first 200 bytes when they are valid UTF-8, else "".
+    static std::string errorText(const std::string& body);
+};
