@@ -1,0 +1,128 @@
+// Threads and time: the virtual clock, the manual main queue, the serial queue, cancellable
+// tasks and in-application notifications.
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <future>
+
+#include "base/ManualMainQueue.h"
+#include "base/NotificationCenter.h"
+#include "base/SerialQueue.h"
+#include "base/Task.h"
+#include "base/VirtualClock.h"
+
+using namespace std::chrono_literals;
+
+TEST(VirtualClock, SleepsAdvanceTimeAtOnceAndAreRecorded) {
+    base::VirtualClock clock;
+    auto start = clock.now();
+    auto wallStart = clock.wallNow();
+    EXPECT_TRUE(clock.sleepFor(base::seconds(1.5), {}));
+    EXPECT_TRUE(clock.sleepFor(base::seconds(2.0), {}));
+    EXPECT_DOUBLE_EQ(base::toSeconds(clock.now() - start), 3.5);
+    EXPECT_EQ(clock.wallNow() - wallStart, 3500ms);
+    EXPECT_EQ(clock.sleeps(), (std::vector<double>{1.5, 2.0}));
+
+    std::stop_source stop;
+    stop.request_stop();
+    EXPECT_FALSE(clock.sleepFor(base::seconds(5), stop.get_token()));
+    EXPECT_EQ(clock.sleeps().size(), 2u) << "a cancelled sleep does not pass time";
+}
+
+TEST(SteadyClock, StopWakesASleepAtOnce) {
+    base::SteadyClock clock;
+    std::stop_source stop;
+    auto result = std::async(std::launch::async,
+                             [&] { return clock.sleepFor(std::chrono::hours(1), stop.get_token()); });
+    stop.request_stop();
+    ASSERT_EQ(result.wait_for(30s), std::future_status::ready);
+    EXPECT_FALSE(result.get());
+    EXPECT_TRUE(clock.sleepFor(0ms, {}));
+}
+
+TEST(ManualMainQueue, RunsInOrderIncludingWorkPostedWhileDraining) {
+    base::VirtualClock clock;
+    base::ManualMainQueue queue(&clock);
+    std::vector<int> order;
+    queue.post([&] {
+        order.push_back(1);
+        queue.post([&] { order.push_back(3); });
+    });
+    queue.post([&] { order.push_back(2); });
+    EXPECT_EQ(queue.drain(), 3u);
+    EXPECT_EQ(order, (std::vector<int>{1, 2, 3}));
+    EXPECT_TRUE(queue.isMainThread());
+    std::thread([&] { EXPECT_FALSE(queue.isMainThread()); }).join();
+}
+
+TEST(ManualMainQueue, DelayedWorkWaitsForTheClock) {
+    base::VirtualClock clock;
+    base::ManualMainQueue queue(&clock);
+    std::vector<std::string> ran;
+    queue.postDelayed(5000ms, [&] { ran.push_back("5s"); });
+    queue.postDelayed(2000ms, [&] { ran.push_back("2s"); });
+    queue.drain();
+    EXPECT_TRUE(ran.empty());
+    clock.advance(2s);
+    queue.drain();
+    EXPECT_EQ(ran, (std::vector<std::string>{"2s"}));
+    EXPECT_TRUE(queue.runNextDelayed());
+    EXPECT_EQ(ran, (std::vector<std::string>{"2s", "5s"}));
+    EXPECT_FALSE(queue.runNextDelayed());
+}
+
+TEST(SerialQueue, RunsOneAtATimeInOrderOnItsOwnThread) {
+    std::vector<int> order;
+    std::atomic<int> inside{0};
+    bool overlapped = false;
+    std::promise<void> done;
+    {
+        base::SerialQueue queue("test.serial");
+        for (int i = 0; i < 50; ++i)
+            queue.post([&, i] {
+                if (inside.fetch_add(1) != 0) overlapped = true;
+                EXPECT_TRUE(queue.isCurrent());
+                order.push_back(i);
+                inside.fetch_sub(1);
+            });
+        EXPECT_FALSE(queue.isCurrent());
+    }  // the destructor finishes posted work
+    ASSERT_EQ(order.size(), 50u);
+    for (int i = 0; i < 50; ++i) EXPECT_EQ(order[i], i);
+    EXPECT_FALSE(overlapped);
+}
+
+TEST(Task, CancelStopsWorkWaitingOnTheClock) {
+    base::SteadyClock clock;
+    std::atomic<bool> finishedEarly{false};
+    base::Task task([&](std::stop_token stop) {
+        finishedEarly = !clock.sleepFor(std::chrono::hours(1), stop);
+    });
+    task.cancel();
+    task.join();
+    EXPECT_TRUE(finishedEarly);
+}
+
+TEST(NotificationCenter, DeliversByNameUntilTheTokenGoes) {
+    base::NotificationCenter center;
+    int auth = 0, session = 0;
+    auto authToken = center.observe(base::veskAuthChanged, [&] { ++auth; });
+    {
+        auto sessionToken = center.observe(base::veskSessionChanged, [&] { ++session; });
+        center.post(base::veskSessionChanged);
+        center.post(base::veskAuthChanged);
+    }
+    center.post(base::veskSessionChanged);
+    EXPECT_EQ(auth, 1);
+    EXPECT_EQ(session, 1);
+}
+
+TEST(NotificationCenter, AnObserverMayEndAnotherObservationWhileBeingNotified) {
+    base::NotificationCenter center;
+    int second = 0;
+    base::NotificationCenter::Token secondToken;
+    auto first = center.observe(base::veskReload, [&] { secondToken = {}; });
+    secondToken = center.observe(base::veskReload, [&] { ++second; });
+    center.post(base::veskReload);
+    EXPECT_EQ(second, 0);
+}
