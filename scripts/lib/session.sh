@@ -1,0 +1,179 @@
+# shellcheck shell=bash
+# A private desktop session for running and testing the application: temporary HOME and XDG
+# folders, and when there is no usable display (or ZURORU_HEADLESS=1) a virtual X display
+# with a window manager; always a private D-Bus session bus with an unlocked keyring, the
+# accessibility bus and a notification daemon, so nothing touches the user's own files,
+# keyring or desktop services.
+#
+#   source scripts/lib/session.sh
+#   trap zuroru_session_stop EXIT
+#   zuroru_session_start            # exports HOME, XDG_*, DISPLAY, DBUS_SESSION_BUS_ADDRESS, ...
+#
+# Settings: ZURORU_HEADLESS=1 always starts a virtual display; ZURORU_SESSION_KEEP=1 keeps the
+# session's folder (logs, home) after stopping; ZURORU_SCREEN (default 1600x1000x24).
+
+ZS_PIDS=()
+ZS_DIR=""
+ZS_KEYRING_PASSWORD="zuroru-session"
+
+zs_log() { echo "session: $*" >&2; }
+
+# zs_wait_for SECONDS DESCRIPTION COMMAND...: runs COMMAND until it succeeds, giving up after
+# SECONDS (then returns 1).
+zs_wait_for() {
+    local deadline=$((SECONDS + $1)) what=$2
+    shift 2
+    until "$@" >/dev/null 2>&1; do
+        if ((SECONDS >= deadline)); then
+            zs_log "gave up waiting for $what"
+            return 1
+        fi
+        sleep 0.1
+    done
+}
+
+# zs_spawn NAME COMMAND...: starts COMMAND in its own process group, output to the session's
+# log folder, and remembers it for zuroru_session_stop.
+zs_spawn() {
+    local name=$1
+    shift
+    setsid "$@" >"$ZS_DIR/logs/$name.log" 2>&1 </dev/null &
+    ZS_PIDS+=("$!")
+}
+
+zs_bus_has_name() {
+    gdbus call --session --dest org.freedesktop.DBus --object-path /org/freedesktop/DBus \
+        --method org.freedesktop.DBus.NameHasOwner "$1" 2>/dev/null | grep -q true
+}
+
+# Running and not a zombie (our own children stay zombies until waited for).
+zs_alive() {
+    [ -r "/proc/$1/status" ] && ! grep -q '^State:[[:space:]]*Z' "/proc/$1/status"
+}
+
+zuroru_display_usable() {
+    [ -n "${DISPLAY:-}" ] && xdpyinfo >/dev/null 2>&1
+}
+
+# Temporary HOME and XDG folders.
+zs_private_dirs() {
+    ZS_DIR=$(mktemp -d "${TMPDIR:-/tmp}/zuroru-session.XXXXXX")
+    mkdir -p "$ZS_DIR/logs" "$ZS_DIR/home" "$ZS_DIR/runtime"
+    chmod 700 "$ZS_DIR/runtime"
+    # A real display's X authority usually sits in the real home, which is about to change.
+    if [ -z "${XAUTHORITY:-}" ] && [ -f "$HOME/.Xauthority" ]; then
+        export XAUTHORITY="$HOME/.Xauthority"
+    fi
+    export HOME="$ZS_DIR/home"
+    export XDG_CONFIG_HOME="$HOME/.config" XDG_DATA_HOME="$HOME/.local/share"
+    export XDG_CACHE_HOME="$HOME/.cache" XDG_STATE_HOME="$HOME/.local/state"
+    export XDG_RUNTIME_DIR="$ZS_DIR/runtime"
+    mkdir -p "$XDG_CONFIG_HOME" "$XDG_DATA_HOME" "$XDG_CACHE_HOME" "$XDG_STATE_HOME" \
+        "$HOME/Downloads" "$HOME/Desktop"
+    export ZURORU_SESSION_DIR="$ZS_DIR"
+}
+
+# A virtual display on a free display number, with openbox as its window manager.
+zs_start_display() {
+    local screen=${ZURORU_SCREEN:-1600x1000x24} fdfile="$ZS_DIR/displayfd"
+    : >"$fdfile"
+    setsid Xvfb -displayfd 5 -screen 0 "$screen" -nolisten tcp 5>"$fdfile" \
+        >"$ZS_DIR/logs/xvfb.log" 2>&1 </dev/null &
+    ZS_PIDS+=("$!")
+    zs_wait_for 60 "the virtual display" test -s "$fdfile" || return 1
+    export DISPLAY=":$(head -n1 "$fdfile")"
+    unset XAUTHORITY WAYLAND_DISPLAY
+    zs_wait_for 60 "the display to answer" xdpyinfo || return 1
+    zs_spawn openbox openbox --sm-disable
+    zs_wait_for 60 "the window manager" sh -c 'xprop -root _NET_SUPPORTING_WM_CHECK | grep -q "window id"' \
+        || return 1
+    zs_log "virtual display $DISPLAY ($screen) with openbox"
+}
+
+# The session bus and the services on it.
+zs_start_bus() {
+    local addrfile="$ZS_DIR/bus-address"
+    zs_spawn dbus dbus-daemon --session --nofork --nopidfile \
+        --address="unix:path=$XDG_RUNTIME_DIR/bus" --print-address=1
+    # The address is the daemon's first line of output.
+    zs_wait_for 60 "the session bus" sh -c "grep -q '^unix:' '$ZS_DIR/logs/dbus.log'" || return 1
+    DBUS_SESSION_BUS_ADDRESS=$(grep -m1 '^unix:' "$ZS_DIR/logs/dbus.log")
+    export DBUS_SESSION_BUS_ADDRESS
+    echo "$DBUS_SESSION_BUS_ADDRESS" >"$addrfile"
+
+    # The keyring works headless only when started unlocked; on a new home this creates the
+    # "login" keyring with that password and makes it the default collection.
+    setsid sh -c "printf '%s' '$ZS_KEYRING_PASSWORD' | exec gnome-keyring-daemon --foreground --unlock --components=secrets" \
+        >"$ZS_DIR/logs/keyring.log" 2>&1 </dev/null &
+    ZS_PIDS+=("$!")
+    zs_wait_for 60 "the secret service" zs_bus_has_name org.freedesktop.secrets || return 1
+
+    local launcher
+    for launcher in /usr/libexec/at-spi-bus-launcher /usr/lib/at-spi2-core/at-spi-bus-launcher; do
+        [ -x "$launcher" ] && break
+    done
+    if [ -x "$launcher" ]; then
+        zs_spawn at-spi "$launcher" --launch-immediately
+        zs_wait_for 60 "the accessibility bus" zs_bus_has_name org.a11y.Bus || return 1
+    else
+        zs_log "no at-spi-bus-launcher; accessibility starts on demand"
+    fi
+    unset NO_AT_BRIDGE
+
+    if [ -n "${DISPLAY:-}" ]; then
+        zs_spawn dunst dunst
+        zs_wait_for 60 "the notification daemon" zs_bus_has_name org.freedesktop.Notifications \
+            || return 1
+    fi
+}
+
+# Checks that a secret can be stored and read back without a prompt.
+zuroru_keyring_check() {
+    printf 'ok' | timeout 10 secret-tool store --label="session check" zuroru-check 1 &&
+        [ "$(timeout 10 secret-tool lookup zuroru-check 1)" = ok ] &&
+        timeout 10 secret-tool clear zuroru-check 1
+}
+
+# Starts the private session (see the top of this file). Returns non-zero when a part failed;
+# the caller's trap then stops what was started.
+zuroru_session_start() {
+    zs_private_dirs
+    if [ "${ZURORU_HEADLESS:-0}" = 1 ] || ! zuroru_display_usable; then
+        zs_start_display || return 1
+    else
+        zs_log "using display $DISPLAY"
+    fi
+    export GDK_BACKEND=x11
+    zs_start_bus || return 1
+    if ! zuroru_keyring_check; then
+        zs_log "the keyring does not store secrets; see $ZS_DIR/logs/keyring.log"
+        return 1
+    fi
+    zs_log "ready: HOME=$HOME DISPLAY=$DISPLAY logs in $ZS_DIR/logs"
+}
+
+# Stops everything zuroru_session_start started (newest first) and removes its folder.
+zuroru_session_stop() {
+    local i pid
+    for ((i = ${#ZS_PIDS[@]} - 1; i >= 0; i--)); do
+        pid=${ZS_PIDS[i]}
+        kill -TERM -- "-$pid" 2>/dev/null || kill -TERM "$pid" 2>/dev/null || true
+    done
+    for pid in "${ZS_PIDS[@]}"; do
+        for _ in $(seq 30); do
+            zs_alive "$pid" || break
+            sleep 0.1
+        done
+        kill -KILL -- "-$pid" 2>/dev/null || true
+        wait "$pid" 2>/dev/null || true
+    done
+    ZS_PIDS=()
+    if [ -n "$ZS_DIR" ] && [ -d "$ZS_DIR" ]; then
+        if [ "${ZURORU_SESSION_KEEP:-0}" = 1 ]; then
+            zs_log "kept $ZS_DIR"
+        else
+            rm -rf "$ZS_DIR"
+        fi
+    fi
+    ZS_DIR=""
+}
