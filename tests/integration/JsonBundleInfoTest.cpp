@@ -1,0 +1,101 @@
+#include <stdlib.h>
+#include <unistd.h>
+
+#include <fstream>
+
+#include <gtest/gtest.h>
+
+#include "platform/linux/JsonBundleInfo.h"
+#include "support/LogCapture.h"
+#include "support/TempDir.h"
+
+using nlohmann::json;
+using platform::JsonBundleInfo;
+using testsupport::LogCapture;
+using testsupport::TempDir;
+
+namespace {
+
+// Sets or clears ZURORU_BUNDLE_FILE for one test.
+class BundleFileVariable {
+public:
+    explicit BundleFileVariable(const char* value) {
+        if (const char* old = getenv(name)) saved_ = old;
+        if (value) setenv(name, value, 1);
+        else unsetenv(name);
+    }
+    ~BundleFileVariable() {
+        if (saved_) setenv(name, saved_->c_str(), 1);
+        else unsetenv(name);
+    }
+
+private:
+    static constexpr const char* name = "ZURORU_BUNDLE_FILE";
+    std::optional<std::string> saved_;
+};
+
+TEST(JsonBundleInfo, theVariableChoosesTheFile) {
+    TempDir dir;
+    std::ofstream(dir / "devservice.json") << R"({"VeskBaseURL": "http://127.0.0.1:8765",
+        "VeskKeychainService": "", "VeskAutoLaunchAtLogin": false})";
+    BundleFileVariable var((dir / "devservice.json").c_str());
+    LogCapture log;
+    JsonBundleInfo bundle;
+    EXPECT_EQ(bundle.path(), dir / "devservice.json");
+    EXPECT_EQ(bundle.usableString("VeskBaseURL"), "http://127.0.0.1:8765");
+    EXPECT_EQ(bundle.value("VeskAutoLaunchAtLogin"), json(false));
+    EXPECT_EQ(bundle.value("VeskKeychainService"), json(""));
+    EXPECT_FALSE(bundle.usableString("VeskKeychainService"));
+    EXPECT_FALSE(bundle.value("Missing"));
+    EXPECT_TRUE(log.empty());
+}
+
+TEST(JsonBundleInfo, withoutTheVariableTheFileBesideTheBinaryIsRead) {
+    for (const char* value : {static_cast<const char*>(nullptr), ""}) {
+        BundleFileVariable var(value);
+        char exe[4096] = {};
+        ASSERT_GT(readlink("/proc/self/exe", exe, sizeof exe - 1), 0);
+        std::string dir(exe);
+        dir.resize(dir.rfind('/'));
+        EXPECT_EQ(JsonBundleInfo::defaultPath(), dir + "/bundle.json");
+    }
+}
+
+// The file the build writes is valid JSON with every key the application reads.
+TEST(JsonBundleInfo, theBuildsBundleFileReads) {
+    LogCapture log;
+    JsonBundleInfo bundle(ZURORU_BUILD_DIR "/bundle.json");
+    EXPECT_TRUE(log.empty());
+    for (const char* key : {"CFBundleIdentifier", "CFBundleDisplayName", "CFBundleShortVersionString",
+                            "CFBundleVersion", "VeskBaseURL", "VeskURLScheme",
+                            "VeskKeychainService", "VeskAutoLaunchAtLogin", "VeskDefaultHotKey"})
+        EXPECT_TRUE(bundle.value(key)) << key;
+    EXPECT_TRUE(bundle.value("VeskAutoLaunchAtLogin")->is_boolean());
+}
+
+struct BadFile {
+    const char* name;
+    const char* text;  // null: no file at all
+};
+
+class JsonBundleInfoBad : public testing::TestWithParam<BadFile> {};
+
+TEST_P(JsonBundleInfoBad, readsAsNoKeysAndIsLoggedOnce) {
+    TempDir dir;
+    if (GetParam().text) std::ofstream(dir / "bundle.json") << GetParam().text;
+    LogCapture log;
+    JsonBundleInfo bundle(dir / "bundle.json");
+    EXPECT_FALSE(bundle.value("VeskBaseURL"));
+    EXPECT_FALSE(bundle.usableString("VeskBaseURL"));
+    (void)bundle.value("VeskURLScheme");
+    ASSERT_EQ(log.lines().size(), 1u);
+    EXPECT_NE(log.lines()[0].message.find(dir / "bundle.json"), std::string::npos);
+}
+
+INSTANTIATE_TEST_SUITE_P(Files, JsonBundleInfoBad,
+                         testing::Values(BadFile{"missing", nullptr}, BadFile{"empty", ""},
+                                         BadFile{"truncated", R"({"VeskBaseURL": "http)"},
+                                         BadFile{"array", R"(["VeskBaseURL"])"}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+}  // namespace
