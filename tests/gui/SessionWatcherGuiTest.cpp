@@ -1,0 +1,181 @@
+// The session watcher in the real application: with the window hidden, a new assistant message
+// in one of the user's chat sessions on the stand-in service becomes one desktop notification
+// (seen on the session bus as the notification daemon receives it) and raises the launcher
+// badge.
+#include <gtest/gtest.h>
+
+#include <sstream>
+
+#include "support/AppUnderTest.h"
+#include "support/ChildProcess.h"
+#include "support/DevService.h"
+#include "support/WaitFor.h"
+
+using namespace testsupport;
+using namespace std::chrono_literals;
+
+namespace {
+
+bool haveDisplay() {
+    return getenv("DISPLAY") && getenv("DBUS_SESSION_BUS_ADDRESS");
+}
+
+void storeToken(const AppUnderTest& app, const std::string& token) {
+    ChildProcess child(ChildSpec{{"sh", "-c",
+                                  "printf %s \"$TOKEN\" | secret-tool store --label=test "
+                                  "service \"$SERVICE\" account vesk_session"},
+                                 {{"TOKEN", token}, {"SERVICE", app.appID() + ".app.session"}},
+                                 "",
+                                 ""});
+    ASSERT_EQ(child.waitExit(30s), 0) << child.output();
+}
+
+// One message of dbus-monitor's output: its header line and the argument lines below it.
+struct BusMessage {
+    std::string header;
+    std::vector<std::string> args;
+
+    bool is(const std::string& member) const {
+        return header.find("member=" + member) != std::string::npos;
+    }
+    bool has(const std::string& text) const {
+        for (const auto& a : args)
+            if (a.find(text) != std::string::npos) return true;
+        return false;
+    }
+};
+
+std::vector<BusMessage> busMessages(const std::string& log) {
+    std::vector<BusMessage> out;
+    std::istringstream in(log);
+    for (std::string line; std::getline(in, line);) {
+        if (line.empty()) continue;
+        if (line[0] != ' ')
+            out.push_back({line, {}});
+        else if (!out.empty())
+            out.back().args.push_back(line);
+    }
+    return out;
+}
+
+// Watches the notification calls and the launcher-entry signals on the session bus.
+class BusWatch {
+  public:
+    BusWatch()
+        : monitor_(ChildSpec{{"stdbuf", "-oL", "dbus-monitor", "--session",
+                              "type='method_call',interface='org.freedesktop.Notifications',"
+                              "member='Notify'",
+                              "type='signal',interface='com.canonical.Unity.LauncherEntry'"},
+                             {},
+                             "dbus-monitor",
+                             ""}) {}
+
+    // dbus-monitor announces itself with the name it acquired once it is listening.
+    bool ready() {
+        return waitFor([&] { return monitor_.output().find("NameAcquired") != std::string::npos; },
+                       30s);
+    }
+    std::vector<BusMessage> notifies(size_t from = 0) { return select("Notify", from); }
+    std::vector<BusMessage> badgeUpdates(size_t from = 0) { return select("Update", from); }
+    size_t size() { return busMessages(monitor_.output()).size(); }
+
+  private:
+    std::vector<BusMessage> select(const std::string& member, size_t from) {
+        auto all = busMessages(monitor_.output());
+        std::vector<BusMessage> out;
+        for (size_t i = from; i < all.size(); ++i)
+            if (all[i].is(member)) out.push_back(all[i]);
+        return out;
+    }
+    ChildProcess monitor_;
+};
+
+// The badge count an Update signal shows, or -1 when it hides the badge.
+int64_t badgeCount(const BusMessage& update) {
+    bool visible = false;
+    int64_t count = -1;
+    for (size_t i = 0; i + 1 < update.args.size(); ++i) {
+        if (update.args[i].find("\"count-visible\"") != std::string::npos)
+            visible = update.args[i + 1].find("boolean true") != std::string::npos;
+        else if (update.args[i].find("\"count\"") != std::string::npos) {
+            auto at = update.args[i + 1].find("int64 ");
+            if (at != std::string::npos) count = std::stoll(update.args[i + 1].substr(at + 6));
+        }
+    }
+    return visible ? count : -1;
+}
+
+class SessionWatcherGuiTest : public testing::Test {
+  protected:
+    void SetUp() override {
+        if (!haveDisplay()) GTEST_SKIP() << "needs the headless session of scripts/test";
+    }
+};
+
+TEST_F(SessionWatcherGuiTest, NewAssistantMessageWhileHiddenIsAnnouncedOnceAndBadged) {
+    DevService service;
+    const std::string token = service.newToken();
+    service.control("POST", "/_dev/sessions",
+                    nlohmann::json{{"id", "trip"},
+                                   {"title", "Trip plans"},
+                                   {"messages",
+                                    {{{"role", "user"}, {"content", "Book the train"}},
+                                     {{"role", "assistant"}, {"content", "Looking now."}}}}});
+    BusWatch bus;
+    ASSERT_TRUE(bus.ready()) << "dbus-monitor did not start listening";
+
+    AppUnderTest app(service);
+    storeToken(app, token);
+    app.start();
+    std::string window;
+    ASSERT_TRUE(waitFor([&] { return !(window = app.visibleWindow("Vesk AI")).empty(); }, 60s))
+        << app.process().output();
+
+    // The first poll (5 s after start) only records what is there.
+    ASSERT_TRUE(waitFor(
+        [&] {
+            auto prefs = app.preferences();
+            return prefs.is_object() &&
+                   prefs.dump().find("vesk.mac.seenSessions") != std::string::npos;
+        },
+        60s))
+        << "the first poll never stored its marks";
+    ASSERT_FALSE(service.requests("route=/chat/sessions").empty());
+    EXPECT_TRUE(service.requests("route=/chat/messages").empty());
+
+    app.closeWindow(window);
+    ASSERT_TRUE(waitFor([&] { return app.visibleWindow("Vesk AI").empty(); }, 30s));
+
+    const size_t mark = bus.size();
+    const auto polled = service.requests("route=/chat/sessions").size();
+    service.control(
+        "POST", "/_dev/sessions/trip/messages",
+        nlohmann::json{{"role", "assistant"}, {"content", "**Done:** your `train` is booked."}});
+
+    // The next poll is at most 45 s away.
+    ASSERT_TRUE(waitFor([&] { return !bus.notifies(mark).empty(); }, 75s))
+        << "no notification; sessions polls: "
+        << service.requests("route=/chat/sessions").size() - polled << "\n"
+        << app.process().output();
+    const auto notify = bus.notifies(mark).front();
+    EXPECT_TRUE(notify.has("string \"Trip plans\"")) << notify.header;
+    EXPECT_TRUE(notify.has("string \"Done: your train is booked.\"")) << notify.header;
+    auto messageRequests = service.requests("route=/chat/messages");
+    ASSERT_EQ(messageRequests.size(), 1u);
+    EXPECT_EQ(messageRequests[0]["query"]["session"], "trip");
+
+    // The launcher badge shows the one unseen notification. The badge is set after the check
+    // delivered all of its notifications, on the same bus connection, so by then every
+    // notification of this poll has been seen.
+    EXPECT_TRUE(waitFor(
+        [&] {
+            auto updates = bus.badgeUpdates(mark);
+            return !updates.empty() && badgeCount(updates.back()) == 1;
+        },
+        30s))
+        << "the badge did not rise to 1";
+    EXPECT_EQ(bus.notifies(mark).size(), 1u);
+    EXPECT_TRUE(app.process().running());
+}
+
+}  // namespace
