@@ -1,0 +1,103 @@
+// The guard's table of paths and the text decoder.
+#include <gtest/gtest.h>
+
+#include "device/DeviceAgent.h"
+
+namespace {
+
+const std::string home = "/home/Me";
+const std::vector<std::string> denied = DeviceAgent::deniedPrefixesFor(
+    home + "/", home + "/.config/ai.vesk.zuroru", home + "/.local/share/ai.vesk.zuroru");
+
+TEST(FileGuardTest, DeniedPrefixesStartWithTheHomeEntriesThenTheAbsoluteOnes) {
+    ASSERT_GE(denied.size(), 33u);
+    EXPECT_EQ(denied[0], "/home/Me/Library/Keychains");
+    EXPECT_EQ(denied[1], "/home/Me/.ssh");
+    EXPECT_EQ(denied[24], "/home/Me/.password-store");
+    EXPECT_EQ(denied[26], "/home/Me/Library/Group Containers/2BUA8C4S2C.com.1password");
+    EXPECT_EQ(denied[27], "/Library/Keychains");
+    EXPECT_EQ(denied[32], "/private/var/root");
+}
+
+TEST(FileGuardTest, TableOfPaths) {
+    struct Case {
+        std::string path;
+        std::optional<std::string> refusal;
+    } cases[] = {
+        // The prefix check comes first and shows the entry with the home spelled out.
+        {"/home/Me/.ssh/id_ed25519", "refused: /home/Me/.ssh holds secrets"},
+        {"/home/me/.SSH/config", "refused: /home/Me/.ssh holds secrets"},
+        {"/home/Me/.ssh", "refused: /home/Me/.ssh holds secrets"},
+        {"/home/Me/.sshkeys/a", std::nullopt},
+        {"/home/Me/.aws/credentials", "refused: /home/Me/.aws holds secrets"},
+        {"/home/Me/.netrc", "refused: /home/Me/.netrc holds secrets"},
+        {"/home/Me/.netrc.bak", std::nullopt},
+        {"/Library/Keychains/System.keychain", "refused: /Library/Keychains holds secrets"},
+        {"/etc/master.passwd", "refused: /etc/master.passwd holds secrets"},
+        {"/private/etc/master.passwd", "refused: /private/etc/master.passwd holds secrets"},
+        // Names and extensions, in any letter case.
+        {"/home/Me/Projects/app/.env.production", "refused: .env.production looks like a secret"},
+        {"/home/Me/Projects/app/.ENV", "refused: .env looks like a secret"},
+        {"/home/Me/Projects/app/my.env", std::nullopt},
+        {"/home/Me/id_rsa.pub", "refused: id_rsa.pub looks like a secret"},
+        {"/srv/CREDENTIALS.json", "refused: credentials.json looks like a secret"},
+        {"/srv/notes/secrets", "refused: secrets looks like a secret"},
+        {"/srv/secrets-of-cooking.txt", std::nullopt},
+        {"/home/Me/Downloads/server.PEM", "refused: .pem files hold keys"},
+        {"/srv/vpn/office.Ovpn", "refused: .ovpn files hold keys"},
+        {"/srv/login.keychain-db", "refused: .keychain-db files hold keys"},
+        {"/srv/db.kdbx", "refused: .kdbx files hold keys"},
+        {"/srv/server.pem.bak", std::nullopt},
+        {"/srv/readme.md", std::nullopt},
+        // Where Linux keeps the same secrets.
+        {"/home/Me/.local/share/keyrings/login.keyring",
+         "refused: /home/Me/.local/share/keyrings holds secrets"},
+        {"/home/Me/.mozilla/firefox/x.default/logins.json",
+         "refused: /home/Me/.mozilla holds secrets"},
+        {"/home/Me/.thunderbird", "refused: /home/Me/.thunderbird holds secrets"},
+        {"/home/Me/.config/google-chrome/Default/Cookies",
+         "refused: /home/Me/.config/google-chrome holds secrets"},
+        {"/home/Me/.config/chromium/Default", "refused: /home/Me/.config/chromium holds secrets"},
+        {"/home/Me/.config/chromium-notes/a", std::nullopt},
+        {"/home/Me/.config/BraveSoftware/x",
+         "refused: /home/Me/.config/BraveSoftware holds secrets"},
+        {"/home/Me/.config/ai.vesk.zuroru/preferences.json",
+         "refused: /home/Me/.config/ai.vesk.zuroru holds secrets"},
+        {"/home/Me/.local/share/ai.vesk.zuroru/website-data/cookies.sqlite",
+         "refused: /home/Me/.local/share/ai.vesk.zuroru holds secrets"},
+        {"/etc/shadow", "refused: /etc/shadow holds secrets"},
+        {"/etc/shadow-", "refused: /etc/shadow- holds secrets"},
+        {"/etc/gshadow", "refused: /etc/gshadow holds secrets"},
+        {"/etc/sudoers.d/admins", "refused: /etc/sudoers.d holds secrets"},
+        {"/etc/ssh/ssh_host_ed25519_key", "refused: /etc/ssh holds secrets"},
+        {"/root/notes.txt", "refused: /root holds secrets"},
+        {"/proc/1/environ", "refused: /proc holds secrets"},
+        {"/etc/passwd", std::nullopt},
+        {"/etc/hostname", std::nullopt},
+        {"/", std::nullopt},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(DeviceAgent::refusal(c.path, denied), c.refusal) << c.path;
+}
+
+TEST(FileGuardTest, DecodeText) {
+    std::string nulAfterScan(8000, 'a');
+    nulAfterScan += '\0';
+    struct Case {
+        std::string bytes;
+        std::optional<std::string> text;
+    } cases[] = {
+        {"", ""},
+        {"plain text\n", "plain text\n"},
+        {std::string("a\0b", 3), std::nullopt},
+        {"caf\xC3", "caf"},                 // cut inside "é"
+        {"x\xF0\x9F\x98", "x"},             // cut inside a four-byte character
+        {"\xE2\x82", std::nullopt},         // nothing left once the cut bytes go
+        {"caf\xE9 au lait", std::nullopt},  // Latin-1
+        {"\xFF\xFE\xFD\xFC\xFB", std::nullopt},
+        {nulAfterScan, nulAfterScan},  // only the first 8000 bytes are scanned
+    };
+    for (const auto& c : cases) EXPECT_EQ(DeviceAgent::decodeText(c.bytes), c.text) << c.bytes;
+}
+
+}  // namespace
