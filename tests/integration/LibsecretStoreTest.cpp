@@ -1,0 +1,223 @@
+// The secret store on a real Secret Service (gnome-keyring, started unlocked by the test
+// session), and its time bound on a private bus where the service is missing or never answers.
+#include "platform/linux/LibsecretStore.h"
+
+#include <gio/gio.h>
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <optional>
+#include <sstream>
+#include <string>
+
+#include "app/AppConfig.h"
+#include "base/Log.h"
+#include "fakes/FakePlatform.h"
+#include "server/Keychain.h"
+#include "support/ChildProcess.h"
+#include "support/TempDir.h"
+
+namespace {
+
+using namespace std::chrono_literals;
+
+struct ToolResult {
+    int exitCode;
+    std::string out;
+};
+
+// Runs secret-tool with the given arguments (no shell quoting needed: names are plain).
+ToolResult secretTool(const std::string& args) {
+    ToolResult r{-1, ""};
+    FILE* pipe = ::popen(("secret-tool " + args + " 2>/dev/null").c_str(), "r");
+    if (!pipe) return r;
+    char buffer[4096];
+    while (size_t n = std::fread(buffer, 1, sizeof buffer, pipe)) r.out.append(buffer, n);
+    int status = ::pclose(pipe);
+    r.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    return r;
+}
+
+int itemCount(const std::string& service) {
+    auto r = secretTool("search --all service " + service + " account vesk_session");
+    int count = 0;
+    std::istringstream lines(r.out);
+    for (std::string line; std::getline(lines, line);)
+        if (line.rfind("[", 0) == 0) ++count;
+    return count;
+}
+
+class LibsecretStoreTest : public testing::Test {
+  protected:
+    void SetUp() override {
+        if (!std::getenv("DBUS_SESSION_BUS_ADDRESS"))
+            GTEST_SKIP() << "no session bus (run inside scripts/lib/headless)";
+        static std::atomic<int> counter{0};
+        service = "zuroru-test-" + std::to_string(::getpid()) + "-" + std::to_string(++counter);
+        store.emplace(platform::LibsecretStore::Options{"ai.vesk.zuroru.Test", "ZuroRU test", 5s});
+    }
+    void TearDown() override {
+        if (store) store->remove(service, "vesk_session");
+    }
+
+    std::string service;
+    std::optional<platform::LibsecretStore> store;
+};
+
+TEST_F(LibsecretStoreTest, StoresLooksUpAndRemoves) {
+    EXPECT_EQ(store->lookup(service, "vesk_session"), std::nullopt);
+    const std::string token = "t\xc3\xb6k-1 with spaces";
+    ASSERT_TRUE(store->store(service, "vesk_session", token));
+    EXPECT_EQ(store->lookup(service, "vesk_session"), token);
+    EXPECT_EQ(store->lookup(service, "another_account"), std::nullopt);
+
+    // Found by service and account alone, as any Secret Service client would.
+    auto tool = secretTool("lookup service " + service + " account vesk_session");
+    EXPECT_EQ(tool.exitCode, 0);
+    EXPECT_EQ(tool.out, token);
+
+    store->remove(service, "vesk_session");
+    EXPECT_EQ(store->lookup(service, "vesk_session"), std::nullopt);
+    EXPECT_EQ(secretTool("lookup service " + service + " account vesk_session").exitCode, 1);
+}
+
+TEST_F(LibsecretStoreTest, KeychainWritesKeepOneItem) {
+    fakes::FakePlatform fake;
+    fake.bundle.values = {{"VeskKeychainService", service}};
+    auto services = platform::services();
+    services.secrets = &*store;
+    platform::install(services);
+    Keychain::resetForTesting();
+    AppConfig::resetForTesting();
+
+    Keychain::setToken("same-token");
+    Keychain::setToken("same-token");
+    EXPECT_EQ(itemCount(service), 1);
+    EXPECT_EQ(Keychain::token(), "same-token");
+    EXPECT_FALSE(Keychain::lastWriteFailed());
+
+    Keychain::setToken("");
+    EXPECT_EQ(itemCount(service), 0);
+    EXPECT_EQ(Keychain::token(), std::nullopt);
+    Keychain::resetForTesting();
+}
+
+// ---- the time bound, on a private bus
+
+// Set in the child run under a private bus; the parent test below starts it.
+bool inPrivateBusChild() {
+    return std::getenv("ZURORU_SECRET_CHILD") != nullptr;
+}
+
+TEST(LibsecretStoreBoundTest, MissingOrSilentServiceNeverHangs) {
+    if (inPrivateBusChild()) GTEST_SKIP() << "runs in the parent";
+    if (::access("/usr/bin/dbus-run-session", X_OK) != 0) GTEST_SKIP() << "no dbus-run-session";
+    testsupport::TempDir dir;
+    // A bus with no activatable services, so no real keyring starts on it.
+    std::ofstream(dir / "bus.conf") << R"(<!DOCTYPE busconfig PUBLIC
+ "-//freedesktop//DTD D-Bus Bus Configuration 1.0//EN"
+ "http://www.freedesktop.org/standards/dbus/1.0/busconfig.dtd">
+<busconfig>
+  <type>session</type>
+  <listen>unix:tmpdir=/tmp</listen>
+  <auth>EXTERNAL</auth>
+  <policy context="default">
+    <allow send_destination="*" eavesdrop="true"/>
+    <allow eavesdrop="true"/>
+    <allow own="*"/>
+  </policy>
+</busconfig>
+)";
+    testsupport::ChildProcess child(
+        testsupport::ChildSpec{{"/usr/bin/dbus-run-session", "--config-file=" + (dir / "bus.conf"),
+                                "--", std::filesystem::read_symlink("/proc/self/exe").string(),
+                                "--gtest_filter=LibsecretStoreChild.*"},
+                               {{"ZURORU_SECRET_CHILD", "1"}},
+                               "",
+                               ""});
+    auto code = child.waitExit(120s);
+    ASSERT_TRUE(code) << "the child hung; its output:\n" << child.output();
+    EXPECT_EQ(*code, 0) << child.output();
+    EXPECT_NE(child.output().find("[  PASSED  ] 2 tests"), std::string::npos) << child.output();
+}
+
+class LibsecretStoreChild : public testing::Test {
+  protected:
+    void SetUp() override {
+        if (!inPrivateBusChild()) GTEST_SKIP() << "runs only under the private bus";
+        base::setLogSink([this](base::LogLevel, std::string_view, std::string_view m) {
+            logged.emplace_back(m);
+        });
+    }
+    void TearDown() override { base::setLogSink(nullptr); }
+
+    template <class F>
+    static std::chrono::steady_clock::duration timed(F&& f) {
+        auto start = std::chrono::steady_clock::now();
+        f();
+        return std::chrono::steady_clock::now() - start;
+    }
+
+    std::vector<std::string> logged;
+};
+
+TEST_F(LibsecretStoreChild, WithoutASecretServiceNothingIsStored) {
+    platform::LibsecretStore store({"ai.vesk.zuroru.Test", "ZuroRU test", 5s});
+    EXPECT_FALSE(store.store("svc", "vesk_session", "never-logged-token"));
+    EXPECT_EQ(store.lookup("svc", "vesk_session"), std::nullopt);
+    store.remove("svc", "vesk_session");
+    ASSERT_EQ(logged.size(), 1u) << "logged once";
+    EXPECT_NE(logged[0].find("secret service unavailable"), std::string::npos) << logged[0];
+    EXPECT_EQ(logged[0].find("never-logged-token"), std::string::npos);
+}
+
+// Drops every method call sent to this connection: a service that never answers, like a
+// keyring waiting on an unlock prompt nobody can see.
+GDBusMessage* swallowCalls(GDBusConnection*, GDBusMessage* message, gboolean incoming, gpointer) {
+    if (incoming && g_dbus_message_get_message_type(message) == G_DBUS_MESSAGE_TYPE_METHOD_CALL) {
+        g_object_unref(message);
+        return nullptr;
+    }
+    return message;
+}
+
+TEST_F(LibsecretStoreChild, ASilentSecretServiceIsGivenUpInTime) {
+    GError* error = nullptr;
+    GDBusConnection* silent = g_dbus_connection_new_for_address_sync(
+        std::getenv("DBUS_SESSION_BUS_ADDRESS"),
+        GDBusConnectionFlags(G_DBUS_CONNECTION_FLAGS_AUTHENTICATION_CLIENT |
+                             G_DBUS_CONNECTION_FLAGS_MESSAGE_BUS_CONNECTION),
+        nullptr, nullptr, &error);
+    ASSERT_TRUE(silent) << error->message;
+    g_dbus_connection_add_filter(silent, swallowCalls, nullptr, nullptr);
+    GVariant* owned = g_dbus_connection_call_sync(
+        silent, "org.freedesktop.DBus", "/org/freedesktop/DBus", "org.freedesktop.DBus",
+        "RequestName", g_variant_new("(su)", "org.freedesktop.secrets", 4u), nullptr,
+        G_DBUS_CALL_FLAGS_NONE, -1, nullptr, &error);
+    ASSERT_TRUE(owned) << error->message;
+    g_variant_unref(owned);
+
+    platform::LibsecretStore store({"ai.vesk.zuroru.Test", "ZuroRU test", 1s});
+    bool stored = true;
+    // D-Bus itself would give up only after 25 s; the store's own bound ends each call.
+    EXPECT_LT(timed([&] { stored = store.store("svc", "vesk_session", "never-logged"); }), 10s);
+    EXPECT_FALSE(stored);
+    std::optional<std::string> found = "unset";
+    EXPECT_LT(timed([&] { found = store.lookup("svc", "vesk_session"); }), 10s);
+    EXPECT_EQ(found, std::nullopt);
+
+    ASSERT_EQ(logged.size(), 1u) << "logged once";
+    EXPECT_NE(logged[0].find("did not answer in time"), std::string::npos) << logged[0];
+    EXPECT_EQ(logged[0].find("never-logged"), std::string::npos);
+
+    g_dbus_connection_close_sync(silent, nullptr, nullptr);
+    g_object_unref(silent);
+}
+
+}  // namespace
