@@ -33,7 +33,8 @@ public:
     };
 
     // Starts the service and waits (up to 30 s) until it answers; throws std::runtime_error
-    // when it does not.
+    // when it does not. The service ends when the thread that started it ends (so a crashed
+    // test leaves nothing behind): create it on the test's own thread, not a passing one.
     DevService();
     ~DevService();
     DevService(const DevService&) = delete;
