@@ -106,6 +106,8 @@ int main(int argc, char** argv) {
     server.new_task_queue = [] { return new httplib::ThreadPool(48); };
     server.set_default_headers({{"X-Vesk-Stand-In", "1"}});
     server.set_keep_alive_timeout(5);
+    // Answers leave at once: without it a reused connection waits ~40 ms on delayed ACKs.
+    server.set_tcp_nodelay(true);
     service.install(server);
 
     int port = options.port;
