@@ -64,7 +64,8 @@ Answer redeem(Service& s, AccountState& st, const Call& c) {
 Answer logout(Service& s, AccountState& st, const Call& c) {
     auto lock = s.store().lock();
     const bool revoked = !c.token.empty() && s.store().revokeToken(c.token);
-    st.logouts.push_back({{"token", c.token}, {"revoked", revoked}, {"at_ms", s.store().elapsedMs()}});
+    st.logouts.push_back(
+        {{"token", c.token}, {"revoked", revoked}, {"at_ms", s.store().elapsedMs()}});
     s.store().notifyAll();
     return Answer::ok({{"ok", true}, {"revoked", revoked}})
         .header("Set-Cookie", "vesk_session=; Path=/; HttpOnly; SameSite=Lax; Max-Age=0");
@@ -80,8 +81,9 @@ Answer issue(Service& s, AccountState& st, const Call& c) {
         return Answer::error(400, "\"user\" must be an object or null");
     SetupCode entry;
     entry.code = b.contains("code") ? b["code"].get<std::string>() : newCode();
-    entry.user = b.contains("user") ? b["user"]
-                                    : json{{"email", "someone@example.org"}, {"name", "Stand-in User"}};
+    entry.user = b.contains("user")
+                     ? b["user"]
+                     : json{{"email", "someone@example.org"}, {"name", "Stand-in User"}};
     auto lock = s.store().lock();
     for (const auto& existing : st.codes)
         if (existing.code == entry.code) return Answer::error(409, "that code exists already");
@@ -93,10 +95,12 @@ void install(Service& s) {
     auto st = std::make_shared<AccountState>();
     s.store().onReset([st] { *st = AccountState{}; });
 
-    s.api("POST", "/setup/link/redeem", [&s, st](const Call& c) { return redeem(s, *st, c); },
-          Access::open);
-    s.api("POST", "/auth/logout", [&s, st](const Call& c) { return logout(s, *st, c); },
-          Access::open);
+    s.api(
+        "POST", "/setup/link/redeem", [&s, st](const Call& c) { return redeem(s, *st, c); },
+        Access::open);
+    s.api(
+        "POST", "/auth/logout", [&s, st](const Call& c) { return logout(s, *st, c); },
+        Access::open);
 
     s.control("POST", "/_dev/setup-codes", [&s, st](const Call& c) { return issue(s, *st, c); });
     s.control("GET", "/_dev/setup-codes", [&s, st](const Call&) {

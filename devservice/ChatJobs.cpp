@@ -42,7 +42,8 @@ struct JobsState {
 std::string statusOf(const Job& job, SteadyClock::time_point now) {
     const auto elapsed =
         std::chrono::duration_cast<std::chrono::milliseconds>(now - job.started).count();
-    if (!job.finishedNow && elapsed < job.delayMs) return elapsed * 2 < job.delayMs ? "queued" : "running";
+    if (!job.finishedNow && elapsed < job.delayMs)
+        return elapsed * 2 < job.delayMs ? "queued" : "running";
     return job.error ? "failed" : "done";
 }
 
@@ -103,8 +104,8 @@ Answer configure(Service& s, JobsState& st, const Call& c) {
     if (b.contains("reply")) {
         if (!b["reply"].is_null() && !b["reply"].is_string())
             return Answer::error(400, "\"reply\" must be a string or null");
-        next.reply = b["reply"].is_string() ? std::optional(b["reply"].get<std::string>())
-                                            : std::nullopt;
+        next.reply =
+            b["reply"].is_string() ? std::optional(b["reply"].get<std::string>()) : std::nullopt;
     }
     if (b.contains("delay_ms")) {
         if (!b["delay_ms"].is_number_integer() || b["delay_ms"] < 0)
@@ -114,8 +115,8 @@ Answer configure(Service& s, JobsState& st, const Call& c) {
     if (b.contains("fail")) {
         if (!b["fail"].is_null() && !b["fail"].is_string())
             return Answer::error(400, "\"fail\" must be a string or null");
-        next.fail = b["fail"].is_string() ? std::optional(b["fail"].get<std::string>())
-                                          : std::nullopt;
+        next.fail =
+            b["fail"].is_string() ? std::optional(b["fail"].get<std::string>()) : std::nullopt;
     }
     auto lock = s.store().lock();
     st.config = next;
@@ -153,7 +154,8 @@ void install(Service& s) {
         return Answer::ok({{"jobs", list}});
     });
 
-    s.control("POST", "/_dev/jobs/config", [&s, st](const Call& c) { return configure(s, *st, c); });
+    s.control("POST", "/_dev/jobs/config",
+              [&s, st](const Call& c) { return configure(s, *st, c); });
 
     s.control("GET", "/_dev/jobs", [&s, st](const Call&) {
         auto lock = s.store().lock();

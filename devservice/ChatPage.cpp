@@ -26,7 +26,8 @@ Answer signInPage(Service& s, const Call& c) {
         token = s.store().newToken();
     }
     const std::string base = s.scheme() + "://auth?";
-    const std::string ok = base + "token=" + percentEncode(token) + "&state=" + percentEncode(state);
+    const std::string ok =
+        base + "token=" + percentEncode(token) + "&state=" + percentEncode(state);
     const std::string err = base + "error=access_denied&state=" + percentEncode(state);
     return Answer::html(signInPageHtml(htmlEscape(ok), htmlEscape(err)));
 }

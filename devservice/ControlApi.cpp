@@ -86,8 +86,8 @@ void install(Service& s) {
         if (auto* err = std::get_if<std::string>(&parsed)) return Answer::error(400, *err);
         auto lock = s.store().lock();
         s.store().faults().push_back(std::get<Fault>(parsed));
-        return Answer::ok({{"fault", std::get<Fault>(parsed).toJson()},
-                           {"count", s.store().faults().size()}});
+        return Answer::ok(
+            {{"fault", std::get<Fault>(parsed).toJson()}, {"count", s.store().faults().size()}});
     });
     s.control("GET", "/_dev/faults", [&s](const Call&) {
         auto lock = s.store().lock();

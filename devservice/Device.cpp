@@ -126,7 +126,8 @@ Answer waitingList(Service& s, const Call& c, const char* name, const std::vecto
     int waitMs = 0;
     try {
         if (c.query.count("count")) count = std::stoul(c.query.at("count"));
-        if (c.query.count("wait_ms")) waitMs = std::clamp(std::stoi(c.query.at("wait_ms")), 0, 120000);
+        if (c.query.count("wait_ms"))
+            waitMs = std::clamp(std::stoi(c.query.at("wait_ms")), 0, 120000);
     } catch (const std::exception&) {
         return Answer::error(400, "\"count\" and \"wait_ms\" must be numbers");
     }
@@ -145,22 +146,23 @@ void install(Service& s) {
         st->counter = counter;
     });
 
-    s.api("POST", "/device/register", [&s, st](const Call& c) { return registerDevice(s, *st, c); });
+    s.api("POST", "/device/register",
+          [&s, st](const Call& c) { return registerDevice(s, *st, c); });
     s.api("GET", "/device/commands", [&s, st](const Call& c) { return poll(s, *st, c); });
     s.api("POST", "/device/result", [&s, st](const Call& c) { return postResult(s, *st, c); });
 
-    s.control("POST", "/_dev/device/commands", [&s, st](const Call& c) { return queue(s, *st, c); });
+    s.control("POST", "/_dev/device/commands",
+              [&s, st](const Call& c) { return queue(s, *st, c); });
     s.control("GET", "/_dev/device/commands", [&s, st](const Call&) {
         auto lock = s.store().lock();
         json list = json::array();
         for (const auto& q : st->queue)
-            list.push_back({{"device", q.device ? json(*q.device) : json(nullptr)},
-                            {"command", q.command}});
+            list.push_back(
+                {{"device", q.device ? json(*q.device) : json(nullptr)}, {"command", q.command}});
         return Answer::ok({{"commands", list}});
     });
-    s.control("GET", "/_dev/device/results", [&s, st](const Call& c) {
-        return waitingList(s, c, "results", st->results);
-    });
+    s.control("GET", "/_dev/device/results",
+              [&s, st](const Call& c) { return waitingList(s, c, "results", st->results); });
     s.control("GET", "/_dev/device/registrations", [&s, st](const Call& c) {
         return waitingList(s, c, "registrations", st->registrations);
     });

@@ -38,7 +38,9 @@ Answer& Answer::header(std::string name, std::string value) {
     return *this;
 }
 
-std::string Call::header(const std::string& name) const { return http.get_header_value(name); }
+std::string Call::header(const std::string& name) const {
+    return http.get_header_value(name);
+}
 
 void Service::control(std::string method, const std::string& pattern, Handler handler) {
     controlRoutes_.push_back({std::move(method), pattern, std::regex(pattern), std::move(handler)});
@@ -48,8 +50,7 @@ void Service::page(std::string method, const std::string& pattern, Handler handl
     pageRoutes_.push_back({std::move(method), pattern, std::regex(pattern), std::move(handler)});
 }
 
-void Service::api(std::string method, const std::string& pattern, Handler handler,
-                  Access access) {
+void Service::api(std::string method, const std::string& pattern, Handler handler, Access access) {
     apiRoutes_.push_back(
         {std::move(method), pattern, std::regex(pattern), std::move(handler), access});
 }

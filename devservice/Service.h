@@ -62,7 +62,7 @@ using Handler = std::function<Answer(const Call&)>;
 enum class Access { session, open };
 
 class Service {
-public:
+  public:
     explicit Service(Store& store) : store_(store) {}
 
     Store& store() { return store_; }
@@ -82,7 +82,7 @@ public:
     void setScheme(std::string scheme) { scheme_ = std::move(scheme); }
     const std::string& scheme() const { return scheme_; }
 
-private:
+  private:
     struct Route {
         std::string method;
         std::string pattern;

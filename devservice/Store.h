@@ -21,7 +21,7 @@ namespace devservice {
 using SteadyClock = std::chrono::steady_clock;
 
 class Store {
-public:
+  public:
     Store();
 
     // Everything below is read and written only while this lock is held.
@@ -59,7 +59,7 @@ public:
     // Milliseconds since the service started, for time stamps in answers.
     std::int64_t elapsedMs() const;
 
-private:
+  private:
     std::mutex mutex_;
     std::condition_variable changed_;
     SteadyClock::time_point started_;

@@ -126,8 +126,8 @@ int main(int argc, char** argv) {
         std::cerr << "vesk-devservice: cannot write the port file " << options.portFile << "\n";
         return 1;
     }
-    std::cout << "vesk-devservice: local stand-in for the Vesk service on http://127.0.0.1:"
-              << port << std::endl;
+    std::cout << "vesk-devservice: local stand-in for the Vesk service on http://127.0.0.1:" << port
+              << std::endl;
 
     std::thread signalWaiter([&] {
         int sig = 0;

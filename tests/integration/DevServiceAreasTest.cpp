@@ -13,7 +13,7 @@ using nlohmann::json;
 using testsupport::DevService;
 
 class DevServiceAreasTest : public ::testing::Test {
-protected:
+  protected:
     DevService service;
     std::string token = service.newToken();
 };
@@ -28,15 +28,17 @@ TEST_F(DevServiceAreasTest, CommandPollWakesWhenACommandIsQueuedForItsDevice) {
     // A command for another device does not answer this poll.
     service.control("POST", "/_dev/device/commands",
                     json{{"device", "mac-2"}, {"kind", "frontmost"}});
-    service.control("POST", "/_dev/device/commands",
-                    json{{"device", "mac-1"},
-                         {"commands", json::array({{{"id", "a"}, {"kind", "notify"},
-                                                    {"args", {{"title", "T"}}}},
-                                                   {{"command", {{"id", 7}, {"kind", "ask"}}}}})}});
+    service.control(
+        "POST", "/_dev/device/commands",
+        json{
+            {"device", "mac-1"},
+            {"commands", json::array({{{"id", "a"}, {"kind", "notify"}, {"args", {{"title", "T"}}}},
+                                      {{"command", {{"id", 7}, {"kind", "ask"}}}}})}});
     const auto answer = poll.get();
     ASSERT_EQ(answer.status, 200) << answer.body;
-    EXPECT_EQ(answer.json["commands"],
-              json::parse(R"([{"id":"a","kind":"notify","args":{"title":"T"}},{"id":7,"kind":"ask"}])"));
+    EXPECT_EQ(
+        answer.json["commands"],
+        json::parse(R"([{"id":"a","kind":"notify","args":{"title":"T"}},{"id":7,"kind":"ask"}])"));
     // The other device's command is still queued.
     const auto pending = service.control("GET", "/_dev/device/commands")["commands"];
     ASSERT_EQ(pending.size(), 1u);
@@ -82,7 +84,8 @@ TEST_F(DevServiceAreasTest, SetupCodeBuysOneSessionOnce) {
     service.control("POST", "/_dev/setup-codes",
                     json{{"code", "ABCD2345"}, {"user", {{"email", "a@example.org"}}}});
     service.control("POST", "/_dev/setup-codes", json{{"code", "NOUSER23"}, {"user", nullptr}});
-    const json request = {{"code", "ABCD2345"}, {"app", "mac"}, {"name", "m"}, {"app_version", "1"}};
+    const json request = {
+        {"code", "ABCD2345"}, {"app", "mac"}, {"name", "m"}, {"app_version", "1"}};
 
     // Redeeming needs no session cookie.
     const auto first = service.relay("POST", "/setup/link/redeem", "", request);
@@ -95,9 +98,9 @@ TEST_F(DevServiceAreasTest, SetupCodeBuysOneSessionOnce) {
         json body;
         int status;
     } cases[] = {
-        {request, 410},                        // used already
-        {{{"code", "ZZZZ9999"}}, 404},         // never issued
-        {{{"app", "mac"}}, 400},               // no code
+        {request, 410},                 // used already
+        {{{"code", "ZZZZ9999"}}, 404},  // never issued
+        {{{"app", "mac"}}, 400},        // no code
     };
     for (const auto& c : cases) {
         const auto r = service.relay("POST", "/setup/link/redeem", "", c.body);

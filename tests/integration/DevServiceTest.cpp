@@ -23,7 +23,7 @@ json chatBody(const std::string& question) {
 }
 
 class DevServiceTest : public ::testing::Test {
-protected:
+  protected:
     DevService service;
 };
 
@@ -96,9 +96,11 @@ TEST_F(DevServiceTest, JobOutcomesFromTheControlAPI) {
         json config;
         json expected;
     } cases[] = {
-        {"set reply", {{"delay_ms", 0}, {"reply", "Fixed answer"}, {"fail", nullptr}},
+        {"set reply",
+         {{"delay_ms", 0}, {"reply", "Fixed answer"}, {"fail", nullptr}},
          {{"status", "done"}, {"reply", "Fixed answer"}}},
-        {"failure", {{"delay_ms", 0}, {"reply", nullptr}, {"fail", "The model is down"}},
+        {"failure",
+         {{"delay_ms", 0}, {"reply", nullptr}, {"fail", "The model is down"}},
          {{"status", "failed"}, {"error", "The model is down"}}},
     };
     for (const auto& c : cases) {
@@ -180,9 +182,9 @@ TEST_F(DevServiceTest, FaultMatchingDropAndDelay) {
 TEST_F(DevServiceTest, InvalidFaultsAreRefusedWithAReason) {
     const json bad[] = {
         json::array(),
-        {{"status", 500}},                                   // no path
-        {{"path", "/x"}},                                    // nothing to do
-        {{"path", "/x"}, {"status", 99}},                    // not a status
+        {{"status", 500}},                 // no path
+        {{"path", "/x"}},                  // nothing to do
+        {{"path", "/x"}, {"status", 99}},  // not a status
         {{"path", "/x"}, {"status", 500}, {"match", "glob"}},
         {{"path", "/x"}, {"status", 500}, {"times", 0}},
         {{"path", "/x"}, {"drop", "yes"}},
@@ -204,16 +206,16 @@ TEST_F(DevServiceTest, RelayDecodesTheServerPathAndRecordsTheRequestAsReceived) 
         json query;
     } cases[] = {
         // Encoded the way the application does it: "?" as %3F, "=" as %3D, "&" as %26.
-        {DevService::relayTarget("/chat/job/j1?x=1&y=a+b c"), "/chat/job/j1?x=1&y=a+b c",
+        {DevService::relayTarget("/chat/job/j1?x=1&y=a+b c"),
+         "/chat/job/j1?x=1&y=a+b c",
          {{"x", "1"}, {"y", "a b c"}}},
-        {"/api/vesk?path=%2Fchat%2Fjob%2Fj2%3Fwait%3D25", "/chat/job/j2?wait=25",
-         {{"wait", "25"}}},
+        {"/api/vesk?path=%2Fchat%2Fjob%2Fj2%3Fwait%3D25", "/chat/job/j2?wait=25", {{"wait", "25"}}},
         {"/api/vesk?path=/jobs", "/jobs", json::object()},
     };
     for (const auto& c : cases) {
-        const auto r = service.request("GET", c.target, std::nullopt,
-                                       {{"Cookie", "other=1; vesk_session=" + token},
-                                        {"X-Test", "yes"}});
+        const auto r =
+            service.request("GET", c.target, std::nullopt,
+                            {{"Cookie", "other=1; vesk_session=" + token}, {"X-Test", "yes"}});
         EXPECT_NE(r.status, 401) << c.target;
         const json seen = service.requests("since=0&relay=true").back();
         EXPECT_EQ(seen["target"], c.target);
@@ -245,12 +247,12 @@ TEST_F(DevServiceTest, ChatPageShowsTheGateOrTheChat) {
     EXPECT_NE(out.body.find("id=\"gate\""), std::string::npos);
     EXPECT_EQ(out.body.find("id=\"say\""), std::string::npos);
 
-    const auto in = service.request("GET", "/chat", std::nullopt,
-                                    {{"Cookie", "vesk_session=" + token}});
+    const auto in =
+        service.request("GET", "/chat", std::nullopt, {{"Cookie", "vesk_session=" + token}});
     ASSERT_EQ(in.status, 200);
     EXPECT_EQ(in.body.find("id=\"gate\""), std::string::npos);
-    for (const char* needle : {"id=\"say\"", "id=\"newChat\"", "id=\"vm\"",
-                               "window.veskSetSession", "window.launchApp", "stand-in"})
+    for (const char* needle : {"id=\"say\"", "id=\"newChat\"", "id=\"vm\"", "window.veskSetSession",
+                               "window.launchApp", "stand-in"})
         EXPECT_NE(in.body.find(needle), std::string::npos) << needle;
     // Self-contained: nothing is fetched from elsewhere.
     EXPECT_EQ(in.body.find("src=\"http"), std::string::npos);
@@ -261,11 +263,11 @@ TEST_F(DevServiceTest, SignInPageLinksBackWithANewSessionAndTheState) {
     const auto page = service.request("GET", "/chat?app=mac&state=a-b_c");
     ASSERT_EQ(page.status, 200);
     std::smatch ok, err;
-    ASSERT_TRUE(std::regex_search(page.body, ok,
-                                  std::regex("href=\"zuroru://auth\\?token=([^&\"]+)&amp;state=a-b_c\"")))
+    ASSERT_TRUE(std::regex_search(
+        page.body, ok, std::regex("href=\"zuroru://auth\\?token=([^&\"]+)&amp;state=a-b_c\"")))
         << page.body;
-    EXPECT_TRUE(std::regex_search(page.body, err,
-                                  std::regex("href=\"zuroru://auth\\?error=[^&\"]+&amp;state=a-b_c\"")));
+    EXPECT_TRUE(std::regex_search(
+        page.body, err, std::regex("href=\"zuroru://auth\\?error=[^&\"]+&amp;state=a-b_c\"")));
     EXPECT_EQ(service.relay("GET", "/jobs", ok[1].str()).status, 200);
 }
 

@@ -25,7 +25,7 @@ struct ChildSpec {
 };
 
 class ChildProcess {
-public:
+  public:
     // Throws std::runtime_error when the process cannot be started.
     explicit ChildProcess(ChildSpec spec);
     ~ChildProcess();
@@ -46,7 +46,7 @@ public:
     const std::string& logPath() const { return logPath_; }
     std::string output() const;  // the log as written so far
 
-private:
+  private:
     void reap(bool block);
 
     pid_t pid_ = -1;

@@ -25,10 +25,12 @@ DevService::DevService() {
     const std::string portFile = dir_ / "port";
     process_ = std::make_unique<ChildProcess>(ChildSpec{
         {binary, "--port", "0", "--port-file", portFile, "--exit-with-parent"}, {}, "", ""});
-    const bool started = waitFor([&] {
-        std::ifstream in(portFile);
-        return (in >> port_) && port_ > 0;
-    }, std::chrono::seconds(30));
+    const bool started = waitFor(
+        [&] {
+            std::ifstream in(portFile);
+            return (in >> port_) && port_ > 0;
+        },
+        std::chrono::seconds(30));
     if (!started || !waitFor([&] { return request("GET", "/_dev/health").status == 200; },
                              std::chrono::seconds(30))) {
         throw std::runtime_error("vesk-devservice did not start; its output:\n" +
@@ -36,9 +38,13 @@ DevService::DevService() {
     }
 }
 
-DevService::~DevService() { process_->stop(); }
+DevService::~DevService() {
+    process_->stop();
+}
 
-std::string DevService::baseURL() const { return "http://127.0.0.1:" + std::to_string(port_); }
+std::string DevService::baseURL() const {
+    return "http://127.0.0.1:" + std::to_string(port_);
+}
 
 DevService::Response DevService::request(const std::string& method, const std::string& target,
                                          const std::optional<json>& body,
@@ -112,23 +118,31 @@ void DevService::configureJobs(const json& config) const {
     control("POST", "/_dev/jobs/config", config);
 }
 
-void DevService::addFault(const json& fault) const { control("POST", "/_dev/faults", fault); }
+void DevService::addFault(const json& fault) const {
+    control("POST", "/_dev/faults", fault);
+}
 
-void DevService::clearFaults() const { control("DELETE", "/_dev/faults"); }
+void DevService::clearFaults() const {
+    control("DELETE", "/_dev/faults");
+}
 
-void DevService::reset() const { control("POST", "/_dev/reset"); }
+void DevService::reset() const {
+    control("POST", "/_dev/reset");
+}
 
 json DevService::requests(const std::string& filter) const {
     return control("GET", "/_dev/requests" + (filter.empty() ? "" : "?" + filter))["requests"];
 }
 
-void DevService::clearRequests() const { control("DELETE", "/_dev/requests"); }
+void DevService::clearRequests() const {
+    control("DELETE", "/_dev/requests");
+}
 
 json DevService::waitForRequest(const std::string& filter,
                                 std::chrono::milliseconds deadline) const {
     // The service holds the answer until a request matches or the time is up.
-    const std::string query = (filter.empty() ? "" : filter + "&") +
-                              "wait_ms=" + std::to_string(deadline.count());
+    const std::string query =
+        (filter.empty() ? "" : filter + "&") + "wait_ms=" + std::to_string(deadline.count());
     const json list = requests(query);
     return list.empty() ? json(nullptr) : list.front();
 }

@@ -21,7 +21,7 @@
 namespace testsupport {
 
 class DevService {
-public:
+  public:
     struct Response {
         int status = 0;  // 0: no answer (connection refused or dropped)
         std::string body;
@@ -74,15 +74,15 @@ public:
     void clearRequests() const;
     // The first recorded request matching `filter`, waiting up to `deadline` for it; null
     // when none came.
-    nlohmann::json waitForRequest(const std::string& filter,
-                                  std::chrono::milliseconds deadline = std::chrono::seconds(30)) const;
+    nlohmann::json waitForRequest(const std::string& filter, std::chrono::milliseconds deadline =
+                                                                 std::chrono::seconds(30)) const;
 
     // Writes a bundle file (the build's bundle.json) whose VeskBaseURL is this service, for
     // the application's ZURORU_BUNDLE_FILE; returns its path.
     std::string writeBundle(const std::string& path,
                             const nlohmann::json& overrides = nlohmann::json::object()) const;
 
-private:
+  private:
     TempDir dir_;
     std::unique_ptr<ChildProcess> process_;
     int port_ = 0;

@@ -10,7 +10,7 @@
 namespace testsupport {
 
 class LogCapture {
-public:
+  public:
     struct Line {
         base::LogLevel level;
         std::string category;
@@ -18,11 +18,11 @@ public:
     };
 
     LogCapture() {
-        base::setLogSink([this](base::LogLevel level, std::string_view category,
-                                std::string_view message) {
-            std::lock_guard lock(mutex_);
-            lines_.push_back({level, std::string(category), std::string(message)});
-        });
+        base::setLogSink(
+            [this](base::LogLevel level, std::string_view category, std::string_view message) {
+                std::lock_guard lock(mutex_);
+                lines_.push_back({level, std::string(category), std::string(message)});
+            });
     }
     ~LogCapture() { base::setLogSink(nullptr); }
     LogCapture(const LogCapture&) = delete;
@@ -44,7 +44,7 @@ public:
         return lines_.empty();
     }
 
-private:
+  private:
     mutable std::mutex mutex_;
     std::vector<Line> lines_;
 };

@@ -10,7 +10,7 @@
 namespace testsupport {
 
 class TempDir {
-public:
+  public:
     TempDir() {
         std::string pattern = (std::filesystem::temp_directory_path() / "zuroru-test-XXXXXX");
         if (!::mkdtemp(pattern.data())) throw std::system_error(errno, std::generic_category());
@@ -41,7 +41,7 @@ public:
         return names;
     }
 
-private:
+  private:
     std::string path_;
 };
 

@@ -11,7 +11,7 @@
 namespace testsupport {
 
 class TestHome {
-public:
+  public:
     TestHome() {
         for (const char* sub : {".config", ".local/share", ".cache", ".local/state", "Downloads"})
             std::filesystem::create_directories(dir_ / sub);
@@ -28,7 +28,7 @@ public:
                 {"XDG_STATE_HOME", dir_ / ".local/state"}};
     }
 
-private:
+  private:
     TempDir dir_;
 };
 
