@@ -1,0 +1,181 @@
+// Cost of one authenticated API call (VeskAPI::call: token read, relay URL, headers, JSON in
+// and out) against the local stand-in on loopback, side by side with the bare transport
+// request it makes and with a client that opens a new connection for every request.
+//
+//   ninja -C build call_overhead vesk-devservice && build/call_overhead
+//
+// Each benchmark reports the median and the 99th percentile of single calls (microseconds)
+// as counters; the time column is the mean.
+#include <benchmark/benchmark.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <chrono>
+#include <fstream>
+#include <map>
+#include <mutex>
+#include <stdexcept>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "app/AppConfig.h"
+#include "base/Clock.h"
+#include "base/ManualMainQueue.h"
+#include "platform/MemoryPreferences.h"
+#include "platform/Platform.h"
+#include "platform/linux/CurlTransport.h"
+#include "server/Keychain.h"
+#include "server/VeskAPI.h"
+#include "watcher/SessionWatcher.h"
+
+extern char** environ;
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+class Bundle : public platform::BundleInfo {
+  public:
+    std::optional<nlohmann::json> value(const std::string& key) const override {
+        if (!values.contains(key)) return std::nullopt;
+        return values.at(key);
+    }
+    nlohmann::json values = nlohmann::json::object();
+};
+
+class MemorySecrets : public platform::SecretStore {
+  public:
+    std::optional<std::string> lookup(const std::string& s, const std::string& a) override {
+        std::lock_guard lock(mutex);
+        auto it = items.find(s + "\n" + a);
+        if (it == items.end()) return std::nullopt;
+        return it->second;
+    }
+    void remove(const std::string& s, const std::string& a) override {
+        std::lock_guard lock(mutex);
+        items.erase(s + "\n" + a);
+    }
+    bool store(const std::string& s, const std::string& a, const std::string& v) override {
+        std::lock_guard lock(mutex);
+        items[s + "\n" + a] = v;
+        return true;
+    }
+    std::mutex mutex;
+    std::map<std::string, std::string> items;
+};
+
+// The stand-in service on a free loopback port, for the life of the process.
+struct StandIn {
+    StandIn() {
+        portFile = "/tmp/zuroru-bench-port-" + std::to_string(::getpid());
+        std::string binary = std::string(ZURORU_BUILD_DIR) + "/vesk-devservice";
+        std::vector<std::string> args = {binary,        "--port", "0",
+                                         "--port-file", portFile, "--exit-with-parent"};
+        std::vector<char*> argv;
+        for (auto& a : args) argv.push_back(a.data());
+        argv.push_back(nullptr);
+        if (posix_spawn(&pid, binary.c_str(), nullptr, nullptr, argv.data(), environ) != 0)
+            throw std::runtime_error("cannot start " + binary);
+        auto deadline = Clock::now() + std::chrono::seconds(30);
+        while (port <= 0 && Clock::now() < deadline) {
+            std::ifstream(portFile) >> port;
+            if (port <= 0) std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        }
+        if (port <= 0) throw std::runtime_error("the stand-in did not start");
+    }
+    ~StandIn() {
+        ::kill(pid, SIGTERM);
+        ::waitpid(pid, nullptr, 0);
+        ::unlink(portFile.c_str());
+    }
+    std::string baseURL() const { return "http://127.0.0.1:" + std::to_string(port); }
+
+    pid_t pid = -1;
+    int port = 0;
+    std::string portFile;
+};
+
+struct World {
+    World() {
+        bundle.values = {{"VeskBaseURL", standIn.baseURL()}};
+        platform::install(
+            {&mainQueue, &clock, &preferences, &bundle, nullptr, nullptr, &secrets, &http});
+        AppConfig::resetForTesting();
+        // A session the stand-in accepts, issued by its control API.
+        platform::HttpRequest r;
+        r.method = "POST";
+        r.url = standIn.baseURL() + "/_dev/tokens";
+        token = nlohmann::json::parse(http.send(r).body).at("token").get<std::string>();
+        Keychain::setToken(token);
+    }
+    StandIn standIn;
+    base::SteadyClock clock;
+    base::ManualMainQueue mainQueue{&clock};
+    platform::MemoryPreferences preferences;
+    Bundle bundle;
+    MemorySecrets secrets;
+    platform::CurlTransport http;
+    std::string token;
+};
+
+World& world() {
+    static World w;
+    return w;
+}
+
+// Times each call and reports the median and 99th percentile of the run.
+template <class F>
+void measure(benchmark::State& state, F&& call) {
+    std::vector<double> micros;
+    micros.reserve(state.max_iterations);
+    for (auto _ : state) {
+        auto start = Clock::now();
+        call();
+        micros.push_back(std::chrono::duration<double, std::micro>(Clock::now() - start).count());
+    }
+    std::sort(micros.begin(), micros.end());
+    auto at = [&](double q) {
+        return micros[std::min(micros.size() - 1, size_t(q * micros.size()))];
+    };
+    state.counters["median_us"] = at(0.5);
+    state.counters["p99_us"] = at(0.99);
+}
+
+// The request VeskAPI::call("GET", "/jobs", ...) sends, built once.
+platform::HttpRequest jobsRequest() {
+    world();  // installs the services the relay URL reads
+    platform::HttpRequest r;
+    r.url = SessionWatcher::relayURL("/jobs").str();
+    r.headers = {{"Cookie", "vesk_session=" + world().token}, {"Accept", "application/json"}};
+    r.timeoutSeconds = 15;
+    return r;
+}
+
+void BM_VeskAPICall(benchmark::State& state) {
+    world();
+    measure(state,
+            [] { benchmark::DoNotOptimize(VeskAPI::call("GET", "/jobs", std::nullopt, 15)); });
+}
+
+void BM_TransportOnly(benchmark::State& state) {
+    auto request = jobsRequest();
+    measure(state, [&] { benchmark::DoNotOptimize(world().http.send(request)); });
+}
+
+void BM_NewConnectionEachCall(benchmark::State& state) {
+    auto request = jobsRequest();
+    measure(state, [&] {
+        platform::CurlTransport fresh;
+        benchmark::DoNotOptimize(fresh.send(request));
+    });
+}
+
+}  // namespace
+
+BENCHMARK(BM_TransportOnly)->Iterations(3000)->Unit(benchmark::kMicrosecond)->UseRealTime();
+BENCHMARK(BM_VeskAPICall)->Iterations(3000)->Unit(benchmark::kMicrosecond)->UseRealTime();
+BENCHMARK(BM_NewConnectionEachCall)->Iterations(3000)->Unit(benchmark::kMicrosecond)->UseRealTime();
+BENCHMARK_MAIN();
