@@ -134,9 +134,12 @@ std::optional<PreferencesCodec::Document> PreferencesCodec::parse(std::string_vi
     Document doc;
     for (auto& [key, envelope] : root.items()) {
         Entry entry = decode(envelope);
-        if (entry.value) doc.values.emplace(key, std::move(*entry.value));
-        else if (entry.unknownType) doc.unknown.emplace(key, envelope);
-        else doc.problems.push_back(key + ": " + entry.problem);
+        if (entry.value)
+            doc.values.emplace(key, std::move(*entry.value));
+        else if (entry.unknownType)
+            doc.unknown.emplace(key, envelope);
+        else
+            doc.problems.push_back(key + ": " + entry.problem);
     }
     return doc;
 }

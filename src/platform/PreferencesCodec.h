@@ -19,7 +19,7 @@
 namespace platform {
 
 class PreferencesCodec {
-public:
+  public:
     // The envelope of one value.
     static nlohmann::json encode(const PrefValue& value);
 

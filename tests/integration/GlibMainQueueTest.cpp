@@ -35,8 +35,7 @@ TEST(GlibMainQueue, workPostedFromAnotherThreadRunsOnTheMainLoopInOrder) {
     bool posterWasMain = true;
     std::thread poster([&] {
         posterWasMain = queue.isMainThread();
-        for (int i = 0; i < 200; ++i)
-            queue.post([&, i] { rec.add(i, queue.isMainThread()); });
+        for (int i = 0; i < 200; ++i) queue.post([&, i] { rec.add(i, queue.isMainThread()); });
     });
     poster.join();
     EXPECT_FALSE(posterWasMain);

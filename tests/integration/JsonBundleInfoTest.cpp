@@ -18,18 +18,22 @@ namespace {
 
 // Sets or clears ZURORU_BUNDLE_FILE for one test.
 class BundleFileVariable {
-public:
+  public:
     explicit BundleFileVariable(const char* value) {
         if (const char* old = getenv(name)) saved_ = old;
-        if (value) setenv(name, value, 1);
-        else unsetenv(name);
+        if (value)
+            setenv(name, value, 1);
+        else
+            unsetenv(name);
     }
     ~BundleFileVariable() {
-        if (saved_) setenv(name, saved_->c_str(), 1);
-        else unsetenv(name);
+        if (saved_)
+            setenv(name, saved_->c_str(), 1);
+        else
+            unsetenv(name);
     }
 
-private:
+  private:
     static constexpr const char* name = "ZURORU_BUNDLE_FILE";
     std::optional<std::string> saved_;
 };
@@ -66,9 +70,10 @@ TEST(JsonBundleInfo, theBuildsBundleFileReads) {
     LogCapture log;
     JsonBundleInfo bundle(ZURORU_BUILD_DIR "/bundle.json");
     EXPECT_TRUE(log.empty());
-    for (const char* key : {"CFBundleIdentifier", "CFBundleDisplayName", "CFBundleShortVersionString",
-                            "CFBundleVersion", "VeskBaseURL", "VeskURLScheme",
-                            "VeskKeychainService", "VeskAutoLaunchAtLogin", "VeskDefaultHotKey"})
+    for (const char* key :
+         {"CFBundleIdentifier", "CFBundleDisplayName", "CFBundleShortVersionString",
+          "CFBundleVersion", "VeskBaseURL", "VeskURLScheme", "VeskKeychainService",
+          "VeskAutoLaunchAtLogin", "VeskDefaultHotKey"})
         EXPECT_TRUE(bundle.value(key)) << key;
     EXPECT_TRUE(bundle.value("VeskAutoLaunchAtLogin")->is_boolean());
 }
@@ -77,6 +82,11 @@ struct BadFile {
     const char* name;
     const char* text;  // null: no file at all
 };
+
+// Names the case in test listings instead of dumping its bytes.
+void PrintTo(const BadFile& c, std::ostream* os) {
+    *os << c.name;
+}
 
 class JsonBundleInfoBad : public testing::TestWithParam<BadFile> {};
 

@@ -48,7 +48,7 @@ std::vector<std::string> asideFiles(const TempDir& dir, const std::string& folde
 }
 
 class JsonFilePreferencesTest : public testing::Test {
-protected:
+  protected:
     TempDir home;
     // A folder the store has to create itself.
     std::string folder = home / "config/ai.vesk.zuroru";
@@ -140,6 +140,11 @@ struct Damaged {
     bool salvaged;  // the readable part is kept and written back
 };
 
+// Names the case in test listings instead of dumping its bytes.
+void PrintTo(const Damaged& c, std::ostream* os) {
+    *os << c.name;
+}
+
 class JsonFilePreferencesDamaged : public testing::TestWithParam<Damaged> {};
 
 TEST_P(JsonFilePreferencesDamaged, isMovedAsideWholeAndReported) {
@@ -174,8 +179,8 @@ INSTANTIATE_TEST_SUITE_P(
     testing::Values(Damaged{"truncated", R"({"vesk.good": {"bool": tr)", false},
                     Damaged{"empty", "", false}, Damaged{"binary", "\x01\x02\xFF", false},
                     Damaged{"array", R"([{"bool": true}])", false},
-                    Damaged{"badEntry", R"({"vesk.good": {"bool": true}, "vesk.bad": {"int": "x"}})",
-                            true},
+                    Damaged{"badEntry",
+                            R"({"vesk.good": {"bool": true}, "vesk.bad": {"int": "x"}})", true},
                     Damaged{"plainValue", R"({"vesk.good": {"bool": true}, "vesk.bad": 3})", true}),
     [](const auto& info) { return std::string(info.param.name); });
 

@@ -8,8 +8,8 @@
 using nlohmann::json;
 using platform::Bytes;
 using platform::Dictionary;
-using platform::PrefValue;
 using platform::PreferencesCodec;
+using platform::PrefValue;
 
 namespace {
 
@@ -36,6 +36,11 @@ struct RoundTrip {
     const char* envelope;  // the exact text written
 };
 
+// Names the case in test listings instead of dumping its bytes.
+void PrintTo(const RoundTrip& c, std::ostream* os) {
+    *os << c.name;
+}
+
 class PreferencesCodecRoundTrip : public testing::TestWithParam<RoundTrip> {};
 
 TEST_P(PreferencesCodecRoundTrip, writesTheEnvelopeAndReadsTheSameTypeBack) {
@@ -51,22 +56,18 @@ TEST_P(PreferencesCodecRoundTrip, writesTheEnvelopeAndReadsTheSameTypeBack) {
 INSTANTIATE_TEST_SUITE_P(
     Values, PreferencesCodecRoundTrip,
     testing::Values(
-        RoundTrip{"true", true, R"({"bool":true})"},
-        RoundTrip{"false", false, R"({"bool":false})"},
+        RoundTrip{"true", true, R"({"bool":true})"}, RoundTrip{"false", false, R"({"bool":false})"},
         RoundTrip{"intZero", int64_t(0), R"({"int":0})"},
         RoundTrip{"intThree", int64_t(3), R"({"int":3})"},
-        RoundTrip{"intMin", std::numeric_limits<int64_t>::min(),
-                  R"({"int":-9223372036854775808})"},
-        RoundTrip{"intMax", std::numeric_limits<int64_t>::max(),
-                  R"({"int":9223372036854775807})"},
+        RoundTrip{"intMin", std::numeric_limits<int64_t>::min(), R"({"int":-9223372036854775808})"},
+        RoundTrip{"intMax", std::numeric_limits<int64_t>::max(), R"({"int":9223372036854775807})"},
         RoundTrip{"doubleWhole", 3.0, R"({"double":3.0})"},
         RoundTrip{"doubleHalf", 1.5, R"({"double":1.5})"},
         RoundTrip{"doubleNegZero", -0.0, R"({"double":-0.0})"},
         RoundTrip{"doubleTiny", 5e-324, R"({"double":5e-324})"},
         RoundTrip{"doubleNaN", std::numeric_limits<double>::quiet_NaN(), R"({"double":"nan"})"},
         RoundTrip{"doubleInf", std::numeric_limits<double>::infinity(), R"({"double":"inf"})"},
-        RoundTrip{"doubleNegInf", -std::numeric_limits<double>::infinity(),
-                  R"({"double":"-inf"})"},
+        RoundTrip{"doubleNegInf", -std::numeric_limits<double>::infinity(), R"({"double":"-inf"})"},
         RoundTrip{"stringEmpty", std::string(), R"({"string":""})"},
         RoundTrip{"stringUnicode", std::string("h\xC3\xA9llo \"q\""),
                   "{\"string\":\"h\xC3\xA9llo \\\"q\\\"\"}"},
@@ -98,6 +99,11 @@ struct Malformed {
     const char* envelope;
 };
 
+// Names the case in test listings instead of dumping its bytes.
+void PrintTo(const Malformed& c, std::ostream* os) {
+    *os << c.name;
+}
+
 class PreferencesCodecMalformed : public testing::TestWithParam<Malformed> {};
 
 TEST_P(PreferencesCodecMalformed, isReportedAndNotRead) {
@@ -107,25 +113,25 @@ TEST_P(PreferencesCodecMalformed, isReportedAndNotRead) {
     EXPECT_FALSE(entry.problem.empty());
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Envelopes, PreferencesCodecMalformed,
-    testing::Values(Malformed{"bareNumber", "42"}, Malformed{"array", "[true]"},
-                    Malformed{"emptyObject", "{}"},
-                    Malformed{"twoMembers", R"({"bool":true,"int":1})"},
-                    Malformed{"boolAsNumber", R"({"bool":1})"},
-                    Malformed{"intAsFraction", R"({"int":1.5})"},
-                    Malformed{"intAsText", R"({"int":"3"})"},
-                    Malformed{"intTooLarge", R"({"int":9223372036854775808})"},
-                    Malformed{"doubleAsText", R"({"double":"1.5"})"},
-                    Malformed{"doubleAsNull", R"({"double":null})"},
-                    Malformed{"stringAsNumber", R"({"string":3})"},
-                    Malformed{"dataBadLength", R"({"data":"abc"})"},
-                    Malformed{"dataBadCharacter", R"({"data":"ab!="})"},
-                    Malformed{"dataPaddingInside", R"({"data":"a=bc"})"},
-                    Malformed{"dataThreePads", R"({"data":"a==="})"},
-                    Malformed{"dataAsNumber", R"({"data":12})"},
-                    Malformed{"dictAsArray", R"({"dict":[1]})"}),
-    [](const auto& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Envelopes, PreferencesCodecMalformed,
+                         testing::Values(Malformed{"bareNumber", "42"},
+                                         Malformed{"array", "[true]"},
+                                         Malformed{"emptyObject", "{}"},
+                                         Malformed{"twoMembers", R"({"bool":true,"int":1})"},
+                                         Malformed{"boolAsNumber", R"({"bool":1})"},
+                                         Malformed{"intAsFraction", R"({"int":1.5})"},
+                                         Malformed{"intAsText", R"({"int":"3"})"},
+                                         Malformed{"intTooLarge", R"({"int":9223372036854775808})"},
+                                         Malformed{"doubleAsText", R"({"double":"1.5"})"},
+                                         Malformed{"doubleAsNull", R"({"double":null})"},
+                                         Malformed{"stringAsNumber", R"({"string":3})"},
+                                         Malformed{"dataBadLength", R"({"data":"abc"})"},
+                                         Malformed{"dataBadCharacter", R"({"data":"ab!="})"},
+                                         Malformed{"dataPaddingInside", R"({"data":"a=bc"})"},
+                                         Malformed{"dataThreePads", R"({"data":"a==="})"},
+                                         Malformed{"dataAsNumber", R"({"data":12})"},
+                                         Malformed{"dictAsArray", R"({"dict":[1]})"}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 TEST(PreferencesCodec, envelopeOfAnUnknownTypeIsKeptAsUnknown) {
     auto entry = PreferencesCodec::decode(json::parse(R"({"date":"2030-01-01T00:00:00Z"})"));
@@ -172,11 +178,10 @@ TEST(PreferencesCodec, serializeKeepsUnknownEntriesAndLetsValuesReplaceThem) {
 }
 
 TEST(PreferencesCodec, serializeLeavesOutTextThatIsNotUtf8AndNamesIt) {
-    std::map<std::string, PrefValue> values{
-        {"k.bad", std::string("\xFF\xFE")},
-        {"k.badDict", Dictionary{json{{"x", "\xC3"}}}},
-        {std::string("k.badKey\xFF"), true},
-        {"k.good", true}};
+    std::map<std::string, PrefValue> values{{"k.bad", std::string("\xFF\xFE")},
+                                            {"k.badDict", Dictionary{json{{"x", "\xC3"}}}},
+                                            {std::string("k.badKey\xFF"), true},
+                                            {"k.good", true}};
     std::vector<std::string> unwritable;
     auto text = PreferencesCodec::serialize(values, {}, &unwritable);
     EXPECT_EQ(json::parse(text), json::parse(R"({"k.good": {"bool": true}})"));
@@ -184,9 +189,12 @@ TEST(PreferencesCodec, serializeLeavesOutTextThatIsNotUtf8AndNamesIt) {
 }
 
 TEST(PreferencesCodec, wholeDocumentSurvivesSerializeAndParse) {
-    std::map<std::string, PrefValue> values{
-        {"b", true},          {"i", int64_t(-7)},       {"d", 2.0},
-        {"s", std::string("x")}, {"data", Bytes{0, 0, 0}}, {"dict", Dictionary{json{{"a", 1}}}}};
+    std::map<std::string, PrefValue> values{{"b", true},
+                                            {"i", int64_t(-7)},
+                                            {"d", 2.0},
+                                            {"s", std::string("x")},
+                                            {"data", Bytes{0, 0, 0}},
+                                            {"dict", Dictionary{json{{"a", 1}}}}};
     auto doc = PreferencesCodec::parse(PreferencesCodec::serialize(values, {}));
     ASSERT_TRUE(doc);
     EXPECT_TRUE(doc->problems.empty());

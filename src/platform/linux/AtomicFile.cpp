@@ -59,9 +59,12 @@ bool writeFileAtomically(const std::string& path, std::string_view contents, std
 
     int err = 0;
     std::string step;
-    if (::fchmod(fd, fileMode) != 0) err = errno, step = "cannot set the mode of " + temp;
-    else if (!writeAll(fd, contents)) err = errno, step = "cannot write " + temp;
-    else if (::fsync(fd) != 0) err = errno, step = "cannot flush " + temp;
+    if (::fchmod(fd, fileMode) != 0)
+        err = errno, step = "cannot set the mode of " + temp;
+    else if (!writeAll(fd, contents))
+        err = errno, step = "cannot write " + temp;
+    else if (::fsync(fd) != 0)
+        err = errno, step = "cannot flush " + temp;
     if (::close(fd) != 0 && !err) err = errno, step = "cannot close " + temp;
     if (!err && ::rename(temp.c_str(), path.c_str()) != 0)
         err = errno, step = "cannot replace " + path;

@@ -24,6 +24,8 @@ base::LogSink glibLogSink(std::string domain) {
     };
 }
 
-void installGlibLogSink(std::string domain) { base::setLogSink(glibLogSink(std::move(domain))); }
+void installGlibLogSink(std::string domain) {
+    base::setLogSink(glibLogSink(std::move(domain)));
+}
 
 }  // namespace platform::linux_

@@ -56,7 +56,9 @@ gboolean fire(gpointer data) {
     return G_SOURCE_REMOVE;
 }
 
-void destroyData(gpointer data) { delete static_cast<SourceData*>(data); }
+void destroyData(gpointer data) {
+    delete static_cast<SourceData*>(data);
+}
 
 // Attaches `source` with `callback`; call with the state's mutex held.
 void attach(const std::shared_ptr<State>& state, GSource* source, GSourceFunc callback,
@@ -111,12 +113,15 @@ void GlibMainQueue::post(Work work) {
 void GlibMainQueue::postDelayed(std::chrono::milliseconds delay, Work work) {
     std::lock_guard lock(state_->mutex);
     if (state_->closed) return;
-    auto ms = delay.count() < 0 ? 0 : static_cast<guint>(std::min<int64_t>(delay.count(), G_MAXUINT));
+    auto ms =
+        delay.count() < 0 ? 0 : static_cast<guint>(std::min<int64_t>(delay.count(), G_MAXUINT));
     GSource* source = g_timeout_source_new(ms);
     state_->timers.insert(source);  // keeps the creation reference until it fires
     attach(state_, source, fire, std::move(work));
 }
 
-bool GlibMainQueue::isMainThread() const { return std::this_thread::get_id() == state_->owner; }
+bool GlibMainQueue::isMainThread() const {
+    return std::this_thread::get_id() == state_->owner;
+}
 
 }  // namespace platform

@@ -10,7 +10,7 @@
 namespace platform {
 
 class GlibMainQueue : public base::MainQueue {
-public:
+  public:
     GlibMainQueue();
     ~GlibMainQueue() override;
     GlibMainQueue(const GlibMainQueue&) = delete;
@@ -22,7 +22,7 @@ public:
 
     struct State;
 
-private:
+  private:
     std::shared_ptr<State> state_;
 };
 

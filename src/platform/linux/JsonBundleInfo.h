@@ -9,7 +9,7 @@
 namespace platform {
 
 class JsonBundleInfo : public BundleInfo {
-public:
+  public:
     // Reads defaultPath().
     JsonBundleInfo();
     explicit JsonBundleInfo(std::string path);
@@ -21,7 +21,7 @@ public:
     std::optional<nlohmann::json> value(const std::string& key) const override;
     const std::string& path() const { return path_; }
 
-private:
+  private:
     std::string path_;
     nlohmann::json values_ = nlohmann::json::object();
 };

@@ -22,10 +22,13 @@ std::string utcStamp() {
 
 }  // namespace
 
-JsonFilePreferences::JsonFilePreferences(std::string path) : path_(std::move(path)) { load(); }
+JsonFilePreferences::JsonFilePreferences(std::string path) : path_(std::move(path)) {
+    load();
+}
 
 std::string JsonFilePreferences::defaultPath(const std::string& appId) {
-    gchar* p = g_build_filename(g_get_user_config_dir(), appId.c_str(), "preferences.json", nullptr);
+    gchar* p =
+        g_build_filename(g_get_user_config_dir(), appId.c_str(), "preferences.json", nullptr);
     std::string out = p;
     g_free(p);
     return out;
@@ -77,8 +80,7 @@ void JsonFilePreferences::load() {
         if (doc) values_ = std::move(doc->values), unknown_ = std::move(doc->unknown);
         return;
     }
-    report("the preferences file " + path_ + " is damaged (" + why + "); moved aside to " +
-           *aside);
+    report("the preferences file " + path_ + " is damaged (" + why + "); moved aside to " + *aside);
     if (!doc) return;
     // Keep the readable part on disk too, so it survives even if nothing changes later.
     values_ = std::move(doc->values);

@@ -18,7 +18,7 @@
 namespace platform {
 
 class JsonFilePreferences : public MemoryPreferences {
-public:
+  public:
     explicit JsonFilePreferences(std::string path);
 
     // "$XDG_CONFIG_HOME/<appId>/preferences.json" (XDG_CONFIG_HOME defaults to ~/.config).
@@ -31,7 +31,7 @@ public:
     // False when the file is left alone (it could not be read or moved aside).
     bool persists() const;
 
-private:
+  private:
     void load();
     // Writes the snapshot numbered `generation` unless a newer one is already on disk.
     void persist(uint64_t generation, const std::string& text,

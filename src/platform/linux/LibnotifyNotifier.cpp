@@ -14,7 +14,9 @@ namespace platform {
 struct LibnotifyNotifier::State {
     State(base::MainQueue* q, std::string name, std::string entry)
         : explicitQueue(q), appName(std::move(name)), desktopEntry(std::move(entry)) {}
-    base::MainQueue& queue() const { return explicitQueue ? *explicitQueue : platform::mainQueue(); }
+    base::MainQueue& queue() const {
+        return explicitQueue ? *explicitQueue : platform::mainQueue();
+    }
     base::MainQueue* explicitQueue;  // null: the installed main queue
     std::string appName;
     std::string desktopEntry;  // the desktop-file id without ".desktop", as the hint wants it
@@ -83,8 +85,12 @@ void onClosed(NotifyNotification* n, gpointer data) {
     release(n);
 }
 
-void freeClosedData(gpointer data, GClosure*) { delete static_cast<ClosedData*>(data); }
-void freeClickData(gpointer data) { delete static_cast<ClickData*>(data); }
+void freeClosedData(gpointer data, GClosure*) {
+    delete static_cast<ClosedData*>(data);
+}
+void freeClickData(gpointer data) {
+    delete static_cast<ClickData*>(data);
+}
 
 void ensureInit(const State& state) {
     if (!notify_is_initted()) notify_init(state.appName.c_str());
@@ -93,8 +99,10 @@ void ensureInit(const State& state) {
 void show(const std::shared_ptr<State>& state, const UserNotification& note) {
     ensureInit(*state);
     NotifyNotification* n = notify_notification_new(note.title.c_str(), note.body.c_str(), nullptr);
-    if (note.sound) notify_notification_set_hint_string(n, "sound-name", "message-new-instant");
-    else notify_notification_set_hint(n, "suppress-sound", g_variant_new_boolean(TRUE));
+    if (note.sound)
+        notify_notification_set_hint_string(n, "sound-name", "message-new-instant");
+    else
+        notify_notification_set_hint(n, "suppress-sound", g_variant_new_boolean(TRUE));
     if (!state->desktopEntry.empty())
         notify_notification_set_hint_string(n, "desktop-entry", state->desktopEntry.c_str());
     if (note.threadID) {
@@ -130,7 +138,8 @@ void show(const std::shared_ptr<State>& state, const UserNotification& note) {
 
 std::string withoutDesktopSuffix(std::string id) {
     const std::string suffix = ".desktop";
-    if (id.size() > suffix.size() && id.compare(id.size() - suffix.size(), suffix.size(), suffix) == 0)
+    if (id.size() > suffix.size() &&
+        id.compare(id.size() - suffix.size(), suffix.size(), suffix) == 0)
         id.resize(id.size() - suffix.size());
     return id;
 }
@@ -166,6 +175,8 @@ void LibnotifyNotifier::setClickHandler(ClickHandler handler) {
     state_->onClick = std::move(handler);
 }
 
-size_t LibnotifyNotifier::liveNotifications() const { return state_->live.size(); }
+size_t LibnotifyNotifier::liveNotifications() const {
+    return state_->live.size();
+}
 
 }  // namespace platform

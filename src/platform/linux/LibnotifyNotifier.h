@@ -12,7 +12,7 @@
 namespace platform {
 
 class LibnotifyNotifier : public Notifier {
-public:
+  public:
     // `appName` is the sender's name the service shows; `desktopFileId` (e.g.
     // "ai.vesk.zuroru.desktop") lets the service find the application's icon and entry.
     // Work hops to `mainQueue`, or to the installed platform::mainQueue() when null.
@@ -36,7 +36,7 @@ public:
 
     struct State;
 
-private:
+  private:
     std::shared_ptr<State> state_;
 };
 

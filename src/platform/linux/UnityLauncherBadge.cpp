@@ -14,13 +14,12 @@ constexpr const char* introspection =
     "<signal name='Update'><arg type='s' name='app_uri'/><arg type='a{sv}' name='properties'/>"
     "</signal></interface></node>";
 
-void onMethodCall(GDBusConnection*, const gchar*, const gchar*, const gchar*,
-                  const gchar* method, GVariant*, GDBusMethodInvocation* invocation,
-                  gpointer data) {
+void onMethodCall(GDBusConnection*, const gchar*, const gchar*, const gchar*, const gchar* method,
+                  GVariant*, GDBusMethodInvocation* invocation, gpointer data) {
     auto* badge = static_cast<UnityLauncherBadge*>(data);
     if (g_strcmp0(method, "Query") != 0) {
-        g_dbus_method_invocation_return_error(invocation, G_DBUS_ERROR,
-                                              G_DBUS_ERROR_UNKNOWN_METHOD, "Unknown method");
+        g_dbus_method_invocation_return_error(invocation, G_DBUS_ERROR, G_DBUS_ERROR_UNKNOWN_METHOD,
+                                              "Unknown method");
         return;
     }
     g_dbus_method_invocation_return_value(
@@ -44,9 +43,8 @@ UnityLauncherBadge::UnityLauncherBadge(std::string desktopFileId, std::string ob
     bus_ = g_bus_get_sync(G_BUS_TYPE_SESSION, nullptr, nullptr);
     if (!bus_) return;  // no session bus: the badge shows nowhere
     GDBusNodeInfo* node = g_dbus_node_info_new_for_xml(introspection, nullptr);
-    registration_ = g_dbus_connection_register_object(bus_, objectPath_.c_str(),
-                                                      node->interfaces[0], &vtable, this, nullptr,
-                                                      nullptr);
+    registration_ = g_dbus_connection_register_object(
+        bus_, objectPath_.c_str(), node->interfaces[0], &vtable, this, nullptr, nullptr);
     g_dbus_node_info_unref(node);
 }
 

@@ -14,7 +14,7 @@
 namespace platform {
 
 class UnityLauncherBadge : public DockBadge {
-public:
+  public:
     static constexpr const char* defaultObjectPath = "/ai/vesk/zuroru/launcher";
 
     // `desktopFileId` names the application's entry, e.g. "ai.vesk.zuroru.desktop".
@@ -33,7 +33,7 @@ public:
     // {"count": int64, "count-visible": bool} of the current state (floating reference).
     GVariant* properties() const;
 
-private:
+  private:
     std::string appUri_;
     std::string objectPath_;
     GDBusConnection* bus_ = nullptr;
