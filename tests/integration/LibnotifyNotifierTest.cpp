@@ -1,0 +1,273 @@
+#include <cstdio>
+#include <cstdlib>
+#include <map>
+#include <mutex>
+#include <thread>
+#include <vector>
+
+#include <gio/gio.h>
+#include <gtest/gtest.h>
+
+#include "platform/linux/GlibMainQueue.h"
+#include "platform/linux/LibnotifyNotifier.h"
+#include "support/LogCapture.h"
+#include "support/MainLoop.h"
+
+using platform::GlibMainQueue;
+using platform::LibnotifyNotifier;
+using platform::UserNotification;
+using testsupport::runMainLoopUntil;
+
+namespace {
+
+constexpr const char* serverXml =
+    "<node><interface name='org.freedesktop.Notifications'>"
+    "<method name='GetCapabilities'><arg type='as' direction='out'/></method>"
+    "<method name='GetServerInformation'><arg type='s' direction='out'/>"
+    "<arg type='s' direction='out'/><arg type='s' direction='out'/>"
+    "<arg type='s' direction='out'/></method>"
+    "<method name='Notify'><arg type='s' direction='in'/><arg type='u' direction='in'/>"
+    "<arg type='s' direction='in'/><arg type='s' direction='in'/><arg type='s' direction='in'/>"
+    "<arg type='as' direction='in'/><arg type='a{sv}' direction='in'/>"
+    "<arg type='i' direction='in'/><arg type='u' direction='out'/></method>"
+    "<method name='CloseNotification'><arg type='u' direction='in'/></method>"
+    "</interface></node>";
+
+// A notification service on the session bus, on its own connection and thread so that the
+// notifier's blocking calls from the test's main thread are answered.
+class FakeNotificationServer {
+  public:
+    struct Received {
+        uint32_t id;
+        std::string appName, summary, body;
+        std::vector<std::string> actions;
+        std::map<std::string, std::string> hints;  // values in GVariant text form
+    };
+
+    FakeNotificationServer() {
+        thread_ = std::thread([this] { run(); });
+        std::unique_lock lock(mutex_);
+        ready_.wait(lock, [this] { return started_; });
+    }
+    ~FakeNotificationServer() {
+        if (loop_) g_main_loop_quit(loop_);
+        thread_.join();
+    }
+
+    bool owned() const { return owned_; }
+    std::vector<Received> received() {
+        std::lock_guard lock(mutex_);
+        return received_;
+    }
+    void clear() {
+        std::lock_guard lock(mutex_);
+        received_.clear();
+    }
+    void emit(const char* signal, GVariant* args) {
+        g_dbus_connection_emit_signal(connection_, nullptr, "/org/freedesktop/Notifications",
+                                      "org.freedesktop.Notifications", signal, args, nullptr);
+        g_dbus_connection_flush_sync(connection_, nullptr, nullptr);
+    }
+
+  private:
+    void run() {
+        GMainContext* context = g_main_context_new();
+        g_main_context_push_thread_default(context);
+        gchar* address = g_dbus_address_get_for_bus_sync(G_BUS_TYPE_SESSION, nullptr, nullptr);
+        if (address)
+            connection_ = g_dbus_connection_new_for_address_sync(
+                address,
+                GDBusConnectionFlags(G_DBUS_CONNECTION_FLAGS_AUTHENTICATION_CLIENT |
+                                     G_DBUS_CONNECTION_FLAGS_MESSAGE_BUS_CONNECTION),
+                nullptr, nullptr, nullptr);
+        g_free(address);
+        if (connection_) {
+            static const GDBusInterfaceVTable vtable = {onCall, nullptr, nullptr, {}};
+            GDBusNodeInfo* node = g_dbus_node_info_new_for_xml(serverXml, nullptr);
+            g_dbus_connection_register_object(connection_, "/org/freedesktop/Notifications",
+                                              node->interfaces[0], &vtable, this, nullptr, nullptr);
+            g_dbus_node_info_unref(node);
+            GVariant* reply = g_dbus_connection_call_sync(
+                connection_, "org.freedesktop.DBus", "/org/freedesktop/DBus",
+                "org.freedesktop.DBus", "RequestName",
+                g_variant_new("(su)", "org.freedesktop.Notifications", 4u /* do not queue */),
+                G_VARIANT_TYPE("(u)"), G_DBUS_CALL_FLAGS_NONE, -1, nullptr, nullptr);
+            if (reply) {
+                guint32 result = 0;
+                g_variant_get(reply, "(u)", &result);
+                owned_ = result == 1;  // primary owner
+                g_variant_unref(reply);
+            }
+        }
+        loop_ = g_main_loop_new(context, FALSE);
+        {
+            std::lock_guard lock(mutex_);
+            started_ = true;
+        }
+        ready_.notify_all();
+        if (owned_) g_main_loop_run(loop_);
+        if (connection_) {
+            g_dbus_connection_close_sync(connection_, nullptr, nullptr);
+            g_object_unref(connection_);
+        }
+        g_main_loop_unref(loop_);
+        g_main_context_pop_thread_default(context);
+        g_main_context_unref(context);
+    }
+
+    static void onCall(GDBusConnection*, const gchar*, const gchar*, const gchar*,
+                       const gchar* method, GVariant* params, GDBusMethodInvocation* invocation,
+                       gpointer data) {
+        auto* self = static_cast<FakeNotificationServer*>(data);
+        std::string m = method;
+        if (m == "GetCapabilities") {
+            const gchar* caps[] = {"actions", "body", "sound", nullptr};
+            g_dbus_method_invocation_return_value(invocation, g_variant_new("(^as)", caps));
+        } else if (m == "GetServerInformation") {
+            g_dbus_method_invocation_return_value(
+                invocation, g_variant_new("(ssss)", "fake", "tests", "1", "1.2"));
+        } else if (m == "Notify") {
+            Received r;
+            const gchar *app, *icon, *summary, *body;
+            guint32 replaces;
+            GVariantIter *actions, *hints;
+            gint32 timeout;
+            g_variant_get(params, "(&su&s&s&sasa{sv}i)", &app, &replaces, &icon, &summary, &body,
+                          &actions, &hints, &timeout);
+            r.appName = app, r.summary = summary, r.body = body;
+            const gchar* action;
+            while (g_variant_iter_next(actions, "&s", &action)) r.actions.push_back(action);
+            const gchar* key;
+            GVariant* value;
+            while (g_variant_iter_next(hints, "{&sv}", &key, &value)) {
+                gchar* text = g_variant_print(value, FALSE);
+                r.hints[key] = text;
+                g_free(text);
+                g_variant_unref(value);
+            }
+            g_variant_iter_free(actions);
+            g_variant_iter_free(hints);
+            {
+                std::lock_guard lock(self->mutex_);
+                r.id = ++self->lastID_;
+                self->received_.push_back(r);
+            }
+            g_dbus_method_invocation_return_value(invocation, g_variant_new("(u)", r.id));
+        } else {
+            g_dbus_method_invocation_return_value(invocation, nullptr);
+        }
+    }
+
+    std::thread thread_;
+    std::mutex mutex_;
+    std::condition_variable ready_;
+    bool started_ = false;
+    bool owned_ = false;
+    GDBusConnection* connection_ = nullptr;
+    GMainLoop* loop_ = nullptr;
+    std::vector<Received> received_;
+    uint32_t lastID_ = 0;
+};
+
+// One service for the suite: libnotify keeps one connection to the service for the process.
+class LibnotifyNotifierTest : public testing::Test {
+  protected:
+    static void SetUpTestSuite() {
+        if (std::getenv("DBUS_SESSION_BUS_ADDRESS")) server_ = new FakeNotificationServer;
+    }
+    static void TearDownTestSuite() {
+        delete server_;
+        server_ = nullptr;
+    }
+    void SetUp() override {
+        if (!server_) GTEST_SKIP() << "no session bus";
+        if (!server_->owned()) GTEST_SKIP() << "another notification service owns the name";
+        server_->clear();
+    }
+    static inline FakeNotificationServer* server_ = nullptr;
+    GlibMainQueue queue_;
+};
+
+TEST_F(LibnotifyNotifierTest, deliveryFromAnyThreadCarriesTheHintsAndAClickReachesTheHandler) {
+    LibnotifyNotifier notifier("ZuroRU tests", "ai.vesk.zuroru.desktop", &queue_);
+    std::optional<std::map<std::string, std::string>> clicked;
+    bool clickOnMain = false;
+    notifier.setClickHandler([&](const auto& info) {
+        clicked = info;
+        clickOnMain = queue_.isMainThread();
+    });
+
+    UserNotification note;
+    note.identifier = "11111111-2222-4333-8444-555555555555";
+    note.title = "New reply";
+    note.body = "The answer is ready";
+    note.userInfo = {{"session", "S1"}};
+    note.threadID = "S1";
+    std::thread([&] { notifier.deliver(note); }).join();
+
+    ASSERT_TRUE(runMainLoopUntil([&] { return server_->received().size() == 1; }));
+    auto got = server_->received()[0];
+    EXPECT_EQ(got.appName, "ZuroRU tests");
+    EXPECT_EQ(got.summary, "New reply");
+    EXPECT_EQ(got.body, "The answer is ready");
+    ASSERT_GE(got.actions.size(), 2u);
+    EXPECT_EQ(got.actions[0], "default");
+    EXPECT_EQ(got.hints["sound-name"], "'message-new-instant'");
+    EXPECT_EQ(got.hints["desktop-entry"], "'ai.vesk.zuroru'");
+    EXPECT_EQ(got.hints["x-zuroru-thread"], "'S1'");
+    EXPECT_EQ(got.hints["category"], "'im.received'");
+    EXPECT_EQ(got.hints.count("suppress-sound"), 0u);
+    EXPECT_EQ(notifier.liveNotifications(), 1u);
+
+    server_->emit("ActionInvoked", g_variant_new("(us)", got.id, "default"));
+    ASSERT_TRUE(runMainLoopUntil([&] { return clicked.has_value(); }));
+    EXPECT_EQ(*clicked, (std::map<std::string, std::string>{{"session", "S1"}}));
+    EXPECT_TRUE(clickOnMain);
+
+    // Closed by the service: the notifier lets it go.
+    server_->emit("NotificationClosed", g_variant_new("(uu)", got.id, 2u));
+    EXPECT_TRUE(runMainLoopUntil([&] { return notifier.liveNotifications() == 0; }));
+}
+
+TEST_F(LibnotifyNotifierTest, silentNotificationWithoutSessionAsksForNoSoundAndNoGrouping) {
+    LibnotifyNotifier notifier("ZuroRU tests", "ai.vesk.zuroru.desktop", &queue_);
+    UserNotification note;
+    note.title = "Done";
+    note.sound = false;
+    notifier.deliver(note);
+    ASSERT_TRUE(runMainLoopUntil([&] { return server_->received().size() == 1; }));
+    auto got = server_->received()[0];
+    EXPECT_EQ(got.hints["suppress-sound"], "true");
+    EXPECT_EQ(got.hints.count("sound-name"), 0u);
+    EXPECT_EQ(got.hints.count("x-zuroru-thread"), 0u);
+    EXPECT_EQ(got.hints.count("category"), 0u);
+}
+
+// Without a notification service the delivery fails, is logged once, and nothing breaks.
+// In a child process, because the session bus connection is cached per process.
+TEST(LibnotifyNotifierDeathTest, withoutAServiceDeliveryIsLoggedOnceAndCarriesOn) {
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_EXIT(
+        {
+            setenv("DBUS_SESSION_BUS_ADDRESS", "unix:path=/nonexistent/zuroru-test-bus", 1);
+            unsetenv("DISPLAY");
+            testsupport::LogCapture log;
+            GlibMainQueue queue;
+            LibnotifyNotifier notifier("ZuroRU tests", "ai.vesk.zuroru.desktop", &queue);
+            notifier.requestPermission();
+            UserNotification note;
+            note.title = "one";
+            notifier.deliver(note);
+            note.title = "two";
+            notifier.deliver(note);
+            bool drained = false;
+            queue.post([&] { drained = true; });
+            runMainLoopUntil([&] { return drained; });
+            std::fprintf(stderr, "logged=%zu live=%zu\n", log.lines().size(),
+                         notifier.liveNotifications());
+            std::exit(0);
+        },
+        testing::ExitedWithCode(0), "logged=1 live=0");
+}
+
+}  // namespace

@@ -1,0 +1,125 @@
+#include <cstdlib>
+#include <thread>
+#include <vector>
+
+#include <gio/gio.h>
+#include <gtest/gtest.h>
+
+#include "platform/linux/UnityLauncherBadge.h"
+#include "support/MainLoop.h"
+
+using platform::UnityLauncherBadge;
+using testsupport::runMainLoopUntil;
+
+namespace {
+
+struct Update {
+    std::string appUri;
+    std::optional<int64_t> count;
+    std::optional<bool> visible;
+};
+
+Update readUpdate(GVariant* params) {
+    Update u;
+    const gchar* uri = nullptr;
+    GVariant* props = nullptr;
+    g_variant_get(params, "(&s@a{sv})", &uri, &props);
+    u.appUri = uri;
+    gint64 count;
+    gboolean visible;
+    if (g_variant_lookup(props, "count", "x", &count)) u.count = count;
+    if (g_variant_lookup(props, "count-visible", "b", &visible)) u.visible = visible;
+    g_variant_unref(props);
+    return u;
+}
+
+// Listens on a connection of its own, as a dock would.
+class LauncherEntryListener {
+  public:
+    LauncherEntryListener() {
+        gchar* address = g_dbus_address_get_for_bus_sync(G_BUS_TYPE_SESSION, nullptr, nullptr);
+        connection_ = g_dbus_connection_new_for_address_sync(
+            address,
+            GDBusConnectionFlags(G_DBUS_CONNECTION_FLAGS_AUTHENTICATION_CLIENT |
+                                 G_DBUS_CONNECTION_FLAGS_MESSAGE_BUS_CONNECTION),
+            nullptr, nullptr, nullptr);
+        g_free(address);
+        subscription_ = g_dbus_connection_signal_subscribe(
+            connection_, nullptr, "com.canonical.Unity.LauncherEntry", "Update", nullptr, nullptr,
+            G_DBUS_SIGNAL_FLAGS_NONE, onSignal, this, nullptr);
+        // The match rule is in place once a round trip to the bus has completed.
+        GVariant* id = g_dbus_connection_call_sync(
+            connection_, "org.freedesktop.DBus", "/org/freedesktop/DBus", "org.freedesktop.DBus",
+            "GetId", nullptr, nullptr, G_DBUS_CALL_FLAGS_NONE, -1, nullptr, nullptr);
+        if (id) g_variant_unref(id);
+    }
+    ~LauncherEntryListener() {
+        g_dbus_connection_signal_unsubscribe(connection_, subscription_);
+        g_dbus_connection_close_sync(connection_, nullptr, nullptr);
+        g_object_unref(connection_);
+    }
+
+    GDBusConnection* connection() const { return connection_; }
+    std::vector<Update> updates;
+
+  private:
+    static void onSignal(GDBusConnection*, const gchar*, const gchar*, const gchar*, const gchar*,
+                         GVariant* params, gpointer self) {
+        static_cast<LauncherEntryListener*>(self)->updates.push_back(readUpdate(params));
+    }
+    GDBusConnection* connection_ = nullptr;
+    guint subscription_ = 0;
+};
+
+class UnityLauncherBadgeTest : public testing::Test {
+  protected:
+    void SetUp() override {
+        if (!std::getenv("DBUS_SESSION_BUS_ADDRESS")) GTEST_SKIP() << "no session bus";
+        listener_ = std::make_unique<LauncherEntryListener>();
+    }
+    std::unique_ptr<LauncherEntryListener> listener_;
+};
+
+TEST_F(UnityLauncherBadgeTest, updatesCarryTheCountAndItsVisibility) {
+    UnityLauncherBadge badge("ai.vesk.zuroru.desktop", "/ai/vesk/zuroru/test/launcher1");
+    std::thread([&] { badge.setBadge("3"); }).join();  // any thread may set it
+    badge.setBadge(std::nullopt);
+    badge.setBadge("not a count");
+    badge.setBadge("12");
+    ASSERT_TRUE(runMainLoopUntil([&] { return listener_->updates.size() == 4; }));
+    const auto& u = listener_->updates;
+    for (const auto& update : u) EXPECT_EQ(update.appUri, "application://ai.vesk.zuroru.desktop");
+    EXPECT_EQ(u[0].count, 3);
+    EXPECT_EQ(u[0].visible, true);
+    EXPECT_EQ(u[1].visible, false);
+    EXPECT_EQ(u[2].visible, false);
+    EXPECT_EQ(u[3].count, 12);
+    EXPECT_EQ(u[3].visible, true);
+}
+
+TEST_F(UnityLauncherBadgeTest, aDockStartingLaterCanQueryTheState) {
+    UnityLauncherBadge badge("ai.vesk.zuroru.desktop", "/ai/vesk/zuroru/test/launcher2");
+    badge.setBadge("5");
+    GDBusConnection* shared = g_bus_get_sync(G_BUS_TYPE_SESSION, nullptr, nullptr);
+    ASSERT_TRUE(shared);
+    GVariant* reply = nullptr;
+    g_dbus_connection_call(
+        listener_->connection(), g_dbus_connection_get_unique_name(shared),
+        "/ai/vesk/zuroru/test/launcher2", "com.canonical.Unity.LauncherEntry", "Query", nullptr,
+        G_VARIANT_TYPE("(sa{sv})"), G_DBUS_CALL_FLAGS_NONE, -1, nullptr,
+        [](GObject* source, GAsyncResult* result, gpointer out) {
+            *static_cast<GVariant**>(out) =
+                g_dbus_connection_call_finish(G_DBUS_CONNECTION(source), result, nullptr);
+        },
+        &reply);
+    // The answer needs the main loop, which is where the badge answers.
+    ASSERT_TRUE(runMainLoopUntil([&] { return reply != nullptr; }));
+    Update u = readUpdate(reply);
+    g_variant_unref(reply);
+    g_object_unref(shared);
+    EXPECT_EQ(u.appUri, "application://ai.vesk.zuroru.desktop");
+    EXPECT_EQ(u.count, 5);
+    EXPECT_EQ(u.visible, true);
+}
+
+}  // namespace
