@@ -28,7 +28,8 @@ class LibnotifyNotifier : public Notifier {
     void deliver(const UserNotification& notification) override;
     void setClickHandler(ClickHandler handler) override;
 
-    // Notifications kept alive to receive their click (until the service closes them).
+    // Notifications kept alive to receive their click (until the service closes them). Main
+    // thread only.
     size_t liveNotifications() const;
 
     // Kept alive at most; the oldest is let go beyond this (its click is then lost).
