@@ -4,10 +4,12 @@
 #include "base/Clock.h"
 #include "base/MainQueue.h"
 #include "platform/BundleInfo.h"
+#include "platform/Dialogs.h"
 #include "platform/HttpTransport.h"
 #include "platform/Notifier.h"
 #include "platform/Preferences.h"
 #include "platform/SecretStore.h"
+#include "platform/WebAuthSession.h"
 
 namespace platform {
 
@@ -20,6 +22,8 @@ struct Services {
     DockBadge* badge = nullptr;
     SecretStore* secrets = nullptr;
     HttpTransport* http = nullptr;
+    Dialogs* dialogs = nullptr;
+    WebAuthSession* webAuth = nullptr;
 };
 
 // The installed services. Every member used must have been installed.

@@ -1,0 +1,20 @@
+# Embeds text files (the page scripts) into a generated C++ source: one function returns each
+# file's text by its file name. Regenerated whenever one of the files changes.
+function(zuroru_embed_text output)
+  set(body "// Generated from the files below by cmake/EmbedText.cmake; do not edit.\n")
+  string(APPEND body "#include <string_view>\n\nstd::string_view embeddedText(std::string_view name) {\n")
+  foreach(file IN LISTS ARGN)
+    get_filename_component(name ${file} NAME)
+    file(READ ${file} text)
+    string(FIND "${text}" ")ZURORU_TEXT\"" clash)
+    if(NOT clash EQUAL -1)
+      message(FATAL_ERROR "${file} holds the raw-string delimiter")
+    endif()
+    string(APPEND body "    if (name == \"${name}\") return R\"ZURORU_TEXT(${text})ZURORU_TEXT\";\n")
+    set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS ${file})
+  endforeach()
+  string(APPEND body "    return {};\n}\n")
+  # Copied only when different, so an unchanged text does not rebuild anything.
+  file(WRITE ${output}.new "${body}")
+  configure_file(${output}.new ${output} COPYONLY)
+endfunction()

@@ -1,0 +1,26 @@
+#include "web/WeakMessageHandler.h"
+
+#include "app/AppConfig.h"
+#include "base/Log.h"
+#include "web/WebViewController.h"
+
+void WeakMessageHandler::receive(const ScriptMessage& message) const {
+    if (!message.isMainFrame || !AppConfig::isTrustedOrigin(message.protocol, message.host)) {
+        base::log("ZuroRU: refused a " + name_ + " message from " + message.protocol + "://" +
+                  message.host);
+        return;
+    }
+    auto target = target_.lock();
+    if (!target) return;
+    if (name_ == "veskAuth") target->handle(authMessage(message.body));
+    else target->handle(message.body);
+}
+
+nlohmann::json WeakMessageHandler::authMessage(const nlohmann::json& body) {
+    std::string action = "signin";
+    if (body.is_object()) {
+        auto it = body.find("action");
+        if (it != body.end() && it->is_string()) action = it->get<std::string>();
+    }
+    return {{"type", action == "signout" ? "signOut" : "signIn"}};
+}

@@ -1,0 +1,448 @@
+#include "web/WebViewController.h"
+
+#include <glib.h>
+
+#include <cctype>
+#include <cmath>
+#include <filesystem>
+#include <fstream>
+
+#include "account/AuthManager.h"
+#include "app/AppConfig.h"
+#include "base/Log.h"
+#include "platform/Platform.h"
+#include "server/Keychain.h"
+#include "web/Bridge.h"
+
+using nlohmann::json;
+
+namespace {
+
+constexpr const char* kNewChatScript =
+    "(function(){var b=document.getElementById('newChat');"
+    "if(b){b.click();return true;}return false;})()";
+
+constexpr const char* kFocusScript =
+    "(function(){var t=document.getElementById('say')||document.querySelector('textarea');"
+    "if(t){t.focus();}})()";
+
+constexpr const char* kLaunchAppBody =
+    "if (typeof window.launchApp === 'function') { window.launchApp(name, title); return true; }"
+    " return false;";
+
+constexpr const char* kProbeBody = R"JS(
+const started = performance.now();
+const r = await fetch('/api/vesk?path=' + encodeURIComponent('/macapp?do=frame&app=' + app));
+let j = {};
+try { j = await r.json(); } catch (e) {}
+if (!j || typeof j !== 'object') j = {};
+return { status: r.status, local_header: r.headers.get('x-vesk-local'),
+         ms: Math.round(performance.now() - started), state: j.state, ok: j.ok, via: j.via,
+         via_local: !!j.via_local, w: j.w, h: j.h, window: j.window, message: j.message,
+         jpeg: j.jpeg || '', bridge: !!(window.veskNative && window.veskNative.macApps),
+         launchApp: typeof window.launchApp === 'function', page: location.pathname };
+)JS";
+
+std::string trimDots(std::string_view domain) {
+    while (!domain.empty() && domain.front() == '.') domain.remove_prefix(1);
+    while (!domain.empty() && domain.back() == '.') domain.remove_suffix(1);
+    return std::string(domain);
+}
+
+bool isTrue(const ScriptResult& r) { return r.value && r.value->is_boolean() && r.value->get<bool>(); }
+
+void requestNotificationsOnce() {
+    auto& prefs = platform::preferences();
+    if (prefs.boolean(WebViewController::notificationsAskedKey).value_or(false)) return;
+    prefs.set(WebViewController::notificationsAskedKey, true);
+    platform::services().notifier->requestPermission();
+}
+
+std::optional<std::string> decodeBase64(const std::string& text) {
+    if (text.empty() || text.size() % 4 != 0) return std::nullopt;
+    for (size_t i = 0; i < text.size(); ++i) {
+        unsigned char c = text[i];
+        bool padding = c == '=' && i + 2 >= text.size();
+        if (!std::isalnum(c) && c != '+' && c != '/' && !padding) return std::nullopt;
+    }
+    gsize length = 0;
+    guchar* bytes = g_base64_decode(text.c_str(), &length);
+    std::string out(reinterpret_cast<const char*>(bytes), length);
+    g_free(bytes);
+    return out;
+}
+
+}  // namespace
+
+// MARK: fixed values
+
+std::string WebViewController::appVersion() {
+    auto v = platform::bundle().value("CFBundleShortVersionString");
+    return v && v->is_string() ? v->get<std::string>() : "1.0";
+}
+
+std::string WebViewController::chatURL() {
+    base::Url url = AppConfig::baseURL();
+    url.path = base::Url::appendingPathComponent(url.path, "chat");
+    url.query.clear();
+    url.hasQuery = false;
+    url.fragment.clear();
+    url.hasFragment = false;
+    return url.str();
+}
+
+std::string WebViewController::userAgentApplicationName() {
+    return "ZuroRU-Mac/" + appVersion() + " Safari/605.1.15";
+}
+
+std::vector<std::string> WebViewController::userScripts() {
+    return {Bridge::script(appVersion(), Bridge::platform, Bridge::capabilities),
+            Bridge::integrationScript()};
+}
+
+std::string WebViewController::probeFolder() {
+    return std::string(g_get_user_state_dir()) + "/ZuroRU";
+}
+
+std::shared_ptr<WebViewController> WebViewController::make(WebPage& page) {
+    std::shared_ptr<WebViewController> controller(new WebViewController(page));
+    controller->observe();
+    return controller;
+}
+
+void WebViewController::observe() {
+    std::weak_ptr<WebViewController> weak = weak_from_this();
+    auto& center = base::NotificationCenter::defaultCenter();
+    sessionObserver_ = center.observe(base::veskSessionChanged, [weak] {
+        if (auto self = weak.lock()) self->sessionChanged();
+    });
+    reloadObserver_ = center.observe(base::veskReload, [weak] {
+        if (auto self = weak.lock()) self->reloadPage();
+    });
+}
+
+// MARK: session cookie and token
+
+void WebViewController::start() {
+    std::weak_ptr<WebViewController> weak = weak_from_this();
+    if (auto token = Keychain::token()) {
+        pendingAdopt_ = token;
+        setCookie(*token, [weak] {
+            if (auto self = weak.lock()) self->loadChatPage();
+        });
+        return;
+    }
+    page_.allCookies([weak](std::vector<Cookie> cookies) {
+        auto self = weak.lock();
+        if (!self) return;
+        for (const auto& c : cookies) {
+            if (c.name != cookieName || !trimDots(c.domain).ends_with(AppConfig::baseHost()))
+                continue;
+            if (!c.value.empty()) Keychain::setToken(c.value);
+            break;
+        }
+        self->loadChatPage();
+    });
+}
+
+void WebViewController::setCookie(const std::string& token, WebPage::Done done) {
+    Cookie cookie;
+    cookie.name = cookieName;
+    cookie.value = token;
+    cookie.domain = AppConfig::baseHost();
+    cookie.path = "/";
+    const auto now = platform::clock().wallNow();
+    cookie.expires = std::chrono::duration<double>(now.time_since_epoch()).count() +
+                     cookieLifetimeSeconds;
+    cookie.secure = base::asciiLower(AppConfig::baseURL().scheme) == "https";
+    cookie.httpOnly = true;
+    cookie.sameSiteLax = true;
+    page_.setCookie(cookie, std::move(done));
+}
+
+void WebViewController::clearCookie(bool all, WebPage::Done done) {
+    page_.clearWebsiteData(all, std::move(done));
+}
+
+void WebViewController::sessionChanged() {
+    std::weak_ptr<WebViewController> weak = weak_from_this();
+    auto load = [weak] {
+        if (auto self = weak.lock()) self->loadChatPage();
+    };
+    auto token = Keychain::token();
+    if (!token) {
+        clearCookie(false, load);
+        return;
+    }
+    pendingAdopt_ = token;
+    setCookie(*token, load);
+    requestNotificationsOnce();
+}
+
+void WebViewController::didFinishLoad() {
+    page_.hideSplash(true);
+    std::weak_ptr<WebViewController> weak = weak_from_this();
+    if (pendingAdopt_) {
+        std::string token = std::move(*pendingAdopt_);
+        pendingAdopt_.reset();
+        platform::mainQueue().postDelayed(adoptionDelay, [weak, token] {
+            if (auto self = weak.lock()) self->adoptIfGated(token);
+        });
+    }
+    page_.allCookies([weak](std::vector<Cookie> cookies) {
+        if (!weak.lock()) return;
+        for (const auto& c : cookies) {
+            if (c.name != cookieName) continue;
+            if (!c.value.empty() && Keychain::token() != c.value) Keychain::setToken(c.value);
+            break;
+        }
+    });
+}
+
+void WebViewController::adoptIfGated(const std::string& token) {
+    const std::string script =
+        "(function(){var g=document.getElementById('gate');"
+        "var gated=!!(g&&g.offsetParent!==null&&getComputedStyle(g).display!=='none');"
+        "if(gated&&typeof window.veskSetSession==='function'){window.veskSetSession(" +
+        Bridge::jsString(token) +
+        ");return 'adopted';}"
+        "return gated?'gated-no-hook':'signed-in';})()";
+    page_.evaluate(script, [](const ScriptResult& r) {
+        std::string text = !r.value              ? "no result"
+                           : r.value->is_string() ? r.value->get<std::string>()
+                                                  : r.value->dump();
+        base::log("ZuroRU session hook: " + text);
+    });
+}
+
+// MARK: loading and failures
+
+void WebViewController::loadChatPage() {
+    page_.hideError();
+    page_.load(chatURL());
+}
+
+void WebViewController::reloadPage() {
+    if (page_.currentURL()) page_.reload();
+    else loadChatPage();
+}
+
+void WebViewController::didFailLoad(const std::string& domain, int code,
+                                    const std::string& description) {
+    if (WebPolicy::isSilentLoadError(domain, code)) return;
+    page_.hideSplash(false);
+    page_.showError(WebPolicy::loadErrorText(AppConfig::displayName(), description));
+}
+
+void WebViewController::webContentProcessTerminated() { page_.reload(); }
+
+// MARK: page actions
+
+double WebViewController::zoom() const { return page_.zoom(); }
+void WebViewController::setZoom(double zoom) { page_.setZoom(zoom); }
+
+void WebViewController::newChat() {
+    std::weak_ptr<WebViewController> weak = weak_from_this();
+    page_.evaluate(kNewChatScript, [weak](const ScriptResult& r) {
+        auto self = weak.lock();
+        if (self && !isTrue(r)) self->loadChatPage();
+    });
+    focusComposer();
+}
+
+void WebViewController::focusComposer() {
+    page_.focus();
+    page_.evaluate(kFocusScript, nullptr);
+}
+
+void WebViewController::openDesktopApp(const std::string& name, const std::string& title) {
+    page_.callAsync(kLaunchAppBody, json{{"name", name}, {"title", title}},
+                    [name](const ScriptResult& r) {
+                        if (!isTrue(r))
+                            base::log("ZuroRU: the page has no launchApp; could not open " + name);
+                    });
+}
+
+void WebViewController::probeMacApp(const std::string& app) {
+    std::weak_ptr<WebViewController> weak = weak_from_this();
+    page_.callAsync(kProbeBody, json{{"app", app}}, [weak, app](const ScriptResult& r) {
+        if (auto self = weak.lock()) self->writeProbe(app, r);
+    });
+}
+
+void WebViewController::writeProbe(const std::string& app, const ScriptResult& outcome) {
+    const auto now = platform::clock().wallNow();
+    json record = {{"at", std::chrono::duration<double>(now.time_since_epoch()).count()},
+                   {"app", app}};
+    const std::string folder = probeFolder();
+    std::error_code ignored;
+    std::filesystem::create_directories(folder, ignored);
+    if (outcome.error) {
+        record["error"] = *outcome.error;
+    } else {
+        json result = outcome.value && outcome.value->is_object() ? *outcome.value : json::object();
+        auto jpeg = result.find("jpeg");
+        if (jpeg != result.end()) {
+            std::optional<std::string> bytes;
+            if (jpeg->is_string()) bytes = decodeBase64(jpeg->get<std::string>());
+            result.erase(jpeg);
+            if (bytes) {
+                std::ofstream(folder + "/macapp-probe.jpg", std::ios::binary | std::ios::trunc)
+                    << *bytes;
+                result["jpeg_bytes"] = bytes->size();
+            }
+        }
+        record["result"] = result;
+    }
+    std::ofstream(folder + "/macapp-probe.json", std::ios::trunc)
+        << record.dump(2, ' ', false, json::error_handler_t::replace) << "\n";
+}
+
+void WebViewController::dismissToolTip() {
+    page_.removeToolTips();
+    std::weak_ptr<WebViewController> weak = weak_from_this();
+    platform::mainQueue().postDelayed(toolTipDelay, [weak] {
+        auto self = weak.lock();
+        if (!self || !self->page_.hasWindow()) return;
+        self->page_.nudgePointer();
+        self->page_.removeToolTips();
+    });
+}
+
+// MARK: navigation, new windows, downloads
+
+WebViewController::Answer WebViewController::decideNavigation(const WebPolicy::Navigation& action) {
+    using Kind = WebPolicy::Decision::Kind;
+    auto decision = WebPolicy::navigation(action);
+    if (!decision.logLine.empty()) base::log(decision.logLine);
+    switch (decision.kind) {
+        case Kind::allow:
+        case Kind::decideWithResponse:
+            return Answer::allow;
+        case Kind::download:
+            return Answer::download;
+        case Kind::cancel:
+            return Answer::ignore;
+        case Kind::handToSignInManager:
+            AuthManager::shared().handleOpenURL(*action.url);
+            return Answer::ignore;
+        case Kind::startSignIn:
+            AuthManager::shared().signIn();
+            return Answer::ignore;
+        case Kind::openExternally:
+            page_.openExternally(*action.url);
+            return Answer::ignore;
+    }
+    return Answer::ignore;
+}
+
+WebViewController::Answer WebViewController::decideResponse(const std::string& url,
+                                                            bool isMainFrame,
+                                                            bool canShowMimeType) {
+    using Kind = WebPolicy::Decision::Kind;
+    auto decision = WebPolicy::response(url, isMainFrame, canShowMimeType);
+    switch (decision.kind) {
+        case Kind::allow:
+            return Answer::allow;
+        case Kind::download:
+            return Answer::download;
+        default:
+            return decideNavigation({url, false, WebPolicy::Frame::main});
+    }
+}
+
+void WebViewController::newWindowRequested(const std::optional<std::string>& url) {
+    using Kind = WebPolicy::NewWindow::Kind;
+    auto decision = WebPolicy::newWindow(url);
+    switch (decision.kind) {
+        case Kind::startSignIn:
+            AuthManager::shared().signIn();
+            break;
+        case Kind::loadHere:
+            page_.load(*url);
+            break;
+        case Kind::openExternally:
+            page_.openExternally(*url);
+            break;
+        case Kind::nothing:
+            if (!decision.logLine.empty()) base::log(decision.logLine);
+            break;
+    }
+}
+
+void WebViewController::downloadFailed(const std::string& description) {
+    base::log("ZuroRU download failed: " + description);
+}
+
+// MARK: bridge
+
+bool WebViewController::send(const json& event) {
+    std::string text;
+    try {
+        text = event.dump();
+    } catch (const json::exception&) {
+        return false;
+    }
+    page_.evaluate("window.veskNative && window.veskNative._emit(" + text + ");", nullptr);
+    return true;
+}
+
+void WebViewController::handle(const json& message) {
+    if (!message.is_object()) return;
+    auto typeIt = message.find("type");
+    if (typeIt == message.end() || !typeIt->is_string()) return;
+    const std::string type = *typeIt;
+    auto str = [&](const char* key) -> std::optional<std::string> {
+        auto it = message.find(key);
+        if (it == message.end() || !it->is_string()) return std::nullopt;
+        return it->get<std::string>();
+    };
+
+    if (type == "dictation.start") {
+        send({{"type", "dictation"}, {"state", "error"}, {"error", "unsupported-on-mac"}});
+        send({{"type", "dictation"}, {"state", "end"}});
+    } else if (type == "dictation.stop" || type == "dictation.cancel") {
+        send({{"type", "dictation"}, {"state", "end"}});
+    } else if (type == "signIn") {
+        AuthManager::shared().signIn();
+    } else if (type == "setupCode") {
+        AuthManager::shared().promptForCode();
+    } else if (type == "signOut") {
+        AuthManager::shared().signOut();
+    } else if (type == "loggedOut") {
+        platform::mainQueue().postDelayed(signOutDelay, [] { AuthManager::shared().signOut(); });
+    } else if (type == "haptic") {
+        // No haptic feedback device on this desktop: nothing to play.
+    } else if (type == "notifications.request") {
+        platform::preferences().set(notificationsAskedKey, true);
+        platform::services().notifier->requestPermission();
+    } else if (type == "voice.active" || type == "voice.mode") {
+        auto it = message.find("on");
+        bool on = it != message.end() && it->is_boolean() && it->get<bool>();
+        if (onVoiceMode) onVoiceMode(on);
+        if (on) dismissToolTip();
+    } else if (type == "openExternal") {
+        auto text = str("url");
+        if (!text) return;
+        auto url = base::Url::parse(*text);
+        if (!url) return;
+        if (AppConfig::isOpenableExternally(*url, true)) page_.openExternally(*text);
+        else
+            base::log("ZuroRU: openExternal refused scheme " +
+                      (url->scheme.empty() ? std::string("?") : url->scheme));
+    } else if (type == "notify") {
+        auto session = str("session");
+        if (session && session->empty()) session.reset();
+        if (onPageNotify)
+            onPageNotify(str("title").value_or(AppConfig::displayName()),
+                         str("body").value_or(""), session);
+    } else if (type == "badge") {
+        auto it = message.find("count");
+        long long count = 0;
+        if (it != message.end() && it->is_number()) {
+            double d = it->get<double>();
+            if (std::isfinite(d) && d > -9.2e18 && d < 9.2e18) count = static_cast<long long>(d);
+        }
+        if (onBadge) onBadge(count);
+    }
+}

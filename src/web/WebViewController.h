@@ -1,0 +1,93 @@
+#pragma once
+// The controller of the chat page in the main window: it loads the service's chat page, keeps
+// the page's session cookie and the token store in step both ways, decides where navigations
+// go, shows the error panel, carries out the page actions the menus and links call, and
+// handles the page's bridge messages. The web engine and the view are behind WebPage (the
+// WebKitGTK glue); everything here is plain logic on the main thread.
+#include <chrono>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include <nlohmann/json.hpp>
+
+#include "app/MainWindow.h"
+#include "base/NotificationCenter.h"
+#include "web/WebPage.h"
+#include "web/WebPolicy.h"
+
+class WebViewController : public ChatView,
+                          public std::enable_shared_from_this<WebViewController> {
+public:
+    static constexpr const char* cookieName = "vesk_session";
+    static constexpr double cookieLifetimeSeconds = 2592000;  // 30 days
+    static constexpr std::chrono::milliseconds adoptionDelay{2000};
+    static constexpr std::chrono::milliseconds toolTipDelay{200};
+    static constexpr std::chrono::milliseconds signOutDelay{1500};
+    static constexpr const char* notificationsAskedKey = "vesk.notificationsAsked";
+    static constexpr double background[3] = {7 / 255.0, 8 / 255.0, 11 / 255.0};
+    static constexpr double gold[3] = {0.83, 0.64, 0.29};
+
+    // The bundle's short version when it is a string, else "1.0".
+    static std::string appVersion();
+    // The service's chat page: the base URL with the path component "chat".
+    static std::string chatURL();
+    // What the web engine appends to its user agent.
+    static std::string userAgentApplicationName();
+    // The scripts injected at document start into the main frame, in order.
+    static std::vector<std::string> userScripts();
+    // Where the Mac-app probe writes its files.
+    static std::string probeFolder();
+
+    // Observes the session and reload notifications; call start() once the page can load.
+    static std::shared_ptr<WebViewController> make(WebPage& page);
+
+    void start();
+    void setCookie(const std::string& token, WebPage::Done done);
+    void clearCookie(bool all, WebPage::Done done);
+    void sessionChanged();
+    void loadChatPage();
+    void retryTapped() { loadChatPage(); }
+
+    // Events of the web engine.
+    void didFinishLoad();
+    void didFailLoad(const std::string& domain, int code, const std::string& description);
+    void webContentProcessTerminated();
+
+    // ChatView.
+    double zoom() const override;
+    void setZoom(double zoom) override;
+    void reloadPage() override;
+    void newChat() override;
+    void focusComposer() override;
+
+    void openDesktopApp(const std::string& name, const std::string& title);
+    void probeMacApp(const std::string& app);
+    void dismissToolTip();
+    void adoptIfGated(const std::string& token);
+
+    // Decisions, with their side effects carried out (sign-in, links outside, log lines). The
+    // answer tells the web engine what to do with the navigation itself.
+    enum class Answer { allow, ignore, download };
+    Answer decideNavigation(const WebPolicy::Navigation& action);
+    Answer decideResponse(const std::string& url, bool isMainFrame, bool canShowMimeType);
+    // A request for a new window (never opened as one).
+    void newWindowRequested(const std::optional<std::string>& url);
+    void downloadFailed(const std::string& description);
+
+    // The bridge: a page message already accepted by its handler, and an event for the page.
+    void handle(const nlohmann::json& message);
+    bool send(const nlohmann::json& event);
+
+    const std::optional<std::string>& pendingAdopt() const { return pendingAdopt_; }
+
+private:
+    explicit WebViewController(WebPage& page) : page_(page) {}
+    void observe();
+    void writeProbe(const std::string& app, const ScriptResult& result);
+
+    WebPage& page_;
+    std::optional<std::string> pendingAdopt_;
+    base::NotificationCenter::Token sessionObserver_, reloadObserver_;
+};

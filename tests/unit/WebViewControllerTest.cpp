@@ -1,0 +1,480 @@
+#include "web/WebViewController.h"
+
+#include <gtest/gtest.h>
+
+#include "account/AuthManager.h"
+#include "app/AppConfig.h"
+#include "base/Log.h"
+#include "base/NotificationCenter.h"
+#include "fakes/FakePlatform.h"
+#include "fakes/FakeWebShell.h"
+#include "server/Keychain.h"
+#include "support/LogCapture.h"
+#include "web/WeakMessageHandler.h"
+
+namespace {
+
+using nlohmann::json;
+using testsupport::LogCapture;
+
+class WebViewControllerTest : public testing::Test {
+protected:
+    void SetUp() override {
+        AppConfig::resetForTesting();
+        Keychain::resetForTesting();
+        AuthManager::resetForTesting();
+        controller = WebViewController::make(page);
+        controller->onPageNotify = [this](const std::string& t, const std::string& b,
+                                          const std::optional<std::string>& s) {
+            notified.push_back({t, b, s});
+        };
+        controller->onBadge = [this](long long n) { badges.push_back(n); };
+        controller->onVoiceMode = [this](bool on) { voice.push_back(on); };
+    }
+    void TearDown() override {
+        controller.reset();
+        AuthManager::resetForTesting();
+        AppConfig::resetForTesting();
+        Keychain::resetForTesting();
+    }
+    void useBase(const char* base) {
+        fake.bundle.values["VeskBaseURL"] = base;
+        AppConfig::resetForTesting();
+    }
+    std::optional<std::string> storedToken() { return Keychain::token(); }
+    void storeToken(const std::string& t) { Keychain::setToken(t); }
+    // The events sent to the page, in order.
+    std::vector<json> events() {
+        std::vector<json> out;
+        const std::string head = "window.veskNative && window.veskNative._emit(";
+        for (const auto& s : page.scripts)
+            if (s.rfind(head, 0) == 0)
+                out.push_back(json::parse(s.substr(head.size(), s.size() - head.size() - 2)));
+        return out;
+    }
+
+    struct Notified {
+        std::string title, body;
+        std::optional<std::string> session;
+    };
+    fakes::FakePlatform fake;
+    fakes::FakeWebShell shell;
+    fakes::FakeWebPage page;
+    std::shared_ptr<WebViewController> controller;
+    std::vector<Notified> notified;
+    std::vector<long long> badges;
+    std::vector<bool> voice;
+};
+
+// MARK: dispatch
+
+TEST_F(WebViewControllerTest, DictationIsAnsweredAsUnsupportedThenEnded) {
+    controller->handle({{"type", "dictation.start"}, {"lang", "de"}, {"onDevice", false}});
+    auto sent = events();
+    ASSERT_EQ(sent.size(), 2u);
+    EXPECT_EQ(sent[0], (json{{"type", "dictation"}, {"state", "error"}, {"error", "unsupported-on-mac"}}));
+    EXPECT_EQ(sent[1], (json{{"type", "dictation"}, {"state", "end"}}));
+
+    page.scripts.clear();
+    controller->handle({{"type", "dictation.stop"}});
+    controller->handle({{"type", "dictation.cancel"}});
+    sent = events();
+    ASSERT_EQ(sent.size(), 2u);
+    for (const auto& e : sent) EXPECT_EQ(e, (json{{"type", "dictation"}, {"state", "end"}}));
+}
+
+TEST_F(WebViewControllerTest, NotifyAndBadgeReachTheHooks) {
+    controller->handle({{"type", "notify"}, {"title", "Done"}, {"body", "Your report"}, {"session", "s1"}});
+    controller->handle({{"type", "notify"}, {"session", ""}});
+    controller->handle({{"type", "notify"}, {"title", 5}, {"body", nullptr}, {"session", 7}});
+    ASSERT_EQ(notified.size(), 3u);
+    EXPECT_EQ(notified[0].title, "Done");
+    EXPECT_EQ(notified[0].body, "Your report");
+    EXPECT_EQ(notified[0].session, "s1");
+    for (int i : {1, 2}) {
+        EXPECT_EQ(notified[i].title, "Vesk AI");
+        EXPECT_EQ(notified[i].body, "");
+        EXPECT_EQ(notified[i].session, std::nullopt);
+    }
+
+    controller->handle({{"type", "badge"}, {"count", 3}});
+    controller->handle({{"type", "badge"}, {"count", 2.9}});
+    controller->handle({{"type", "badge"}, {"count", "4"}});
+    controller->handle({{"type", "badge"}});
+    controller->handle({{"type", "badge"}, {"count", 1e300}});
+    EXPECT_EQ(badges, (std::vector<long long>{3, 2, 0, 0, 0}));
+}
+
+TEST_F(WebViewControllerTest, VoiceModeReachesTheHookAndDismissesToolTipsWhenOn) {
+    controller->handle({{"type", "voice.mode"}, {"on", true}});
+    controller->handle({{"type", "voice.active"}, {"on", false}});
+    controller->handle({{"type", "voice.mode"}, {"on", "yes"}});
+    controller->handle({{"type", "voice.mode"}});
+    EXPECT_EQ(voice, (std::vector<bool>{true, false, false, false}));
+    EXPECT_EQ(page.toolTipRemovals, 1);
+    fake.mainQueue.runNextDelayed();
+    EXPECT_EQ(page.nudges, 1);
+    EXPECT_EQ(page.toolTipRemovals, 2);
+
+    page.windowShown = false;
+    controller->handle({{"type", "voice.active"}, {"on", true}});
+    fake.mainQueue.runNextDelayed();
+    EXPECT_EQ(page.nudges, 1) << "no window: nothing to nudge";
+}
+
+TEST_F(WebViewControllerTest, OpenExternalHandsOutOnlyOpenableLinks) {
+    LogCapture logs;
+    controller->handle({{"type", "openExternal"}, {"url", "https://example.org/x"}});
+    controller->handle({{"type", "openExternal"}, {"url", "mailto:a@example.org"}});
+    controller->handle({{"type", "openExternal"}, {"url", "file:///etc/passwd"}});
+    controller->handle({{"type", "openExternal"}, {"url", "https://"}});
+    controller->handle({{"type", "openExternal"}, {"url", "not a url"}});
+    controller->handle({{"type", "openExternal"}});
+    controller->handle({{"type", "openExternal"}, {"url", 42}});
+    EXPECT_EQ(page.opened, (std::vector<std::string>{"https://example.org/x", "mailto:a@example.org"}));
+    EXPECT_EQ(logs.count("ZuroRU: openExternal refused scheme file"), 1u);
+    EXPECT_EQ(logs.count("ZuroRU: openExternal refused scheme https"), 1u);
+    EXPECT_EQ(logs.lines().size(), 2u);
+}
+
+TEST_F(WebViewControllerTest, AccountMessagesReachTheSignInManager) {
+    controller->handle({{"type", "signIn"}});
+    ASSERT_EQ(shell.webAuth.starts.size(), 1u);
+    EXPECT_TRUE(AuthManager::shared().signInInProgress());
+
+    controller->handle({{"type", "setupCode"}});
+    ASSERT_EQ(shell.dialogs.open(), 1u);
+    EXPECT_EQ(shell.dialogs.last().message, "Connect with a setup code");
+
+    storeToken("tok");
+    controller->handle({{"type", "signOut"}});
+    EXPECT_EQ(storedToken(), std::nullopt);
+
+    storeToken("tok");
+    controller->handle({{"type", "loggedOut"}});
+    EXPECT_EQ(storedToken(), "tok") << "the page's sign-out is followed 1.5 s later";
+    auto before = fake.clock.now();
+    ASSERT_TRUE(fake.mainQueue.runNextDelayed());
+    EXPECT_EQ(fake.clock.now() - before, std::chrono::milliseconds(1500));
+    EXPECT_EQ(storedToken(), std::nullopt);
+}
+
+TEST_F(WebViewControllerTest, NotificationRequestIsRecordedAndAsked) {
+    controller->handle({{"type", "notifications.request"}});
+    controller->handle({{"type", "notifications.request"}});
+    EXPECT_EQ(fake.preferences.boolean("vesk.notificationsAsked"), true);
+    EXPECT_EQ(fake.notifier.permissionRequests, 2);
+}
+
+TEST_F(WebViewControllerTest, WrongShapesAndUnknownTypesAreIgnored) {
+    LogCapture logs;
+    const json bodies[] = {nullptr, 3, "notify", json::array({"notify"}), json::object(),
+                           {{"type", 1}}, {{"type", "Notify"}}, {{"type", "unknown"}},
+                           {{"type", "haptic"}, {"style", "heavy"}}};
+    for (const auto& b : bodies) controller->handle(b);
+    EXPECT_TRUE(notified.empty());
+    EXPECT_TRUE(badges.empty());
+    EXPECT_TRUE(page.scripts.empty());
+    EXPECT_TRUE(logs.empty());
+}
+
+// MARK: message handler
+
+TEST_F(WebViewControllerTest, HandlerObeysOnlyTheMainFrameOfATrustedOrigin) {
+    LogCapture logs;
+    WeakMessageHandler vesk("vesk", controller);
+    json badge = {{"type", "badge"}, {"count", 5}};
+    vesk.receive({badge, true, "https", "vesk.ai"});
+    vesk.receive({badge, true, "https", "chat.vesk.ai"});
+    vesk.receive({badge, false, "https", "vesk.ai"});
+    vesk.receive({badge, true, "https", "evil.example"});
+    vesk.receive({badge, true, "http", "vesk.ai"});
+    vesk.receive({badge, true, "", ""});
+    EXPECT_EQ(badges, (std::vector<long long>{5, 5}));
+    EXPECT_EQ(logs.count("ZuroRU: refused a vesk message from https://vesk.ai"), 1u);
+    EXPECT_EQ(logs.count("ZuroRU: refused a vesk message from https://evil.example"), 1u);
+    EXPECT_EQ(logs.count("ZuroRU: refused a vesk message from http://vesk.ai"), 1u);
+    EXPECT_EQ(logs.count("ZuroRU: refused a vesk message from ://"), 1u);
+}
+
+TEST_F(WebViewControllerTest, HandlerDropsMessagesOnceTheControllerIsGone) {
+    WeakMessageHandler vesk("vesk", controller);
+    controller.reset();
+    vesk.receive({{{"type", "badge"}, {"count", 5}}, true, "https", "vesk.ai"});
+    EXPECT_TRUE(badges.empty());
+}
+
+TEST_F(WebViewControllerTest, AuthHandlerSignsOutOnlyForTheExactAction) {
+    EXPECT_EQ(WeakMessageHandler::authMessage({{"action", "signout"}}), (json{{"type", "signOut"}}));
+    const json signIns[] = {{{"action", "SignOut"}}, {{"action", "signin"}}, json::object(),
+                            {{"action", 1}}, "signout", nullptr};
+    for (const auto& b : signIns)
+        EXPECT_EQ(WeakMessageHandler::authMessage(b), (json{{"type", "signIn"}})) << b.dump();
+
+    storeToken("tok");
+    WeakMessageHandler auth("veskAuth", controller);
+    auth.receive({{{"action", "signout"}}, true, "https", "vesk.ai"});
+    EXPECT_EQ(storedToken(), std::nullopt);
+    auth.receive({json::object(), true, "https", "vesk.ai"});
+    EXPECT_EQ(shell.webAuth.starts.size(), 1u);
+}
+
+// MARK: cookie and token
+
+TEST_F(WebViewControllerTest, StartWithATokenWritesTheCookieThenLoads) {
+    storeToken("tok/1");
+    fake.clock.setWallNow(std::chrono::system_clock::time_point(std::chrono::seconds(1'700'000'000)));
+    controller->start();
+    ASSERT_EQ(page.setCookies.size(), 1u);
+    EXPECT_TRUE(page.loads.empty()) << "the page loads once the cookie is stored";
+    const Cookie& c = page.setCookies[0];
+    EXPECT_EQ(c.name, "vesk_session");
+    EXPECT_EQ(c.value, "tok/1");
+    EXPECT_EQ(c.domain, "vesk.ai");
+    EXPECT_EQ(c.path, "/");
+    EXPECT_EQ(c.expires, 1'700'000'000.0 + 2592000);
+    EXPECT_TRUE(c.secure);
+    EXPECT_TRUE(c.httpOnly);
+    EXPECT_TRUE(c.sameSiteLax);
+    page.complete();
+    EXPECT_EQ(page.loads, (std::vector<std::string>{"https://vesk.ai/chat"}));
+    EXPECT_EQ(controller->pendingAdopt(), "tok/1");
+}
+
+TEST_F(WebViewControllerTest, CookieIsNotSecureUnderPlainHttp) {
+    useBase("http://127.0.0.1:8790/");
+    controller->setCookie("t", nullptr);
+    ASSERT_EQ(page.setCookies.size(), 1u);
+    EXPECT_FALSE(page.setCookies[0].secure);
+    EXPECT_EQ(page.setCookies[0].domain, "127.0.0.1");
+    EXPECT_EQ(WebViewController::chatURL(), "http://127.0.0.1:8790/chat");
+}
+
+TEST_F(WebViewControllerTest, StartWithoutATokenAdoptsOnlyTheServiceCookie) {
+    struct Case {
+        std::vector<Cookie> cookies;
+        std::optional<std::string> adopted;
+    };
+    auto cookie = [](std::string domain, std::string value, std::string name = "vesk_session") {
+        Cookie c;
+        c.name = name;
+        c.domain = domain;
+        c.value = value;
+        return c;
+    };
+    const Case cases[] = {
+        {{}, std::nullopt},
+        {{cookie(".chat.vesk.ai.", "sub")}, "sub"},
+        {{cookie("vesk.ai", "exact")}, "exact"},
+        {{cookie("evil.example", "x")}, std::nullopt},
+        {{cookie("vesk.ai", "x", "other")}, std::nullopt},
+        {{cookie("vesk.ai", ""), cookie("vesk.ai", "later")}, std::nullopt},  // the first ends it
+        {{cookie("evil.example", "x"), cookie("vesk.ai", "second")}, "second"},
+    };
+    for (const auto& c : cases) {
+        Keychain::setToken(std::nullopt);
+        page.cookies = c.cookies;
+        page.loads.clear();
+        controller->start();
+        page.complete();
+        EXPECT_EQ(storedToken(), c.adopted);
+        EXPECT_EQ(page.loads.size(), 1u);
+        EXPECT_EQ(controller->pendingAdopt(), std::nullopt);
+    }
+}
+
+TEST_F(WebViewControllerTest, CompletedLoadOffersThePendingTokenAfterTwoSecondsOnce) {
+    LogCapture logs;
+    storeToken("tok");
+    controller->start();
+    page.complete();
+    page.nextResults.push_back({json("adopted"), std::nullopt});
+    controller->didFinishLoad();
+    EXPECT_EQ(page.splashHides, (std::vector<bool>{true}));
+    EXPECT_EQ(controller->pendingAdopt(), std::nullopt);
+    page.complete();
+    EXPECT_TRUE(page.scripts.empty()) << "nothing before 2.0 s";
+
+    auto before = fake.clock.now();
+    ASSERT_TRUE(fake.mainQueue.runNextDelayed());
+    EXPECT_EQ(fake.clock.now() - before, std::chrono::milliseconds(2000));
+    ASSERT_EQ(page.scripts.size(), 1u);
+    EXPECT_NE(page.scripts[0].find("window.veskSetSession(\"tok\")"), std::string::npos);
+    page.complete();
+    EXPECT_EQ(logs.count("ZuroRU session hook: adopted"), 1u);
+
+    controller->didFinishLoad();
+    page.complete();
+    EXPECT_FALSE(fake.mainQueue.runNextDelayed()) << "offered once";
+}
+
+TEST_F(WebViewControllerTest, AdoptionResultIsLoggedWhateverItIs) {
+    LogCapture logs;
+    page.nextResults.push_back({std::nullopt, "ReferenceError"});
+    controller->adoptIfGated("a\"b");
+    page.complete();
+    EXPECT_NE(page.scripts[0].find(R"(veskSetSession("a\"b"))"), std::string::npos);
+    EXPECT_EQ(logs.count("ZuroRU session hook: no result"), 1u);
+}
+
+TEST_F(WebViewControllerTest, ASessionCookieSetByThePageReachesTheTokenStore) {
+    int writes = 0;
+    auto token = base::NotificationCenter::defaultCenter().observe(base::veskAuthChanged,
+                                                                   [&] { ++writes; });
+    Cookie c;
+    c.name = "vesk_session";
+    c.domain = "anywhere.example";  // after a load, any cookie of that name counts
+    c.value = "from-page";
+    page.cookies = {c};
+    controller->didFinishLoad();
+    page.complete();
+    EXPECT_EQ(storedToken(), "from-page");
+    EXPECT_EQ(writes, 1);
+    controller->didFinishLoad();
+    page.complete();
+    EXPECT_EQ(writes, 1) << "an unchanged value is not written again";
+    page.cookies[0].value = "";
+    controller->didFinishLoad();
+    page.complete();
+    EXPECT_EQ(storedToken(), "from-page");
+}
+
+TEST_F(WebViewControllerTest, SignOutClearsOnlyCookiesAndReloads) {
+    controller->sessionChanged();
+    EXPECT_EQ(page.clears, (std::vector<bool>{false}));
+    EXPECT_TRUE(page.loads.empty());
+    page.complete();
+    EXPECT_EQ(page.loads, (std::vector<std::string>{"https://vesk.ai/chat"}));
+    EXPECT_EQ(fake.notifier.permissionRequests, 0);
+}
+
+TEST_F(WebViewControllerTest, SignInWritesTheCookieReloadsAndAsksForNotificationsOnce) {
+    storeToken("new");
+    base::NotificationCenter::defaultCenter().post(base::veskSessionChanged);
+    ASSERT_EQ(page.setCookies.size(), 1u);
+    EXPECT_EQ(page.setCookies[0].value, "new");
+    page.complete();
+    EXPECT_EQ(page.loads.size(), 1u);
+    EXPECT_EQ(controller->pendingAdopt(), "new");
+    EXPECT_EQ(fake.notifier.permissionRequests, 1);
+    base::NotificationCenter::defaultCenter().post(base::veskSessionChanged);
+    EXPECT_EQ(fake.notifier.permissionRequests, 1);
+}
+
+// MARK: page actions and load failures
+
+TEST_F(WebViewControllerTest, ReloadLoadsTheChatPageWhenNothingIsLoaded) {
+    controller->reloadPage();
+    EXPECT_EQ(page.loads, (std::vector<std::string>{"https://vesk.ai/chat"}));
+    controller->reloadPage();
+    EXPECT_EQ(page.reloads, 1);
+    base::NotificationCenter::defaultCenter().post(base::veskReload);
+    EXPECT_EQ(page.reloads, 2);
+}
+
+TEST_F(WebViewControllerTest, NewChatFallsBackToLoadingTheChatPage) {
+    struct Case {
+        ScriptResult result;
+        bool loads;
+    };
+    const Case cases[] = {{{json(true), std::nullopt}, false},
+                          {{json(false), std::nullopt}, true},
+                          {{json("true"), std::nullopt}, true},
+                          {{std::nullopt, std::nullopt}, true},
+                          {{std::nullopt, "TypeError"}, true}};
+    for (const auto& c : cases) {
+        page.loads.clear();
+        page.focuses = 0;
+        page.nextResults.push_back(c.result);
+        controller->newChat();
+        EXPECT_EQ(page.focuses, 1) << "the composer is focused right away";
+        page.complete();
+        EXPECT_EQ(page.loads.size(), c.loads ? 1u : 0u);
+    }
+}
+
+TEST_F(WebViewControllerTest, FailedLoadsShowTheErrorPanelUnlessSilent) {
+    controller->didFailLoad("WebKitNetworkError", 302, "Load cancelled");
+    controller->didFailLoad("WebKitPolicyError", 102, "Frame load interrupted");
+    EXPECT_EQ(page.error, std::nullopt);
+    EXPECT_TRUE(page.splashHides.empty());
+    controller->didFailLoad("GResolverError", 0, "Host not found");
+    EXPECT_EQ(page.error, "Vesk AI can't be reached right now.\nHost not found");
+    EXPECT_EQ(page.splashHides, (std::vector<bool>{false}));
+    controller->retryTapped();
+    EXPECT_EQ(page.error, std::nullopt);
+    EXPECT_EQ(page.loads.size(), 1u);
+}
+
+TEST_F(WebViewControllerTest, OpenDesktopAppLogsWhenThePageCannot) {
+    LogCapture logs;
+    page.nextResults = {{json(true), std::nullopt}, {json(false), std::nullopt}};
+    controller->openDesktopApp("mac-notes", "Notes");
+    controller->openDesktopApp("mac-x", "X");
+    page.complete();
+    ASSERT_EQ(page.calls.size(), 2u);
+    EXPECT_EQ(page.calls[0].second, (json{{"name", "mac-notes"}, {"title", "Notes"}}));
+    EXPECT_EQ(logs.count("ZuroRU: the page has no launchApp; could not open mac-x"), 1u);
+    EXPECT_EQ(logs.lines().size(), 1u);
+}
+
+// MARK: navigation and new windows
+
+TEST_F(WebViewControllerTest, NavigationsCarryOutTheirDecisions) {
+    using Answer = WebViewController::Answer;
+    using WebPolicy::Frame;
+    LogCapture logs;
+    EXPECT_EQ(controller->decideNavigation({"https://vesk.ai/chat", false, Frame::unknown}),
+              Answer::allow);
+    EXPECT_EQ(controller->decideNavigation({"https://elsewhere.example/", false, Frame::unknown}),
+              Answer::allow);
+    EXPECT_TRUE(page.opened.empty()) << "the frame decides when the response comes";
+    EXPECT_EQ(controller->decideResponse("https://elsewhere.example/", true, true), Answer::ignore);
+    EXPECT_EQ(page.opened, (std::vector<std::string>{"https://elsewhere.example/"}));
+    EXPECT_EQ(controller->decideResponse("https://elsewhere.example/", false, true), Answer::allow);
+    EXPECT_EQ(controller->decideResponse("https://vesk.ai/x.zip", true, false), Answer::download);
+
+    EXPECT_EQ(controller->decideResponse("https://vesk.ai/chat?app=mac&state=p", true, true),
+              Answer::ignore);
+    EXPECT_EQ(shell.webAuth.starts.size(), 1u);
+
+    EXPECT_EQ(controller->decideNavigation({"zuroru://auth?token=t&state=s", false, Frame::unknown}),
+              Answer::ignore);
+    EXPECT_EQ(logs.count("sign-in callback refused (opened URL): state missing or did not match"),
+              1u)
+        << "the sign-in manager got the link";
+    EXPECT_EQ(controller->decideNavigation({"file:///etc/passwd", false, Frame::unknown}),
+              Answer::ignore);
+    EXPECT_EQ(logs.count("ZuroRU: refused to open a file: link"), 1u);
+}
+
+TEST_F(WebViewControllerTest, NewWindowsNeverOpenAsWindows) {
+    LogCapture logs;
+    controller->newWindowRequested("https://vesk.ai/chat/42");
+    controller->newWindowRequested("https://elsewhere.example/");
+    controller->newWindowRequested("file:///tmp/x");
+    controller->newWindowRequested(std::nullopt);
+    controller->newWindowRequested("https://vesk.ai/chat?app=mac");
+    EXPECT_EQ(page.loads, (std::vector<std::string>{"https://vesk.ai/chat/42"}));
+    EXPECT_EQ(page.opened, (std::vector<std::string>{"https://elsewhere.example/"}));
+    EXPECT_EQ(logs.count("ZuroRU: refused to open a file: window"), 1u);
+    EXPECT_EQ(shell.webAuth.starts.size(), 1u);
+}
+
+TEST_F(WebViewControllerTest, SendRefusesWhatCannotBeWritten) {
+    EXPECT_TRUE(controller->send({{"type", "x"}, {"text", "</script>"}}));
+    EXPECT_FALSE(controller->send({{"type", "x"}, {"text", "\xC3"}}));
+    EXPECT_EQ(page.scripts.size(), 1u);
+}
+
+TEST_F(WebViewControllerTest, UserScriptsAreTheBridgeThenTheIntegration) {
+    auto scripts = WebViewController::userScripts();
+    ASSERT_EQ(scripts.size(), 2u);
+    EXPECT_NE(scripts[0].find("window.veskNative = k"), std::string::npos);
+    EXPECT_NE(scripts[0].find(R"(version: "1.0")"), std::string::npos);
+    EXPECT_NE(scripts[1].find("k.notify"), std::string::npos);
+    fake.bundle.values["CFBundleShortVersionString"] = "2.5";
+    EXPECT_EQ(WebViewController::userAgentApplicationName(), "ZuroRU-Mac/2.5 Safari/605.1.15");
+}
+
+}  // namespace
