@@ -2,7 +2,6 @@
 #include "watcher/SessionWatcher.h"
 
 #include <algorithm>
-#include <mutex>
 
 #include "app/AppConfig.h"
 #include "base/Task.h"
@@ -10,15 +9,11 @@
 #include "platform/Platform.h"
 #include "server/Keychain.h"
 #include "watcher/MacNotifier.h"
+#include "watcher/RequestThreads.h"
 
 using nlohmann::json;
 
 namespace {
-
-std::mutex runnerMutex;
-SessionWatcher::Runner runner = [](std::function<void()> work) {
-    base::Task::detached(std::move(work));
-};
 
 // The service's arrays are read only when every entry is an object; anything else in them
 // makes the whole answer unusable.
@@ -70,10 +65,15 @@ std::string queryValue(const std::string& id) {
 
 }  // namespace
 
-SessionWatcher::Runner SessionWatcher::setRunner(Runner next) {
-    std::lock_guard lock(runnerMutex);
-    return std::exchange(runner, std::move(next));
+SessionWatcher::SessionWatcher(Runner runner) : runner_(std::move(runner)) {
+    if (runner_) return;
+    threads_ = std::make_unique<RequestThreads>();
+    runner_ = [threads = threads_.get()](std::function<void(std::stop_token)> work) {
+        threads->run(std::move(work));
+    };
 }
+
+SessionWatcher::~SessionWatcher() = default;
 
 void SessionWatcher::start() {
     uint64_t generation = ++generations_;
@@ -103,31 +103,28 @@ void SessionWatcher::poll() {
     if (!token) return;
     busy_ = true;
     std::weak_ptr<SessionWatcher> weak = weak_from_this();
-    get("/chat/sessions", *token, [weak, token = *token](std::optional<json> answer) {
+    auto done = [weak, token = *token](std::optional<json> answer) {
         auto self = weak.lock();
         if (!self) return;
         self->busy_ = false;
         if (!answer) return;
         if (const json* sessions = arrayOfObjects(*answer, "sessions"))
             self->handle(*sessions, *answer, token);
-    });
+    };
+    get("/chat/sessions", *token, std::move(done), runner_);
 }
 
-void SessionWatcher::get(const std::string& path, const std::string& token, Completion done) {
+void SessionWatcher::get(const std::string& path, const std::string& token, Completion done,
+                         const Runner& run) {
     platform::HttpRequest request;
     request.method = "GET";
     request.url = relayURL(path).str();
     request.timeoutSeconds = requestTimeoutSeconds;
     request.headers = {{"Cookie", "vesk_session=" + token}, {"Accept", "application/json"}};
-    Runner run;
-    {
-        std::lock_guard lock(runnerMutex);
-        run = runner;
-    }
-    run([request = std::move(request), done = std::move(done)]() mutable {
+    auto work = [request = std::move(request), done = std::move(done)](std::stop_token stop) {
         std::optional<json> value;
         try {
-            auto response = platform::services().http->send(request);
+            auto response = platform::services().http->send(request, stop);
             if (response.status == 200) {
                 auto parsed = json::parse(response.body, nullptr, false);
                 if (!parsed.is_discarded()) value = std::move(parsed);
@@ -135,10 +132,14 @@ void SessionWatcher::get(const std::string& path, const std::string& token, Comp
         } catch (const std::exception&) {
             // Failures are not reported: the poll or check simply does nothing.
         }
-        platform::mainQueue().post([done = std::move(done), value = std::move(value)]() mutable {
-            done(std::move(value));
-        });
-    });
+        if (stop.stop_requested()) return;  // the owner is going away
+        platform::mainQueue().post(
+            [done, value = std::move(value)]() mutable { done(std::move(value)); });
+    };
+    if (run)
+        run(std::move(work));
+    else
+        base::Task::detached([work = std::move(work)] { work({}); });
 }
 
 void SessionWatcher::handle(const json& sessions, const json& top, const std::string& token) {
@@ -192,10 +193,10 @@ void SessionWatcher::check(const json& session, int64_t oldCount,
 
     Announcement what{*id, title, oldCount, currentID};
     std::weak_ptr<SessionWatcher> weak = weak_from_this();
-    get("/chat/messages?session=" + queryValue(*id), token,
-        [weak, what = std::move(what)](std::optional<json> answer) {
-            if (auto self = weak.lock()) self->messagesArrived(what, answer);
-        });
+    auto done = [weak, what = std::move(what)](std::optional<json> answer) {
+        if (auto self = weak.lock()) self->messagesArrived(what, answer);
+    };
+    get("/chat/messages?session=" + queryValue(*id), token, std::move(done), runner_);
 }
 
 void SessionWatcher::messagesArrived(const Announcement& what, const std::optional<json>& answer) {

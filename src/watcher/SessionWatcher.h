@@ -3,12 +3,15 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <stop_token>
 #include <string>
 #include <string_view>
 
 #include <nlohmann/json.hpp>
 
 #include "base/Url.h"
+
+class RequestThreads;
 
 // Every 45 seconds the watcher asks the service for the user's sessions, compares each
 // session's message count and change stamp with what it stored last time, fetches the messages
@@ -22,8 +25,8 @@
 class SessionWatcher : public std::enable_shared_from_this<SessionWatcher> {
   public:
     using Completion = std::function<void(std::optional<nlohmann::json>)>;
-    // Runs one blocking request somewhere off the main thread.
-    using Runner = std::function<void(std::function<void()>)>;
+    // Runs one blocking request off the main thread; the stop token cancels it.
+    using Runner = std::function<void(std::function<void(std::stop_token)>)>;
 
     static constexpr int pollSeconds = 45;
     static constexpr int firstPollSeconds = 5;
@@ -35,6 +38,11 @@ class SessionWatcher : public std::enable_shared_from_this<SessionWatcher> {
     // Told how many notifications one check raised.
     std::function<void(int64_t count)> onNotified;
 
+    // Requests run on threads the watcher owns (cancelled and joined when it goes), unless
+    // `runner` is given (tests run them inline).
+    explicit SessionWatcher(Runner runner = nullptr);
+    ~SessionWatcher();
+
     // (Re)starts the 45-second poll timer and schedules a first poll 5 seconds from now.
     void start();
     // One poll of the sessions list; nothing while one is in flight or without a token.
@@ -42,8 +50,10 @@ class SessionWatcher : public std::enable_shared_from_this<SessionWatcher> {
     bool busy() const { return busy_; }
 
     // GET `path` through the relay with the session cookie; `done` runs on the main queue with
-    // the parsed JSON of a 200 answer, or absent on any failure.
-    static void get(const std::string& path, const std::string& token, Completion done);
+    // the parsed JSON of a 200 answer, or absent on any failure (nothing runs once the request
+    // was cancelled). The request runs through `run`, by default on a detached thread.
+    static void get(const std::string& path, const std::string& token, Completion done,
+                    const Runner& run = nullptr);
     // Compares the sessions of one answer with the stored marks, stores the new marks, and
     // checks every session that has more messages.
     void handle(const nlohmann::json& sessions, const nlohmann::json& top,
@@ -52,10 +62,6 @@ class SessionWatcher : public std::enable_shared_from_this<SessionWatcher> {
     void check(const nlohmann::json& session, int64_t oldCount,
                const std::optional<std::string>& reportsID,
                const std::optional<std::string>& currentID, const std::string& token);
-
-    // Replaces how requests are run (by default each on its own detached thread); tests run
-    // them inline. Returns the previous runner.
-    static Runner setRunner(Runner runner);
 
     // Preference keys of the watcher's memory of what it already announced.
     static constexpr const char* marksKey = "vesk.mac.seenSessions";
@@ -89,6 +95,8 @@ class SessionWatcher : public std::enable_shared_from_this<SessionWatcher> {
     void scheduleTick(uint64_t generation);
     void messagesArrived(const Announcement& what, const std::optional<nlohmann::json>& answer);
 
+    std::unique_ptr<RequestThreads> threads_;
+    Runner runner_;
     bool busy_ = false;
     // The generation of the running timer; ticks of an older one do nothing.
     std::optional<uint64_t> timer_;

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <condition_variable>
+#include <latch>
 #include <map>
 #include <nlohmann/json.hpp>
 
@@ -7,6 +9,7 @@
 #include "base/Uuid.h"
 #include "fakes/FakePlatform.h"
 #include "server/Keychain.h"
+#include "watcher/RequestThreads.h"
 #include "watcher/SessionWatcher.h"
 
 using nlohmann::json;
@@ -41,25 +44,23 @@ json conversation(int n) {
     return messages(list);
 }
 
-// The watcher against a small in-memory service, on the manual main queue, with requests run
-// inline (their completions still go through the main queue).
+// The watcher against a small in-memory service, on the manual main queue.
 class SessionWatcherTest : public testing::Test {
   protected:
     void SetUp() override {
         AppConfig::resetForTesting();
         Keychain::resetForTesting();
-        previousRunner = SessionWatcher::setRunner([](std::function<void()> work) { work(); });
         Keychain::setToken("tok");
         fake.http.handler = [this](const platform::HttpRequest& r) { return serve(r); };
-        watcher = std::make_shared<SessionWatcher>();
+        watcher = std::make_shared<SessionWatcher>(inlineRunner);
         watcher->isWindowFront = [this] { return front; };
         watcher->onNotified = [this](int64_t n) { notified.push_back(n); };
         fake.mainQueue.drain();
     }
-    void TearDown() override {
-        SessionWatcher::setRunner(previousRunner);
-        Keychain::resetForTesting();
-    }
+    void TearDown() override { Keychain::resetForTesting(); }
+
+    // Requests run at once; their completions still go through the main queue.
+    static void inlineRunner(std::function<void(std::stop_token)> work) { work({}); }
 
     platform::HttpResponse serve(const platform::HttpRequest& r) {
         auto path = base::Url::parse(r.url)->queryItem("path").value_or("");
@@ -105,7 +106,6 @@ class SessionWatcherTest : public testing::Test {
     }
 
     fakes::FakePlatform fake;
-    SessionWatcher::Runner previousRunner;
     std::shared_ptr<SessionWatcher> watcher;
     bool front = false;
     std::vector<int64_t> notified;
@@ -553,6 +553,88 @@ TEST_F(SessionWatcherTest, NothingHappensOnceTheWatcherIsGone) {
     EXPECT_EQ(messageRequests(), 0u);
     EXPECT_EQ(marks(), (json{{"A", "1|t1"}}));
     EXPECT_TRUE(delivered().empty());
+}
+
+// A transport whose requests wait until they are cancelled.
+class HangingTransport : public platform::HttpTransport {
+  public:
+    platform::HttpResponse send(const platform::HttpRequest&, std::stop_token stop) override {
+        entered.count_down();
+        std::mutex m;
+        std::condition_variable_any cv;
+        std::unique_lock lock(m);
+        cv.wait(lock, stop, [] { return false; });
+        cancelled = true;
+        throw platform::TransportError(platform::TransportError::Kind::Cancelled, "cancelled");
+    }
+    std::latch entered{1};
+    std::atomic<bool> cancelled{false};
+};
+
+TEST(SessionWatcherRequests, CompletionRunsOnTheMainQueue) {
+    fakes::FakePlatform fake;
+    AppConfig::resetForTesting();
+    fake.http.handler = [](const platform::HttpRequest&) {
+        return platform::HttpResponse{200, {}, R"({"a": 1})"};
+    };
+    RequestThreads threads;
+    std::optional<json> got;
+    int calls = 0;
+    bool onMain = false;
+    SessionWatcher::get(
+        "/x", "tok",
+        [&](std::optional<json> value) {
+            got = std::move(value);
+            onMain = fake.mainQueue.isMainThread();
+            ++calls;
+        },
+        [&](std::function<void(std::stop_token)> work) { threads.run(std::move(work)); });
+    threads.join();
+    EXPECT_EQ(calls, 0);
+    fake.mainQueue.drain();
+    EXPECT_EQ(calls, 1);
+    EXPECT_TRUE(onMain);
+    EXPECT_EQ(got, (json{{"a", 1}}));
+}
+
+TEST(SessionWatcherRequests, AWatcherThatGoesAwayCancelsItsRequests) {
+    fakes::FakePlatform fake;
+    HangingTransport http;
+    platform::Services services = platform::services();
+    services.http = &http;
+    platform::install(services);
+    Keychain::resetForTesting();
+    Keychain::setToken("tok");
+    fake.mainQueue.drain();
+
+    auto watcher = std::make_shared<SessionWatcher>();
+    watcher->poll();
+    http.entered.wait();
+    watcher.reset();  // returns once the request has ended
+    EXPECT_TRUE(http.cancelled);
+    EXPECT_EQ(fake.mainQueue.drain(), 0u);  // a cancelled request reports nothing
+    Keychain::resetForTesting();
+}
+
+TEST(SessionWatcherRequests, DestroyingRequestThreadsStopsAndJoinsThem) {
+    std::latch started(2);
+    std::atomic<int> stopped{0};
+    {
+        RequestThreads threads;
+        for (int i = 0; i < 2; ++i) {
+            threads.run([&](std::stop_token stop) {
+                started.count_down();
+                std::mutex m;
+                std::condition_variable_any cv;
+                std::unique_lock lock(m);
+                cv.wait(lock, stop, [] { return false; });
+                if (stop.stop_requested()) ++stopped;
+            });
+        }
+        started.wait();
+        EXPECT_EQ(threads.running(), 2u);
+    }
+    EXPECT_EQ(stopped, 2);
 }
 
 }  // namespace
