@@ -12,6 +12,7 @@
 #include "app/AppConfig.h"
 #include "base/Utf8.h"
 #include "device/DeviceAgent.h"
+#include "device/DeviceText.h"
 #include "device/Paths.h"
 
 namespace {
@@ -122,13 +123,8 @@ std::string extensionOf(const std::string& path) {
     return dot == std::string::npos ? "" : name.substr(dot + 1);
 }
 
-// Valid UTF-8 for the wire (invalid bytes become U+FFFD).
 std::string displayable(const std::string& text) {
-    if (base::isValidUtf8(text)) return text;
-    gchar* valid = g_utf8_make_valid(text.data(), gssize(text.size()));
-    std::string result(valid);
-    g_free(valid);
-    return result;
+    return device::validText(text);
 }
 
 // The path the kernel actually opened, so a swap of a component for a link after the path was

@@ -11,17 +11,12 @@
 #include <string>
 #include <vector>
 
+#include "platform/ProcessRunner.h"
+
 class Proc {
   public:
-    struct Result {
-        // Exit code, or the number of the signal that ended the child; -1 when it did not start.
-        int32_t code = -1;
-        // Standard output as UTF-8 with white space trimmed at both ends ("" when not UTF-8).
-        std::string out;
-        // The same for standard error; the launch error's description when it did not start.
-        std::string err;
-        bool operator==(const Result&) const = default;
-    };
+    // {code, out, err}: exit code or signal number (-1: not started), trimmed UTF-8 streams.
+    using Result = platform::ProcessResult;
 
     static constexpr double terminateGrace = 2.0;
     // Bytes kept per stream; the rest is read and dropped so the child can go on.
@@ -32,4 +27,13 @@ class Proc {
 
     // The stream text of the record: valid UTF-8 trimmed of white space, else "".
     static std::string streamText(std::string bytes);
+};
+
+// Proc as the platform's process runner (installed by the composition root).
+class ProcRunner final : public platform::ProcessRunner {
+  public:
+    platform::ProcessResult run(const std::string& path, const std::vector<std::string>& arguments,
+                                double timeoutSeconds) override {
+        return Proc::run(path, arguments, timeoutSeconds);
+    }
 };

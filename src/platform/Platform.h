@@ -3,12 +3,19 @@
 // application's start-up, or a test with fakes). Nothing else names an adapter.
 #include "base/Clock.h"
 #include "base/MainQueue.h"
+#include "platform/Accessibility.h"
 #include "platform/BundleInfo.h"
+#include "platform/Clipboard.h"
 #include "platform/Dialogs.h"
 #include "platform/HttpTransport.h"
+#include "platform/ImageDecoder.h"
 #include "platform/Notifier.h"
+#include "platform/OwnerPrompt.h"
 #include "platform/Preferences.h"
+#include "platform/ProcessRunner.h"
 #include "platform/SecretStore.h"
+#include "platform/WindowServer.h"
+#include "platform/Workspace.h"
 #include "platform/WebAuthSession.h"
 
 namespace platform {
@@ -24,6 +31,14 @@ struct Services {
     HttpTransport* http = nullptr;
     Dialogs* dialogs = nullptr;
     WebAuthSession* webAuth = nullptr;
+    // The device agent's services.
+    Clipboard* clipboard = nullptr;
+    Workspace* workspace = nullptr;
+    WindowServer* windowServer = nullptr;
+    Accessibility* accessibility = nullptr;
+    OwnerPrompt* ownerPrompt = nullptr;
+    ProcessRunner* processes = nullptr;
+    ImageDecoder* images = nullptr;
 };
 
 // The installed services. Every member used must have been installed.

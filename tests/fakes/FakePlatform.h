@@ -8,6 +8,7 @@
 
 #include "base/ManualMainQueue.h"
 #include "base/VirtualClock.h"
+#include "fakes/FakeDevice.h"
 #include "platform/MemoryPreferences.h"
 #include "platform/Platform.h"
 
@@ -94,8 +95,10 @@ public:
 struct FakePlatform {
     FakePlatform() : mainQueue(&clock) { install(); }
     void install() {
-        platform::install({&mainQueue, &clock, &preferences, &bundle, &notifier, &badge, &secrets,
-                           &http});
+        platform::Services s{&mainQueue, &clock, &preferences, &bundle, &notifier, &badge, &secrets,
+                             &http};
+        device.wire(s);
+        platform::install(s);
     }
 
     base::VirtualClock clock;
@@ -106,6 +109,7 @@ struct FakePlatform {
     FakeBadge badge;
     FakeSecretStore secrets;
     FakeHttpTransport http;
+    FakeDevice device;
 };
 
 }  // namespace fakes

@@ -1,0 +1,24 @@
+#pragma once
+// Runs a system tool as a child process (see device/Proc.h for the real one). Any thread.
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace platform {
+
+struct ProcessResult {
+    // Exit code, or the number of the signal that ended the child; -1 when it did not start.
+    int32_t code = -1;
+    std::string out;  // standard output, UTF-8, trimmed ("" when not UTF-8)
+    std::string err;  // standard error likewise; the launch error when it did not start
+    bool operator==(const ProcessResult&) const = default;
+};
+
+class ProcessRunner {
+  public:
+    virtual ~ProcessRunner() = default;
+    virtual ProcessResult run(const std::string& path, const std::vector<std::string>& arguments,
+                              double timeoutSeconds) = 0;
+};
+
+}  // namespace platform

@@ -1,0 +1,363 @@
+// The agent's loop on the virtual clock: registration, the long poll, statuses, back-off,
+// re-registration, result posts and their retries, and the device identity.
+#include <gtest/gtest.h>
+
+#include <regex>
+
+#include "DeviceTestSupport.h"
+#include "device/DeviceAgent.h"
+#include "support/LogCapture.h"
+
+namespace {
+
+using devicetest::reply;
+using devicetest::Seen;
+using nlohmann::json;
+
+class DeviceLoopTest : public devicetest::DeviceTest {
+  protected:
+    struct Sleep {
+        double seconds;
+        std::string status;  // the status line when the sleep began
+        bool operator==(const Sleep&) const = default;
+        friend std::ostream& operator<<(std::ostream& o, const Sleep& s) {
+            return o << "{" << s.seconds << ", \"" << s.status << "\"}";
+        }
+    };
+
+    void SetUp() override {
+        DeviceTest::SetUp();
+        agent = DeviceAgent::make();
+        agent->setSpawnerForTesting(
+            [this](std::function<void()> work) { spawned.push_back(std::move(work)); });
+        fake.clock.onSleep([this](double s) {
+            fake.mainQueue.drain();
+            sleeps.push_back({s, VeskState::shared().deviceStatus()});
+            if (sleeps.size() >= sleepLimit) stopper.request_stop();
+        });
+    }
+    void TearDown() override {
+        fake.clock.onSleep(nullptr);
+        DeviceTest::TearDown();
+    }
+
+    // Runs the loop on this thread until the stopper is pulled (by a sleep or the server).
+    void runLoop(size_t maxSleeps = 1000) {
+        sleepLimit = maxSleeps;
+        agent->loop(stopper.get_token());
+        fake.mainQueue.drain();
+    }
+    std::string status() {
+        fake.mainQueue.drain();
+        return VeskState::shared().deviceStatus();
+    }
+    std::vector<std::string> paths() {
+        std::vector<std::string> p;
+        for (const auto& s : seen()) p.push_back(s.method + " " + s.path);
+        return p;
+    }
+    std::string pollPath() {
+        return "GET /device/commands?device=" + DeviceAgent::deviceID() + "&wait=25";
+    }
+
+    std::shared_ptr<DeviceAgent> agent;
+    std::vector<std::function<void()>> spawned;
+    std::vector<Sleep> sleeps;
+    size_t sleepLimit = 1000;
+    std::stop_source stopper;
+};
+
+TEST_F(DeviceLoopTest, RegistersOnceThenLongPollsWithTheWireFormat) {
+    int polls = 0;
+    server = [&](const Seen& s) {
+        if (s.path.rfind("/device/commands", 0) == 0 && ++polls == 3) stopper.request_stop();
+        return reply(200, {{"commands", json::array()}});
+    };
+    runLoop();
+
+    const std::string id = DeviceAgent::deviceID();
+    EXPECT_EQ(paths(), (std::vector<std::string>{"POST /device/register", pollPath(), pollPath(),
+                                                 pollPath()}));
+    auto requests = seen();
+    const auto& reg = requests[0];
+    EXPECT_EQ(reg.timeout, 30);
+    EXPECT_EQ(reg.cookie, "vesk_session=tok-1");
+    EXPECT_EQ(reg.body["device_id"], id);
+    EXPECT_EQ(reg.body["kind"], "mac");
+    EXPECT_TRUE(reg.body["name"].is_string() && !reg.body["name"].get<std::string>().empty());
+    EXPECT_EQ(reg.body["capabilities"],
+              json({"notify", "shortcut", "shortcuts", "clipboard_get", "clipboard_set",
+                    "frontmost", "open_url", "read_file", "screenshot", "ask"}));
+    EXPECT_EQ(reg.body["app_version"], "1.4 (27)");
+    EXPECT_EQ(reg.body.size(), 5u);
+    EXPECT_EQ(requests[1].timeout, 50);
+    EXPECT_TRUE(requests[1].body.is_null());
+    EXPECT_TRUE(sleeps.empty());  // a healthy loop never sleeps
+    EXPECT_EQ(status(), "Connected \u00b7 " + id);
+}
+
+TEST_F(DeviceLoopTest, SignedOutSendsNothingAndChecksEveryTwentySeconds) {
+    signOut();
+    fake.clock.onSleep([this](double s) {
+        fake.mainQueue.drain();
+        sleeps.push_back({s, VeskState::shared().deviceStatus()});
+        if (sleeps.size() == 3) signIn();
+    });
+    server = [&](const Seen& s) {
+        if (s.path.rfind("/device/commands", 0) == 0) stopper.request_stop();
+        return reply(200);
+    };
+    runLoop();
+    EXPECT_EQ(sleeps, (std::vector<Sleep>{
+                          {20, "Not signed in"}, {20, "Not signed in"}, {20, "Not signed in"}}));
+    // After sign-in the next round registers and polls.
+    EXPECT_EQ(paths(), (std::vector<std::string>{"POST /device/register", pollPath()}));
+}
+
+TEST_F(DeviceLoopTest, NotFoundBacksOffAndRegistersAgainEachRound) {
+    server = [](const Seen&) { return reply(404, {{"error", "no route"}}); };
+    runLoop(8);
+    const std::string waiting = "Waiting for Vesk's server (device routes not live)";
+    EXPECT_EQ(sleeps, (std::vector<Sleep>{{5, waiting},
+                                          {10, waiting},
+                                          {20, waiting},
+                                          {40, waiting},
+                                          {80, waiting},
+                                          {120, waiting},
+                                          {120, waiting},
+                                          {120, waiting}}));
+    auto p = paths();
+    EXPECT_EQ(p.size(), 8u);
+    for (const auto& path : p) EXPECT_EQ(path, "POST /device/register");
+}
+
+TEST_F(DeviceLoopTest, ClientErrorOnThePollRegistersAgainBeforeTheNextPoll) {
+    int polls = 0;
+    server = [&](const Seen& s) {
+        if (s.path.rfind("/device/commands", 0) != 0) return reply(200);
+        if (++polls == 1) return reply(403, {{"error", "forbidden"}});
+        stopper.request_stop();
+        return reply(200);
+    };
+    runLoop();
+    EXPECT_EQ(sleeps, (std::vector<Sleep>{{5, "Server said 403"}}));
+    EXPECT_EQ(paths(), (std::vector<std::string>{"POST /device/register", pollPath(),
+                                                 "POST /device/register", pollPath()}));
+}
+
+TEST_F(DeviceLoopTest, OtherFailuresAreOfflineAndOneGoodPollResetsTheDelay) {
+    // Round by round: transport error, 500, a good poll, a time-out, 503.
+    std::vector<std::function<platform::HttpResponse(const Seen&)>> rounds = {
+        [](const Seen&) -> platform::HttpResponse {
+            throw platform::TransportError(platform::TransportError::Kind::Connect,
+                                           "Could not connect: refused");
+        },
+        [](const Seen&) {
+            return reply(500, {{"error", "boom"}});
+        },
+        [](const Seen&) {
+            return reply(200, {{"commands", "none"}});
+        },
+        [](const Seen&) -> platform::HttpResponse {
+            throw platform::TransportError(platform::TransportError::Kind::Timeout, "timed out");
+        },
+        [](const Seen&) { return reply(503, json::object()); },
+    };
+    size_t round = 0;
+    bool registered = false;
+    server = [&](const Seen& s) {
+        if (s.path == "/device/register" && !registered) {
+            registered = true;
+            return reply(200);
+        }
+        auto r = rounds.at(std::min(round++, rounds.size() - 1))(s);
+        return r;
+    };
+    runLoop(4);
+    EXPECT_EQ(sleeps, (std::vector<Sleep>{{5, "Offline: Could not connect: refused"},
+                                          {10, "Offline: Vesk answered 500: boom"},
+                                          {5, "Offline: timed out"},
+                                          {10, "Offline: Vesk answered 503: {}"}}));
+}
+
+TEST_F(DeviceLoopTest, RegistersAgainOnlyAfterMoreThanSixHundredSeconds) {
+    int polls = 0;
+    server = [&](const Seen& s) {
+        if (s.path.rfind("/device/commands", 0) == 0) {
+            ++polls;
+            fake.clock.advance(base::seconds(polls == 3 ? 100.5 : 250));  // 250, 500, 600.5
+            if (polls == 5) stopper.request_stop();
+        }
+        return reply(200);
+    };
+    // Polls at 0, 250, 500 (registered at 0); 600 seconds exactly is not "more than".
+    runLoop();
+    EXPECT_EQ(paths(),
+              (std::vector<std::string>{"POST /device/register", pollPath(), pollPath(), pollPath(),
+                                        "POST /device/register", pollPath(), pollPath()}));
+}
+
+TEST_F(DeviceLoopTest, ExactlySixHundredSecondsDoesNotRegisterAgain) {
+    int polls = 0;
+    server = [&](const Seen& s) {
+        if (s.path.rfind("/device/commands", 0) == 0) {
+            fake.clock.advance(base::seconds(300));
+            if (++polls == 2) stopper.request_stop();
+        }
+        return reply(200);
+    };
+    runLoop();
+    EXPECT_EQ(paths(), (std::vector<std::string>{"POST /device/register", pollPath(), pollPath()}));
+}
+
+TEST_F(DeviceLoopTest, OnlyAnArrayOfObjectsCarriesCommands) {
+    std::vector<json> answers = {
+        json::object(),
+        {{"commands", "x"}},
+        {{"commands", json::array({{{"id", "a"}}, 5})}},
+        {{"commands", nullptr}},
+        {{"commands", json::array({{{"id", "c1"}}, {{"id", "c2"}, {"kind", "notify"}}})}},
+    };
+    size_t polls = 0;
+    server = [&](const Seen& s) {
+        if (s.path.rfind("/device/commands", 0) != 0) return reply(200);
+        if (polls + 1 == answers.size()) stopper.request_stop();
+        return reply(200, answers.at(polls++));
+    };
+    runLoop();
+    EXPECT_TRUE(sleeps.empty());  // each next poll went out at once
+    EXPECT_EQ(spawned.size(), 2u);
+}
+
+TEST_F(DeviceLoopTest, EachCommandRunsOnItsOwnTaskAndPostsItsResult) {
+    allowActing(false);
+    int polls = 0;
+    std::vector<json> results;
+    server = [&](const Seen& s) {
+        if (s.path == "/device/result") {
+            results.push_back(s.body);
+            return reply(200);
+        }
+        if (s.path.rfind("/device/commands", 0) == 0 && ++polls == 1)
+            return reply(200, {{"commands", json::array({{{"kind", "notify"}},
+                                                         {{"id", 7}, {"kind", "screenshot"}}})}});
+        stopper.request_stop();
+        return reply(200);
+    };
+    runLoop();
+    ASSERT_EQ(spawned.size(), 2u);
+    EXPECT_TRUE(results.empty());  // the loop does not wait for its commands
+    for (auto& work : spawned) work();
+    ASSERT_EQ(results.size(), 2u);
+    EXPECT_EQ(results[0]["id"], "");
+    EXPECT_EQ(results[1]["id"], "7");
+    EXPECT_EQ(results[1]["ok"], false);
+    auto posts = seen();
+    EXPECT_EQ(posts.back().timeout, 90);
+    EXPECT_EQ(posts.back().method, "POST");
+}
+
+TEST_F(DeviceLoopTest, CommandOfAnAgentThatIsGoneIsSkipped) {
+    int polls = 0;
+    server = [&](const Seen& s) {
+        if (s.path.rfind("/device/commands", 0) == 0 && ++polls == 1)
+            return reply(200, {{"commands", json::array({{{"id", "x"}, {"kind", "notify"}}})}});
+        stopper.request_stop();
+        return reply(200);
+    };
+    runLoop();
+    ASSERT_EQ(spawned.size(), 1u);
+    auto before = seen().size();
+    agent.reset();
+    spawned[0]();
+    EXPECT_EQ(seen().size(), before);
+    EXPECT_TRUE(fake.notifier.delivered.empty());
+}
+
+TEST_F(DeviceLoopTest, ResultPostsRetryTransientFailuresTwiceThreeSecondsApart) {
+    struct Case {
+        const char* name;
+        std::vector<platform::HttpResponse> answers;
+        std::vector<std::string> logLines;
+        std::vector<double> sleeps;
+    } cases[] = {
+        {"500 three times",
+         {reply(500, {{"error", "down"}}), reply(500, {{"error", "down"}}),
+          reply(500, {{"error", "down"}})},
+         {"Vesk device: posting result failed (try 1): Vesk answered 500: down",
+          "Vesk device: posting result failed (try 2): Vesk answered 500: down",
+          "Vesk device: posting result failed (try 3): Vesk answered 500: down"},
+         {3, 3}},
+        {"422 once",
+         {reply(422, {{"error", "bad id"}})},
+         {"Vesk device: posting result failed (try 1): Vesk answered 422: bad id"},
+         {}},
+        {"502 then accepted",
+         {reply(502, json::object()), reply(200)},
+         {"Vesk device: posting result failed (try 1): Vesk answered 502: {}"},
+         {3}},
+        {"accepted at once", {reply(204)}, {}, {}},
+    };
+    for (const auto& c : cases) {
+        testsupport::LogCapture log;
+        size_t n = 0;
+        server = [&](const Seen&) { return c.answers.at(n++); };
+        fake.clock.onSleep(nullptr);
+        fake.clock.clearSleeps();
+        agent->postResult({{"id", "r"}, {"ok", true}, {"output", ""}});
+        std::vector<std::string> lines;
+        for (const auto& l : log.lines()) lines.push_back(l.message);
+        EXPECT_EQ(lines, c.logLines) << c.name;
+        EXPECT_EQ(fake.clock.sleeps(), c.sleeps) << c.name;
+        EXPECT_EQ(n, c.answers.size()) << c.name;
+    }
+}
+
+TEST_F(DeviceLoopTest, ResultPostTransportErrorIsLoggedAsText) {
+    testsupport::LogCapture log;
+    server = nullptr;  // every request fails to connect
+    fake.clock.onSleep(nullptr);
+    agent->postResult({{"id", "r"}, {"ok", true}, {"output", "%s %n"}});
+    ASSERT_EQ(log.lines().size(), 3u);
+    EXPECT_EQ(log.lines()[2].message, "Vesk device: posting result failed (try 3): no server");
+}
+
+TEST_F(DeviceLoopTest, DeviceIdentityIsMadeOnceInItsFormAndKept) {
+    fake.preferences.remove(VeskState::deviceIDKey);
+    const std::string first = DeviceAgent::deviceID();
+    EXPECT_TRUE(std::regex_match(first, std::regex("mac-[0-9a-f]{8}-[0-9a-f]{3}"))) << first;
+    EXPECT_EQ(fake.preferences.string(VeskState::deviceIDKey), first);
+    EXPECT_EQ(DeviceAgent::deviceID(), first);
+
+    fake.preferences.set(VeskState::deviceIDKey, std::string());
+    const std::string second = DeviceAgent::deviceID();
+    EXPECT_NE(second, first);
+    EXPECT_EQ(second.size(), 16u);
+
+    fake.preferences.set(VeskState::deviceIDKey, std::string("mac-custom"));
+    EXPECT_EQ(DeviceAgent::deviceID(), "mac-custom");
+}
+
+TEST_F(DeviceLoopTest, AppVersionWritesMissingValuesAsQuestionMarks) {
+    EXPECT_EQ(DeviceAgent::appVersion(), "1.4 (27)");
+    fake.bundle.values.erase("CFBundleVersion");
+    fake.bundle.values["CFBundleShortVersionString"] = 2;
+    EXPECT_EQ(DeviceAgent::appVersion(), "? (?)");
+}
+
+TEST_F(DeviceLoopTest, StartRunsOneLoopOnlyOnceEnabled) {
+    signOut();  // the loop only sleeps (instantly, on the virtual clock) until stopped
+    fake.clock.onSleep(nullptr);
+    agent->start();
+    EXPECT_FALSE(agent->started());
+    agent->setStartEnabled(true);
+    agent->start();
+    EXPECT_TRUE(agent->started());
+    agent->start();
+    EXPECT_TRUE(agent->started());
+    agent->stop();
+    EXPECT_FALSE(agent->started());
+    EXPECT_TRUE(seen().empty());
+}
+
+}  // namespace

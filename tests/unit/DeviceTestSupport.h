@@ -1,0 +1,97 @@
+#pragma once
+// A fake platform for the device agent: a bundle, a signed-in token, acting allowed or not, and
+// a scripted service that answers by server path.
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <mutex>
+#include <string>
+
+#include "app/AppConfig.h"
+#include "app/VeskState.h"
+#include "base/Url.h"
+#include "fakes/FakePlatform.h"
+#include "server/Keychain.h"
+
+namespace devicetest {
+
+inline platform::HttpResponse reply(int status,
+                                    const nlohmann::json& body = nlohmann::json::object()) {
+    platform::HttpResponse r;
+    r.status = status;
+    r.body = body.dump();
+    return r;
+}
+
+// One request as the service saw it.
+struct Seen {
+    std::string method;
+    std::string path;  // the server path behind the relay, with its query
+    nlohmann::json body;
+    double timeout = 0;
+    std::string cookie;
+};
+
+class DeviceTest : public testing::Test {
+  protected:
+    using Server = std::function<platform::HttpResponse(const Seen&)>;
+
+    void SetUp() override {
+        fake.bundle.values = {{"VeskBaseURL", "https://vesk.test"},
+                              {"CFBundleDisplayName", "Vesk Test"},
+                              {"CFBundleShortVersionString", "1.4"},
+                              {"CFBundleVersion", "27"}};
+        AppConfig::resetForTesting();
+        Keychain::resetForTesting();
+        VeskState::resetSharedForTesting();
+        signIn();
+        fake.preferences.set(VeskState::allowKey, true);
+        fake.http.handler = [this](const platform::HttpRequest& request) {
+            Seen seen;
+            seen.method = request.method;
+            auto url = base::Url::parse(request.url);
+            seen.path = url ? url->queryItem("path").value_or("") : "";
+            if (request.body) seen.body = nlohmann::json::parse(*request.body);
+            seen.timeout = request.timeoutSeconds;
+            for (const auto& [name, value] : request.headers)
+                if (name == "Cookie") seen.cookie = value;
+            Server s;
+            {
+                std::lock_guard lock(mutex);
+                seenRequests.push_back(seen);
+                s = server;
+            }
+            if (!s)
+                throw platform::TransportError(platform::TransportError::Kind::Connect,
+                                               "no server");
+            return s(seen);
+        };
+    }
+    void TearDown() override {
+        AppConfig::resetForTesting();
+        Keychain::resetForTesting();
+    }
+
+    void signIn() { fake.secrets.items[{Keychain::serviceName(), Keychain::account}] = "tok-1"; }
+    void signOut() { fake.secrets.items.clear(); }
+    void allowActing(bool allow) { fake.preferences.set(VeskState::allowKey, allow); }
+
+    std::vector<Seen> seen() {
+        std::lock_guard lock(mutex);
+        return seenRequests;
+    }
+    // The action log's lines, newest first.
+    std::vector<std::pair<std::string, bool>> logLines() {
+        fake.mainQueue.drain();
+        std::vector<std::pair<std::string, bool>> lines;
+        for (const auto& e : VeskState::shared().log()) lines.emplace_back(e.text, e.ok);
+        return lines;
+    }
+
+    fakes::FakePlatform fake;
+    std::mutex mutex;
+    Server server;
+    std::vector<Seen> seenRequests;
+};
+
+}  // namespace devicetest
