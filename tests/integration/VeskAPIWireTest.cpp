@@ -7,6 +7,7 @@
 #include <cctype>
 #include <chrono>
 #include <future>
+#include <map>
 #include <set>
 #include <thread>
 
@@ -89,10 +90,14 @@ TEST_F(VeskAPIWireTest, OnlyTheConventionalHeadersArrive) {
     EXPECT_EQ(headerNames(seen[2]), withBody);
     for (const auto& entry : seen) {
         auto headers = entry["headers"];
+        const std::map<std::string, std::string> expected = {{"cookie", "vesk_session=" + token},
+                                                             {"accept", "application/json"},
+                                                             {"content-type", "application/json"}};
         for (auto& [name, value] : headers.items()) {
-            if (lower(name) == "cookie") EXPECT_EQ(value, "vesk_session=" + token);
-            if (lower(name) == "accept") EXPECT_EQ(value, "application/json");
-            if (lower(name) == "content-type") EXPECT_EQ(value, "application/json");
+            auto it = expected.find(lower(name));
+            if (it != expected.end()) {
+                EXPECT_EQ(value, it->second) << name;
+            }
         }
     }
     EXPECT_EQ(seen[1]["body"], R"({"messages":[{"content":"hi","role":"user"}],"via":"test"})");
