@@ -6,6 +6,7 @@
 #include "app/AppConfig.h"
 #include "app/VeskState.h"
 #include "base/Uuid.h"
+#include "device/DeviceAgent.h"
 #include "platform/Platform.h"
 #include "server/Keychain.h"
 #include "watcher/MacNotifier.h"
@@ -38,6 +39,7 @@ AppDelegate::AppDelegate(AppShell& shell)
 void AppDelegate::applicationDidFinishLaunching() {
     buildWindow();
     VeskState::settleAllowDefault();
+    DeviceAgent::shared().start();  // a no-op unless the composition root enabled it
 
     std::weak_ptr<AppDelegate> weak = weak_from_this();
     platform::services().notifier->setClickHandler([weak](const auto& userInfo) {
