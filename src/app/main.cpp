@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <cstdlib>
 
+#include "account/AuthManager.h"
 #include "app/AppConfig.h"
 #include "app/CommandLine.h"
 #include "base/Clock.h"
@@ -13,12 +14,14 @@
 #include "platform/Platform.h"
 #include "platform/linux/CurlTransport.h"
 #include "platform/linux/GlibLog.h"
+#include "platform/linux/GtkDialogs.h"
 #include "platform/linux/GlibMainQueue.h"
 #include "platform/linux/JsonBundleInfo.h"
 #include "platform/linux/JsonFilePreferences.h"
 #include "platform/linux/LibnotifyNotifier.h"
 #include "platform/linux/LibsecretStore.h"
 #include "platform/linux/UnityLauncherBadge.h"
+#include "platform/linux/account/GtkSignInWindow.h"
 #include "platform/linux/app/ActionRunner.h"
 #include "platform/linux/app/GtkApplicationRunner.h"
 
@@ -64,8 +67,12 @@ int main(int argc, char** argv) {
     platform::LibsecretStore secrets(
         {appID + ".Session", AppConfig::displayName() + " session", std::chrono::seconds(5)});
     platform::CurlTransport http;
-    platform::install(
-        {&mainQueue, &clock, &preferences, &bundle, &notifier, &badge, &secrets, &http});
+    const std::string websiteData = userFolder(g_get_user_data_dir(), appID) + "/website-data";
+    const std::string websiteCache = userFolder(g_get_user_cache_dir(), appID) + "/website-data";
+    platform::linux_::GtkDialogs dialogs;
+    platform::linux_::GtkSignInWindow signInWindow(websiteData, websiteCache);
+    platform::install({&mainQueue, &clock, &preferences, &bundle, &notifier, &badge, &secrets,
+                       &http, &dialogs, &signInWindow});
 
     if (isAction(invocation))
         return runActionFromCommandLine(appID, argc, argv, invocation, runAction);
@@ -73,8 +80,10 @@ int main(int argc, char** argv) {
     ApplicationOptions options;
     options.appID = appID;
     options.chatURL = chatURL();
-    options.websiteDataDir = userFolder(g_get_user_data_dir(), appID) + "/website-data";
-    options.websiteCacheDir = userFolder(g_get_user_cache_dir(), appID) + "/website-data";
+    options.websiteDataDir = websiteData;
+    options.websiteCacheDir = websiteCache;
     options.runAction = runAction;
+    // Sign-in and setup links (zuroru://...) from the command line or a later launch.
+    options.openLink = [](const std::string& link) { AuthManager::shared().handleOpenURL(link); };
     return runApplication(argc, argv, std::move(options));
 }

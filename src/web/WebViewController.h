@@ -74,7 +74,7 @@ public:
     Answer decideResponse(const std::string& url, bool isMainFrame, bool canShowMimeType);
     // A request for a new window (never opened as one).
     void newWindowRequested(const std::optional<std::string>& url);
-    void downloadFailed(const std::string& description);
+    static void downloadFailed(const std::string& description);
 
     // The bridge: a page message already accepted by its handler, and an event for the page.
     void handle(const nlohmann::json& message);

@@ -19,7 +19,7 @@ public:
                 GtkMainWindow::Events events);
 
     MainWindow& buildMainWindow(const WindowSpec& spec) override;
-    ChatView& chatView() override { return *web_; }
+    ChatView& chatView() override { return web_->controller(); }
     bool isActive() const override;
     bool isHidden() const override { return hidden_; }
     void hideApplication() override;
