@@ -11,7 +11,15 @@
 #include "app/CommandLine.h"
 #include "base/Clock.h"
 #include "integrations/ShortcutActions.h"
+#include "device/DeviceAgent.h"
+#include "device/Proc.h"
 #include "platform/Platform.h"
+#include "platform/linux/AtspiAccessibility.h"
+#include "platform/linux/DesktopWorkspace.h"
+#include "platform/linux/GtkSelectionClipboard.h"
+#include "platform/linux/PixbufImageDecoder.h"
+#include "platform/linux/X11WindowServer.h"
+#include "platform/linux/device/GtkOwnerPrompt.h"
 #include "platform/linux/CurlTransport.h"
 #include "platform/linux/GlibLog.h"
 #include "platform/linux/GtkDialogs.h"
@@ -85,5 +93,27 @@ int main(int argc, char** argv) {
     options.runAction = runAction;
     // Sign-in and setup links (zuroru://...) from the command line or a later launch.
     options.openLink = [](const std::string& link) { AuthManager::shared().handleOpenURL(link); };
-    return runApplication(argc, argv, std::move(options));
+
+    // The device agent's services; the agent starts with the application.
+    platform::GtkSelectionClipboard clipboard;
+    platform::DesktopWorkspace workspace;
+    platform::X11WindowServer windowServer;
+    platform::AtspiAccessibility accessibility;
+    platform::GtkOwnerPrompt ownerPrompt(AppConfig::displayName());
+    ProcRunner processes;
+    platform::PixbufImageDecoder images;
+    platform::Services withDevice = platform::services();
+    withDevice.clipboard = &clipboard;
+    withDevice.workspace = &workspace;
+    withDevice.windowServer = &windowServer;
+    withDevice.accessibility = &accessibility;
+    withDevice.ownerPrompt = &ownerPrompt;
+    withDevice.processes = &processes;
+    withDevice.images = &images;
+    platform::install(withDevice);
+    DeviceAgent::shared().setStartEnabled(true);
+
+    int status = runApplication(argc, argv, std::move(options));
+    DeviceAgent::shared().stop();  // before the services it uses go away
+    return status;
 }

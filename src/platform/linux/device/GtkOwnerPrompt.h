@@ -1,0 +1,29 @@
+#pragma once
+// The owner question as a GTK dialog above other windows: "Vesk asks", the question, a one-line
+// answer field and the buttons "Send" (default) and "Dismiss". Each question gets its own
+// dialog and closes by itself after its time limit. Main thread only.
+#include <string>
+
+#include "platform/OwnerPrompt.h"
+
+namespace platform {
+
+class GtkOwnerPrompt : public OwnerPrompt {
+  public:
+    // `windowTitle`: the dialogs' window title (the application's display name).
+    explicit GtkOwnerPrompt(std::string windowTitle) : windowTitle_(std::move(windowTitle)) {}
+
+    void ask(const std::string& question, double timeoutSeconds,
+             std::function<void(const OwnerReply&)> done) override;
+
+    // The dialogs' texts.
+    static constexpr const char* title = "Vesk asks";
+    static constexpr const char* placeholder = "Your answer";
+    static constexpr const char* sendLabel = "Send";
+    static constexpr const char* dismissLabel = "Dismiss";
+
+  private:
+    std::string windowTitle_;
+};
+
+}  // namespace platform

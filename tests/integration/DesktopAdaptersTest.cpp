@@ -1,0 +1,207 @@
+// The device agent's desktop adapters against the real display (the test session's Xvfb and
+// window manager): the active application and the window list, the clipboard, the owner
+// question dialog and image decoding.
+#include <gdk/gdkx.h>
+#include <gtest/gtest.h>
+#include <gtk/gtk.h>
+#include <unistd.h>
+
+#include <string>
+
+#include "platform/linux/DesktopWorkspace.h"
+#include "platform/linux/GtkSelectionClipboard.h"
+#include "platform/linux/PixbufImageDecoder.h"
+#include "platform/linux/X11WindowServer.h"
+#include "platform/linux/X11Windows.h"
+#include "platform/linux/device/GtkOwnerPrompt.h"
+#include "support/MainLoop.h"
+
+namespace {
+
+using testsupport::runMainLoopUntil;
+
+class DesktopAdaptersTest : public testing::Test {
+  protected:
+    void SetUp() override {
+        if (!gtk_init_check(nullptr, nullptr) || !platform::x11::display())
+            GTEST_SKIP() << "needs an X11 display";
+    }
+    void TearDown() override {
+        for (GtkWidget* w : windows) gtk_widget_destroy(w);
+        runMainLoopUntil([] { return !g_main_context_pending(nullptr); });
+    }
+    // A window of this process, shown and made active.
+    Window showWindow(const char* title) {
+        GtkWidget* w = gtk_window_new(GTK_WINDOW_TOPLEVEL);
+        gtk_window_set_title(GTK_WINDOW(w), title);
+        gtk_window_set_default_size(GTK_WINDOW(w), 300, 200);
+        gtk_widget_show_all(w);
+        gtk_window_present_with_time(GTK_WINDOW(w), GDK_CURRENT_TIME);
+        windows.push_back(w);
+        Window xid = GDK_WINDOW_XID(gtk_widget_get_window(w));
+        EXPECT_TRUE(runMainLoopUntil([xid] { return platform::x11::activeWindow() == xid; }))
+            << title;
+        return xid;
+    }
+    std::vector<platform::WindowEntry> ours() {
+        std::vector<platform::WindowEntry> mine;
+        for (const auto& e : platform::X11WindowServer().onScreenWindows())
+            if (e.pid == getpid()) mine.push_back(e);
+        return mine;
+    }
+    std::vector<GtkWidget*> windows;
+};
+
+TEST_F(DesktopAdaptersTest, FrontmostApplicationAndWindowListFollowTheActiveWindow) {
+    showWindow("Probe one \u2713");
+    showWindow("Probe two");
+    auto app = platform::DesktopWorkspace().frontmostApplication();
+    ASSERT_TRUE(app);
+    EXPECT_EQ(app->pid, getpid());
+    EXPECT_FALSE(app->name.empty());
+
+    // Front to back, with UTF-8 titles.
+    EXPECT_EQ(ours(), (std::vector<platform::WindowEntry>{{getpid(), 0, "Probe two"},
+                                                          {getpid(), 0, "Probe one \u2713"}}));
+    // A minimised window is not on screen.
+    gtk_window_iconify(GTK_WINDOW(windows[1]));
+    EXPECT_TRUE(runMainLoopUntil([this] { return ours().size() == 1; }));
+    EXPECT_EQ(ours().at(0).title, "Probe one \u2713");
+}
+
+TEST_F(DesktopAdaptersTest, DesktopFileIdentifiesAnApplicationByItsWindowClass) {
+    // Desktop files of the session's data folder are found by StartupWMClass or by their id.
+    if (!g_getenv("ZURORU_SESSION_DIR")) GTEST_SKIP() << "writes desktop files: test session only";
+    std::string apps = std::string(g_get_user_data_dir()) + "/applications";
+    g_mkdir_with_parents(apps.c_str(), 0700);
+    g_file_set_contents((apps + "/org.example.Probe.desktop").c_str(),
+                        "[Desktop Entry]\nType=Application\nName=Probe Editor\nExec=sh "
+                        "%U\nStartupWMClass=ProbeWM\n",
+                        -1, nullptr);
+    g_file_set_contents((apps + "/probeclass.desktop").c_str(),
+                        "[Desktop Entry]\nType=Application\nName=Probe Class\nExec=true\n", -1,
+                        nullptr);
+    // The desktop-file index notices new files a moment later.
+    runMainLoopUntil([] {
+        return platform::DesktopWorkspace::identify({7, "", "x", "ProbeClass"}).bundleID ==
+               "probeclass";
+    });
+    auto byWMClass = platform::DesktopWorkspace::identify({123, "", "probe", "probewm"});
+    EXPECT_EQ(byWMClass, (platform::RunningApp{"Probe Editor", "org.example.Probe", 123}));
+    auto byID = platform::DesktopWorkspace::identify({7, "", "x", "ProbeClass"});
+    EXPECT_EQ(byID, (platform::RunningApp{"Probe Class", "probeclass", 7}));
+    auto byGtkID = platform::DesktopWorkspace::identify({8, "org.example.Probe", "", ""});
+    EXPECT_EQ(byGtkID.bundleID, "org.example.Probe");
+    auto none = platform::DesktopWorkspace::identify({9, "", "zz-none", "ZzNone"});
+    EXPECT_EQ(none, (platform::RunningApp{"ZzNone", "", 9}));
+    unlink((apps + "/org.example.Probe.desktop").c_str());
+    unlink((apps + "/probeclass.desktop").c_str());
+}
+
+TEST_F(DesktopAdaptersTest, ClipboardRoundTripsText) {
+    platform::GtkSelectionClipboard clipboard;
+    clipboard.setText("h\u00e9llo \U0001F600");
+    std::optional<std::optional<std::string>> got;
+    clipboard.requestText([&](std::optional<std::string> text) { got = text; });
+    ASSERT_TRUE(runMainLoopUntil([&] { return got.has_value(); }));
+    EXPECT_EQ(*got, "h\u00e9llo \U0001F600");
+}
+
+GtkWidget* findChild(GtkWidget* root, GType type) {
+    if (G_TYPE_CHECK_INSTANCE_TYPE(root, type)) return root;
+    if (!GTK_IS_CONTAINER(root)) return nullptr;
+    GList* children = gtk_container_get_children(GTK_CONTAINER(root));
+    GtkWidget* found = nullptr;
+    for (GList* l = children; l && !found; l = l->next)
+        found = findChild(GTK_WIDGET(l->data), type);
+    g_list_free(children);
+    return found;
+}
+
+GtkWidget* buttonLabelled(GtkWidget* dialog, const char* label) {
+    GtkWidget* area = gtk_dialog_get_action_area(GTK_DIALOG(dialog));
+    GList* children = gtk_container_get_children(GTK_CONTAINER(area));
+    GtkWidget* found = nullptr;
+    for (GList* l = children; l; l = l->next)
+        if (GTK_IS_BUTTON(l->data) &&
+            g_strcmp0(gtk_button_get_label(GTK_BUTTON(l->data)), label) == 0)
+            found = GTK_WIDGET(l->data);
+    g_list_free(children);
+    return found;
+}
+
+// The owner dialogs open now, newest last.
+std::vector<GtkWidget*> ownerDialogs() {
+    std::vector<GtkWidget*> found;
+    GList* all = gtk_window_list_toplevels();
+    for (GList* l = all; l; l = l->next)
+        if (GTK_IS_MESSAGE_DIALOG(l->data) && gtk_widget_get_visible(GTK_WIDGET(l->data)))
+            found.push_back(GTK_WIDGET(l->data));
+    g_list_free(all);
+    return found;
+}
+
+TEST_F(DesktopAdaptersTest, OwnerQuestionDialogSendsDismissesAndTimesOut) {
+    using Kind = platform::OwnerReply::Kind;
+    platform::GtkOwnerPrompt prompt("Vesk Test");
+    std::vector<platform::OwnerReply> replies;
+    auto record = [&](const platform::OwnerReply& r) { replies.push_back(r); };
+
+    prompt.ask("Lunch at <b>noon</b>? %s", 60, record);
+    prompt.ask("Second question", 60, record);
+    ASSERT_TRUE(runMainLoopUntil([] { return ownerDialogs().size() == 2; }));
+    for (GtkWidget* d : ownerDialogs()) {
+        EXPECT_STREQ(gtk_window_get_title(GTK_WINDOW(d)), "Vesk Test");
+        GtkWidget* entry = findChild(d, GTK_TYPE_ENTRY);
+        ASSERT_TRUE(entry);
+        EXPECT_STREQ(gtk_entry_get_placeholder_text(GTK_ENTRY(entry)), "Your answer");
+        EXPECT_EQ(gtk_window_get_focus(GTK_WINDOW(d)), entry);
+        EXPECT_TRUE(buttonLabelled(d, "Send"));
+        EXPECT_TRUE(buttonLabelled(d, "Dismiss"));
+    }
+    // Each question has its own dialog; the question is shown as plain text.
+    std::string secondary;
+    for (GtkWidget* d : ownerDialogs()) {
+        gchar* text = nullptr;
+        g_object_get(d, "secondary-text", &text, nullptr);
+        secondary += std::string(text ? text : "") + "|";
+        g_free(text);
+    }
+    EXPECT_NE(secondary.find("Lunch at <b>noon</b>? %s|"), std::string::npos);
+
+    // Typing and Return sends the text exactly as typed.
+    GtkWidget* first = ownerDialogs()[0];
+    GtkWidget* entry = findChild(first, GTK_TYPE_ENTRY);
+    gtk_entry_set_text(GTK_ENTRY(entry), "  yes ");
+    gtk_widget_activate(entry);
+    ASSERT_TRUE(runMainLoopUntil([&] { return replies.size() == 1; }));
+    EXPECT_EQ(replies[0], (platform::OwnerReply{Kind::sent, "  yes "}));
+
+    gtk_button_clicked(GTK_BUTTON(buttonLabelled(ownerDialogs().at(0), "Dismiss")));
+    ASSERT_TRUE(runMainLoopUntil([&] { return replies.size() == 2; }));
+    EXPECT_EQ(replies[1].kind, Kind::dismissed);
+
+    prompt.ask("Anyone?", 0.2, record);
+    ASSERT_TRUE(runMainLoopUntil([&] { return replies.size() == 3; }));
+    EXPECT_EQ(replies[2].kind, Kind::timedOut);
+    EXPECT_TRUE(runMainLoopUntil([] { return ownerDialogs().empty(); }));
+}
+
+TEST_F(DesktopAdaptersTest, ImagesDecodeToTheirSize) {
+    GdkPixbuf* pixbuf = gdk_pixbuf_new(GDK_COLORSPACE_RGB, FALSE, 8, 3, 2);
+    gdk_pixbuf_fill(pixbuf, 0x336699ff);
+    gchar* png = nullptr;
+    gsize size = 0;
+    ASSERT_TRUE(gdk_pixbuf_save_to_buffer(pixbuf, &png, &size, "png", nullptr, nullptr));
+    g_object_unref(pixbuf);
+    std::string bytes(png, size);
+    g_free(png);
+
+    platform::PixbufImageDecoder decoder;
+    EXPECT_EQ(decoder.decodedSize(bytes), (platform::PixelSize{3, 2}));
+    EXPECT_EQ(decoder.decodedSize(bytes.substr(0, bytes.size() / 2)), std::nullopt);
+    EXPECT_EQ(decoder.decodedSize("not an image"), std::nullopt);
+    EXPECT_EQ(decoder.decodedSize(""), std::nullopt);
+}
+
+}  // namespace
