@@ -1,8 +1,9 @@
 // The device agent's desktop adapters against the real display (the test session's Xvfb and
 // window manager): the active application and the window list, the clipboard, the owner
 // question dialog and image decoding.
-#include <gdk/gdkx.h>
 #include <gtest/gtest.h>
+// X11 headers define macros (None, Bool) that must come after the test framework.
+#include <gdk/gdkx.h>
 #include <gtk/gtk.h>
 #include <unistd.h>
 
