@@ -15,17 +15,6 @@ namespace {
 
 bool haveDisplay() { return getenv("DISPLAY") && getenv("DBUS_SESSION_BUS_ADDRESS"); }
 
-// Stores a session token the way the application does (the user's secret service).
-void storeToken(const AppUnderTest& app, const std::string& token) {
-    ChildProcess child(ChildSpec{{"sh", "-c",
-                                  "printf %s \"$TOKEN\" | secret-tool store --label=test "
-                                  "service \"$SERVICE\" account vesk_session"},
-                                 {{"TOKEN", token}, {"SERVICE", app.appID() + ".app.session"}},
-                                 "",
-                                 ""});
-    ASSERT_EQ(child.waitExit(30s), 0) << child.output();
-}
-
 class ApplicationGuiTest : public testing::Test {
 protected:
     void SetUp() override {
@@ -63,7 +52,7 @@ TEST_F(ApplicationGuiTest, AskIsAnsweredByTheRunningInstanceAndRecorded) {
     DevService service;
     service.configureJobs({{"reply", "Four."}, {"delay_ms", 0}});
     AppUnderTest app(service);
-    storeToken(app, service.newToken());
+    ASSERT_EQ(app.storeToken(service.newToken()), "");
     app.start();
     ASSERT_TRUE(waitFor([&] { return !app.visibleWindow("Vesk AI").empty(); }, 60s));
 
@@ -99,7 +88,7 @@ TEST_F(ApplicationGuiTest, AskWithoutTheApplicationRunsOnItsOwn) {
         << signedOut.err;
     EXPECT_TRUE(service.requests("relay=true").empty()) << "nothing is sent when signed out";
 
-    storeToken(app, service.newToken());
+    ASSERT_EQ(app.storeToken(service.newToken()), "");
     auto ask = app.runCommand({"ask", "anyone?"}, 90s);
     EXPECT_EQ(ask.exitCode, 0) << ask.err;
     EXPECT_EQ(ask.out, "On my own.\n");

@@ -20,16 +20,6 @@ bool haveDisplay() {
     return getenv("DISPLAY") && getenv("DBUS_SESSION_BUS_ADDRESS");
 }
 
-void storeToken(const AppUnderTest& app, const std::string& token) {
-    ChildProcess child(ChildSpec{{"sh", "-c",
-                                  "printf %s \"$TOKEN\" | secret-tool store --label=test "
-                                  "service \"$SERVICE\" account vesk_session"},
-                                 {{"TOKEN", token}, {"SERVICE", app.appID() + ".app.session"}},
-                                 "",
-                                 ""});
-    ASSERT_EQ(child.waitExit(30s), 0) << child.output();
-}
-
 // One message of dbus-monitor's output: its header line and the argument lines below it.
 struct BusMessage {
     std::string header;
@@ -125,7 +115,7 @@ TEST_F(SessionWatcherGuiTest, NewAssistantMessageWhileHiddenIsAnnouncedOnceAndBa
     ASSERT_TRUE(bus.ready()) << "dbus-monitor did not start listening";
 
     AppUnderTest app(service);
-    storeToken(app, token);
+    ASSERT_EQ(app.storeToken(token), "");
     app.start();
     std::string window;
     ASSERT_TRUE(waitFor([&] { return !(window = app.visibleWindow("Vesk AI")).empty(); }, 60s))

@@ -82,6 +82,17 @@ void AppUnderTest::closeWindow(const std::string& windowID) const {
     commandOutput({"wmctrl", "-i", "-c", windowID});
 }
 
+std::string AppUnderTest::storeToken(const std::string& token) const {
+    ChildProcess child(ChildSpec{{"sh", "-c",
+                                  "printf %s \"$TOKEN\" | secret-tool store --label=test "
+                                  "service \"$SERVICE\" account vesk_session"},
+                                 {{"TOKEN", token}, {"SERVICE", appID_ + ".app.session"}},
+                                 "",
+                                 ""});
+    auto code = child.waitExit(std::chrono::seconds(30));
+    return code == 0 ? "" : "secret-tool failed: " + child.output();
+}
+
 nlohmann::json AppUnderTest::preferences() const {
     std::ifstream in(home_ / (".config/" + appID_ + "/preferences.json"));
     if (!in) return nullptr;

@@ -38,6 +38,10 @@ public:
     // Closes a window the way the close button does (through the window manager).
     void closeWindow(const std::string& windowID) const;
 
+    // Stores a session token where this application looks for it (the user's secret service,
+    // through the standard tool); returns the tool's output when it failed, else "".
+    std::string storeToken(const std::string& token) const;
+
     // The preferences file of this application (JSON), or null when none was written.
     nlohmann::json preferences() const;
 
