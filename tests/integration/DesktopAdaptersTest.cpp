@@ -7,8 +7,13 @@
 #include <gtk/gtk.h>
 #include <unistd.h>
 
+#include <cmath>
+#include <filesystem>
 #include <string>
 
+#include "device/DeviceAgent.h"
+#include "device/Proc.h"
+#include "platform/Platform.h"
 #include "platform/linux/DesktopWorkspace.h"
 #include "platform/linux/GtkSelectionClipboard.h"
 #include "platform/linux/PixbufImageDecoder.h"
@@ -203,6 +208,37 @@ TEST_F(DesktopAdaptersTest, ImagesDecodeToTheirSize) {
     EXPECT_EQ(decoder.decodedSize(bytes.substr(0, bytes.size() / 2)), std::nullopt);
     EXPECT_EQ(decoder.decodedSize("not an image"), std::nullopt);
     EXPECT_EQ(decoder.decodedSize(""), std::nullopt);
+}
+
+class NoBundle : public platform::BundleInfo {
+  public:
+    std::optional<nlohmann::json> value(const std::string&) const override { return std::nullopt; }
+};
+
+TEST_F(DesktopAdaptersTest, ScreenshotThroughTheImageTools) {
+    NoBundle bundle;
+    ProcRunner processes;
+    platform::PixbufImageDecoder images;
+    platform::Services services;
+    services.bundle = &bundle;
+    services.processes = &processes;
+    services.images = &images;
+    platform::install(services);
+
+    Display* x = platform::x11::display();
+    int width = DisplayWidth(x, DefaultScreen(x)), height = DisplayHeight(x, DefaultScreen(x));
+    double scale = std::min(1.0, 1600.0 / std::max(width, height));
+    auto outcome = DeviceAgent::screenshot();
+    platform::install({});
+    ASSERT_TRUE(outcome.ok) << outcome.error.value_or("");
+    ASSERT_TRUE(outcome.attachment);
+    EXPECT_EQ(outcome.output, "screenshot " + std::to_string(int(std::lround(width * scale))) +
+                                  "x" + std::to_string(int(std::lround(height * scale))) + ", " +
+                                  std::to_string(outcome.attachment->size()) + " bytes");
+    EXPECT_EQ(outcome.mime, "image/jpeg");
+    EXPECT_EQ(outcome.attachment->substr(0, 2), "\xFF\xD8");
+    for (const auto& e : std::filesystem::directory_iterator(g_get_tmp_dir()))
+        EXPECT_NE(e.path().filename().string().rfind("vesk-shot-", 0), 0u) << e.path();
 }
 
 }  // namespace
