@@ -10,6 +10,7 @@
 
 #include "platform/linux/GlibMainQueue.h"
 #include "platform/linux/LibnotifyNotifier.h"
+#include "support/ChildProcess.h"
 #include "support/LogCapture.h"
 #include "support/MainLoop.h"
 
@@ -50,7 +51,21 @@ class FakeNotificationServer {
         ready_.wait(lock, [this] { return started_; });
     }
     ~FakeNotificationServer() {
-        if (loop_) g_main_loop_quit(loop_);
+        // The loop runs only when the name was owned; otherwise the thread has already ended
+        // (and freed the loop). Quit through the loop's own context so that a quit sent before
+        // the loop started running is not lost.
+        if (owned_) {
+            GSource* quit = g_idle_source_new();
+            g_source_set_callback(
+                quit,
+                [](gpointer loop) -> gboolean {
+                    g_main_loop_quit(static_cast<GMainLoop*>(loop));
+                    return G_SOURCE_REMOVE;
+                },
+                loop_, nullptr);
+            g_source_attach(quit, context_);
+            g_source_unref(quit);
+        }
         thread_.join();
     }
 
@@ -71,7 +86,7 @@ class FakeNotificationServer {
 
   private:
     void run() {
-        GMainContext* context = g_main_context_new();
+        GMainContext* context = context_ = g_main_context_new();
         g_main_context_push_thread_default(context);
         gchar* address = g_dbus_address_get_for_bus_sync(G_BUS_TYPE_SESSION, nullptr, nullptr);
         if (address)
@@ -165,20 +180,42 @@ class FakeNotificationServer {
     bool owned_ = false;
     GDBusConnection* connection_ = nullptr;
     GMainLoop* loop_ = nullptr;
+    GMainContext* context_ = nullptr;
     std::vector<Received> received_;
     uint32_t lastID_ = 0;
 };
+
+// A private session bus for this test process, so the fake service can own the name even where
+// a real notification daemon runs on the user's bus. Set before anything connects (GLib keeps
+// one session connection per process).
+std::unique_ptr<testsupport::ChildProcess> startPrivateBus() {
+    auto bus = std::make_unique<testsupport::ChildProcess>(testsupport::ChildSpec{
+        {"dbus-daemon", "--session", "--nofork", "--print-address=1"}, {}, "", ""});
+    std::string address;
+    for (int i = 0; i < 500 && address.empty(); ++i) {
+        auto out = bus->output();
+        if (auto nl = out.find('\n'); nl != std::string::npos) address = out.substr(0, nl);
+        else std::this_thread::sleep_for(std::chrono::milliseconds(20));  // waiting for output
+    }
+    if (address.empty()) return nullptr;
+    setenv("DBUS_SESSION_BUS_ADDRESS", address.c_str(), 1);
+    return bus;
+}
 
 // One service for the suite: libnotify keeps one connection to the service for the process.
 class LibnotifyNotifierTest : public testing::Test {
   protected:
     static void SetUpTestSuite() {
-        if (std::getenv("DBUS_SESSION_BUS_ADDRESS")) server_ = new FakeNotificationServer;
+        bus_ = startPrivateBus().release();
+        if (bus_) server_ = new FakeNotificationServer;
     }
     static void TearDownTestSuite() {
         delete server_;
         server_ = nullptr;
+        delete bus_;
+        bus_ = nullptr;
     }
+    static inline testsupport::ChildProcess* bus_ = nullptr;
     void SetUp() override {
         if (!server_) GTEST_SKIP() << "no session bus";
         if (!server_->owned()) GTEST_SKIP() << "another notification service owns the name";
