@@ -33,7 +33,7 @@ std::string screenshot(const std::string& name) {
     std::error_code ec;
     std::filesystem::remove(path, ec);
     try {
-        ChildProcess shot({{"import", "-window", "root", path}, {}, "screenshot-" + name});
+        ChildProcess shot({{"import", "-window", "root", path}, {}, "screenshot-" + name, ""});
         const auto code = shot.waitExit(std::chrono::seconds(30));
         if (code != 0 || !std::filesystem::exists(path)) return "";
     } catch (const std::exception&) {

@@ -25,7 +25,9 @@ TEST(CommandLine, Table) {
         Invocation inv = parseCommandLine(c.args);
         EXPECT_EQ(inv.kind, c.kind) << testing::PrintToString(c.args);
         EXPECT_EQ(inv.text, c.text) << testing::PrintToString(c.args);
-        if (c.kind == K::Usage) EXPECT_FALSE(inv.usage.empty());
+        if (c.kind == K::Usage) {
+            EXPECT_FALSE(inv.usage.empty());
+        }
     }
     EXPECT_TRUE(isAction(parseCommandLine({"ask", "x"})));
     EXPECT_FALSE(isAction(parseCommandLine({})));
