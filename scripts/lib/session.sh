@@ -73,21 +73,33 @@ zs_private_dirs() {
     export ZURORU_SESSION_DIR="$ZS_DIR"
 }
 
-# A virtual display on a free display number, with openbox as its window manager.
+# A virtual display on a free display number, with openbox as its window manager. Display
+# numbers are tried in turn: a number whose lock or socket exists is skipped, and a server that
+# does not come up (another session took the number first, a stale socket) is replaced by the
+# next number, so sessions started side by side never share a display.
 zs_start_display() {
-    local screen=${ZURORU_SCREEN:-1600x1000x24} fdfile="$ZS_DIR/displayfd"
-    : >"$fdfile"
-    setsid Xvfb -displayfd 5 -screen 0 "$screen" -nolisten tcp 5>"$fdfile" \
-        >"$ZS_DIR/logs/xvfb.log" 2>&1 </dev/null &
-    ZS_PIDS+=("$!")
-    zs_wait_for 60 "the virtual display" test -s "$fdfile" || return 1
-    export DISPLAY=":$(head -n1 "$fdfile")"
-    unset XAUTHORITY WAYLAND_DISPLAY
-    zs_wait_for 60 "the display to answer" xdpyinfo || return 1
-    zs_spawn openbox openbox --sm-disable
-    zs_wait_for 60 "the window manager" sh -c 'xprop -root _NET_SUPPORTING_WM_CHECK | grep -q "window id"' \
-        || return 1
-    zs_log "virtual display $DISPLAY ($screen) with openbox"
+    local screen=${ZURORU_SCREEN:-1600x1000x24} n xvfb
+    for n in $(seq 20 99); do
+        [ -e "/tmp/.X$n-lock" ] || [ -e "/tmp/.X11-unix/X$n" ] && continue
+        setsid Xvfb ":$n" -screen 0 "$screen" -nolisten tcp \
+            >"$ZS_DIR/logs/xvfb.log" 2>&1 </dev/null &
+        xvfb=$!
+        if ! DISPLAY=":$n" zs_wait_for 20 "the virtual display :$n" xdpyinfo ||
+            ! kill -0 "$xvfb" 2>/dev/null; then
+            kill "$xvfb" 2>/dev/null
+            continue
+        fi
+        ZS_PIDS+=("$xvfb")
+        export DISPLAY=":$n"
+        unset XAUTHORITY WAYLAND_DISPLAY
+        zs_spawn openbox openbox --sm-disable
+        zs_wait_for 60 "the window manager" sh -c 'xprop -root _NET_SUPPORTING_WM_CHECK | grep -q "window id"' \
+            || return 1
+        zs_log "virtual display $DISPLAY ($screen) with openbox"
+        return 0
+    done
+    zs_log "no free display number"
+    return 1
 }
 
 # The session bus and the services on it.
