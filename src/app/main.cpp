@@ -99,7 +99,7 @@ int main(int argc, char** argv) {
     platform::DesktopWorkspace workspace;
     platform::X11WindowServer windowServer;
     platform::AtspiAccessibility accessibility;
-    platform::GtkOwnerPrompt ownerPrompt(AppConfig::displayName());
+    platform::GtkOwnerPrompt ownerPrompt;
     ProcRunner processes;
     platform::PixbufImageDecoder images;
     platform::Services withDevice = platform::services();

@@ -149,7 +149,7 @@ std::vector<GtkWidget*> ownerDialogs() {
 
 TEST_F(DesktopAdaptersTest, OwnerQuestionDialogSendsDismissesAndTimesOut) {
     using Kind = platform::OwnerReply::Kind;
-    platform::GtkOwnerPrompt prompt("Vesk Test");
+    platform::GtkOwnerPrompt prompt;
     std::vector<platform::OwnerReply> replies;
     auto record = [&](const platform::OwnerReply& r) { replies.push_back(r); };
 
@@ -157,7 +157,7 @@ TEST_F(DesktopAdaptersTest, OwnerQuestionDialogSendsDismissesAndTimesOut) {
     prompt.ask("Second question", 60, record);
     ASSERT_TRUE(runMainLoopUntil([] { return ownerDialogs().size() == 2; }));
     for (GtkWidget* d : ownerDialogs()) {
-        EXPECT_STREQ(gtk_window_get_title(GTK_WINDOW(d)), "Vesk Test");
+        EXPECT_STREQ(gtk_window_get_title(GTK_WINDOW(d)), "Vesk asks");
         GtkWidget* entry = findChild(d, GTK_TYPE_ENTRY);
         ASSERT_TRUE(entry);
         EXPECT_STREQ(gtk_entry_get_placeholder_text(GTK_ENTRY(entry)), "Your answer");

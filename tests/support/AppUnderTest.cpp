@@ -69,7 +69,8 @@ AppUnderTest::Run AppUnderTest::runCommand(const std::vector<std::string>& args,
 std::string AppUnderTest::visibleWindow(const std::string& title) const {
     if (!process_) return "";
     // Only this instance's windows: match its process id.
-    std::string ids = commandOutput({"xdotool", "search", "--onlyvisible", "--pid",
+    // "--all": every criterion must hold (xdotool's default is any of them).
+    std::string ids = commandOutput({"xdotool", "search", "--all", "--onlyvisible", "--pid",
                                      std::to_string(process_->pid()), "--name",
                                      "^" + title + "$"});
     std::istringstream lines(ids);

@@ -52,7 +52,7 @@ void GtkOwnerPrompt::ask(const std::string& question, double timeoutSeconds,
     q->dialog = gtk_message_dialog_new(nullptr, GTK_DIALOG_DESTROY_WITH_PARENT,
                                        GTK_MESSAGE_QUESTION, GTK_BUTTONS_NONE, "%s", title);
     gtk_message_dialog_format_secondary_text(GTK_MESSAGE_DIALOG(q->dialog), "%s", question.c_str());
-    gtk_window_set_title(GTK_WINDOW(q->dialog), windowTitle_.c_str());
+    gtk_window_set_title(GTK_WINDOW(q->dialog), title);
     gtk_dialog_add_button(GTK_DIALOG(q->dialog), sendLabel, GTK_RESPONSE_ACCEPT);
     gtk_dialog_add_button(GTK_DIALOG(q->dialog), dismissLabel, GTK_RESPONSE_REJECT);
     gtk_dialog_set_default_response(GTK_DIALOG(q->dialog), GTK_RESPONSE_ACCEPT);

@@ -10,20 +10,14 @@ namespace platform {
 
 class GtkOwnerPrompt : public OwnerPrompt {
   public:
-    // `windowTitle`: the dialogs' window title (the application's display name).
-    explicit GtkOwnerPrompt(std::string windowTitle) : windowTitle_(std::move(windowTitle)) {}
-
     void ask(const std::string& question, double timeoutSeconds,
              std::function<void(const OwnerReply&)> done) override;
 
-    // The dialogs' texts.
+    // The dialogs' texts (the title is also the window's title, so it can be told apart).
     static constexpr const char* title = "Vesk asks";
     static constexpr const char* placeholder = "Your answer";
     static constexpr const char* sendLabel = "Send";
     static constexpr const char* dismissLabel = "Dismiss";
-
-  private:
-    std::string windowTitle_;
 };
 
 }  // namespace platform
