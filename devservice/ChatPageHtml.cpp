@@ -1,5 +1,6 @@
 #include <string>
 
+#include "PageDriver.h"
 #include "PageHtml.h"
 
 namespace devservice {
@@ -258,6 +259,8 @@ std::string chatPageHtml(bool signedIn) {
     replace(page, "{{SIGNED_IN}}", signedIn ? "true" : "false");
     replace(page, "{{HEADER_BUTTONS}}", signedIn ? kHeaderSignedIn : "");
     replace(page, "{{BODY}}", signedIn ? kChat : kGate);
+    // The page driver of the tests (PageDriver.cpp).
+    replace(page, "</body>", "<script>" + pageDriverScript() + "</script>\n</body>");
     return page;
 }
 

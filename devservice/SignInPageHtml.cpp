@@ -1,3 +1,4 @@
+#include "PageDriver.h"
 #include "PageHtml.h"
 
 namespace devservice {
@@ -23,7 +24,8 @@ a.secondary{background:transparent;color:#e8e6e1;border:1px solid #3a3d46}
            okLink + R"HTML(">Sign in</a>
 <a class="button secondary" id="signin-error" href=")HTML" +
            errorLink + R"HTML(">Refuse (sign-in error)</a>
-</main></body></html>
+</main><script>)HTML" +
+           signInFollowScript() + R"HTML(</script></body></html>
 )HTML";
 }
 

@@ -34,7 +34,8 @@ void GtkDialogs::show(const Alert& alert, std::function<void(const AlertAnswer&)
     if (!alert.informative.empty())
         gtk_message_dialog_format_secondary_text(GTK_MESSAGE_DIALOG(dialog), "%s",
                                                  alert.informative.c_str());
-    gtk_window_set_title(GTK_WINDOW(dialog), "");
+    // Window lists and window managers name the alert by its message.
+    gtk_window_set_title(GTK_WINDOW(dialog), alert.message.c_str());
     if (!parent) gtk_window_set_position(GTK_WINDOW(dialog), GTK_WIN_POS_CENTER);
 
     // Buttons keep their order from the left; the first is the default. The response id is the

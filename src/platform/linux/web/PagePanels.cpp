@@ -52,7 +52,10 @@ void addStyle() {
 }  // namespace
 
 PagePanels::~PagePanels() {
-    if (fadeTick_ && splash_) gtk_widget_remove_tick_callback(splash_, fadeTick_);
+    if (splash_) {
+        if (fadeTick_) gtk_widget_remove_tick_callback(splash_, fadeTick_);
+        g_object_unref(splash_);
+    }
     if (root_) g_object_unref(root_);
 }
 
@@ -64,6 +67,7 @@ void PagePanels::build(GtkWidget* content, const double background[3], std::func
     gtk_container_add(GTK_CONTAINER(root_), content);
 
     splash_ = gtk_drawing_area_new();
+    g_object_ref(splash_);  // its fade may still run when the window goes
     gtk_widget_set_size_request(splash_, kSplashSize, kSplashSize);
     gtk_widget_set_halign(splash_, GTK_ALIGN_CENTER);
     gtk_widget_set_valign(splash_, GTK_ALIGN_CENTER);

@@ -1,0 +1,158 @@
+#include "PageDriver.h"
+
+namespace devservice {
+
+std::string pageDriverScript() {
+    return R"JS(
+(function () {
+  'use strict';
+  var instance = Math.random().toString(36).slice(2) + Date.now().toString(36);
+  function report(event, data) {
+    var body = Object.assign({ event: event, page: instance }, data || {});
+    return fetch('/page/event', { method: 'POST', headers: { 'Content-Type': 'application/json' },
+      body: JSON.stringify(body) }).catch(function () {});
+  }
+  function events(ev) { report('driver-event', { detail: ev }); }
+
+  var actions = {
+    // What the application gave the page.
+    native: function () {
+      var k = window.veskNative;
+      if (!k) return { present: false, webkit: typeof window.webkit };
+      var members = {};
+      Object.keys(k).forEach(function (n) { members[n] = typeof k[n]; });
+      return { present: true, platform: k.platform, version: k.version,
+               capabilities: k.capabilities, members: members,
+               classes: document.documentElement.className,
+               style: !!document.getElementById('vesk-mac-style'), webkit: typeof window.webkit };
+    },
+    // Calls a member of window.veskNative with the given arguments.
+    call: function (c) {
+      var k = window.veskNative;
+      if (!k || typeof k[c.method] !== 'function') return { called: false };
+      k[c.method].apply(k, c.args || []);
+      return { called: true };
+    },
+    // Posts a body of any shape straight to a handler.
+    post: function (c) {
+      window.webkit.messageHandlers[c.handler].postMessage(c.body);
+      return { posted: true };
+    },
+    voice: function (c) {
+      var vm = document.getElementById('vm');
+      if (!vm) return { found: false };
+      if (c.on) vm.classList.add('on'); else vm.classList.remove('on');
+      return { found: true };
+    },
+    click: function (c) {
+      var el = document.getElementById(c.element);
+      if (!el) return { found: false };
+      el.click();
+      return { found: true };
+    },
+    store: function (c) { localStorage.setItem('zuroru-test', String(c.value)); return { stored: true }; },
+    fetch: function (c) { fetch(c.url, { method: c.method || 'GET' }).catch(function () {}); return {}; },
+    frames: function (c) {
+      (c.urls || []).forEach(function (u) {
+        var f = document.createElement('iframe');
+        f.src = u;
+        f.style.width = '200px';
+        f.style.height = '60px';
+        document.body.appendChild(f);
+      });
+      return { added: (c.urls || []).length };
+    },
+    // Navigates once the command is reported: a navigation that turns into a download stops
+    // the page's loads in flight.
+    navigate: function (c) { return { then: function () { location.href = c.url; } }; },
+    open: function (c) { var w = window.open(c.url, c.target || '_blank'); return { window: !!w }; },
+    dialog: function (c) {
+      if (c.kind === 'alert') { alert(c.message); return { closed: true }; }
+      if (c.kind === 'confirm') return { answer: confirm(c.message) };
+      var answer = prompt(c.message, c.text);
+      return { answer: answer === null ? null : answer };
+    }
+  };
+
+  function run(cmd) {
+    var result;
+    try {
+      result = actions[cmd.action] ? actions[cmd.action](cmd) : { error: 'unknown action' };
+    } catch (e) {
+      result = { error: String(e) };
+    }
+    var after = result && typeof result.then === 'function' ? result.then : null;
+    if (after) result = {};
+    report('command-done', { id: cmd.id, action: cmd.action, result: result }).then(function () {
+      if (after) after();
+    });
+  }
+
+  // Each command is taken (acknowledged) before it runs, so a command is never run twice even
+  // when the page reloads around it, and one whose delivery was cut off comes again.
+  function take(cmd) {
+    return fetch('/page/commands/ack', { method: 'POST', headers: { 'Content-Type': 'application/json' },
+      body: JSON.stringify({ id: cmd.id, page: instance }) })
+      .then(function (r) { if (r.ok) run(cmd); });
+  }
+
+  function poll() {
+    fetch('/page/commands?page=' + instance).then(function (r) { return r.json(); })
+      .then(function (j) {
+        var chain = Promise.resolve();
+        (j.commands || []).forEach(function (cmd) { chain = chain.then(function () { return take(cmd); }); });
+        chain.then(function () { if (!j.replaced) poll(); });
+      }).catch(function () { setTimeout(poll, 500); });
+  }
+
+  function start() {
+    if (window.veskNative && window.veskNative.on) window.veskNative.on('*', events);
+    report('driver-ready', { signedIn: document.body.getAttribute('data-signed-in') === 'true',
+                             native: !!window.veskNative,
+                             stored: localStorage.getItem('zuroru-test') });
+    poll();
+  }
+  if (document.readyState === 'loading') document.addEventListener('DOMContentLoaded', start);
+  else start();
+})();
+)JS";
+}
+
+std::string probeFramePage() {
+    return R"HTML(<!doctype html>
+<html lang="en"><head><meta charset="utf-8"><title>Frame probe (stand-in)</title></head>
+<body style="font:12px monospace;color:#e8e6e1;background:#101218">frame probe
+<script>
+(function () {
+  var found = { webkit: typeof window.webkit, native: typeof window.veskNative,
+                origin: location.origin, posted: false, parentPosted: false };
+  try {
+    window.webkit.messageHandlers.vesk.postMessage({ type: 'dictation.start' });
+    found.posted = true;
+  } catch (e) { found.postError = String(e); }
+  try {
+    parent.webkit.messageHandlers.vesk.postMessage({ type: 'dictation.stop' });
+    found.parentPosted = true;
+  } catch (e) { found.parentError = String(e); }
+  fetch('/page/event', { method: 'POST', headers: { 'Content-Type': 'application/json' },
+    body: JSON.stringify(Object.assign({ event: 'frame-probe' }, found)) }).catch(function () {});
+})();
+</script></body></html>
+)HTML";
+}
+
+std::string signInFollowScript() {
+    return R"JS(
+(function () {
+  fetch('/page/signin-mode').then(function (r) { return r.json(); }).then(function (m) {
+    var ok = document.getElementById('signin'), err = document.getElementById('signin-error');
+    if (m.follow === 'ok' && ok) location.href = ok.href;
+    else if (m.follow === 'error' && err) location.href = err.href;
+    else if (m.follow === 'wrong-state' && ok)
+      location.href = ok.href.replace(/state=([^&#]*)/, function (all, s) { return 'state=' + s + 'x'; });
+  }).catch(function () {});
+})();
+)JS";
+}
+
+}  // namespace devservice
