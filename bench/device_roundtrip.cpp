@@ -1,0 +1,266 @@
+// Device command round trip on loopback: from a command queued at the stand-in to its result
+// posted back, for "clipboard_get" commands run by the real DeviceAgent in this process (real
+// HTTP through CurlTransport, the real GTK clipboard when a display is there), side by side
+// with the protocol's floor: a bare client that long-polls and posts an empty result at once.
+//
+//   ninja -C build device_roundtrip vesk-devservice && build/bench/device_roundtrip
+//
+// Each benchmark reports the median and the 99th percentile (microseconds) as counters; the
+// time column is the mean. The main thread runs the GLib main loop (the agent's main-thread
+// steps hop there); the benchmarks run on a second thread.
+#include <benchmark/benchmark.h>
+#include <gtk/gtk.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <chrono>
+#include <fstream>
+#include <map>
+#include <mutex>
+#include <stdexcept>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "app/AppConfig.h"
+#include "app/VeskState.h"
+#include "base/Clock.h"
+#include "device/DeviceAgent.h"
+#include "platform/MemoryPreferences.h"
+#include "platform/Platform.h"
+#include "platform/linux/CurlTransport.h"
+#include "platform/linux/GlibMainQueue.h"
+#include "platform/linux/GtkSelectionClipboard.h"
+#include "server/Keychain.h"
+#include "watcher/SessionWatcher.h"
+
+extern char** environ;
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+using nlohmann::json;
+
+class Bundle : public platform::BundleInfo {
+  public:
+    std::optional<json> value(const std::string& key) const override {
+        if (!values.contains(key)) return std::nullopt;
+        return values.at(key);
+    }
+    json values = json::object();
+};
+
+class MemorySecrets : public platform::SecretStore {
+  public:
+    std::optional<std::string> lookup(const std::string& s, const std::string& a) override {
+        std::lock_guard lock(mutex);
+        auto it = items.find(s + "\n" + a);
+        if (it == items.end()) return std::nullopt;
+        return it->second;
+    }
+    void remove(const std::string& s, const std::string& a) override {
+        std::lock_guard lock(mutex);
+        items.erase(s + "\n" + a);
+    }
+    bool store(const std::string& s, const std::string& a, const std::string& v) override {
+        std::lock_guard lock(mutex);
+        items[s + "\n" + a] = v;
+        return true;
+    }
+    std::mutex mutex;
+    std::map<std::string, std::string> items;
+};
+
+class SilentNotifier : public platform::Notifier {
+  public:
+    void requestPermission() override {}
+    void deliver(const platform::UserNotification&) override {}
+    void setClickHandler(ClickHandler) override {}
+};
+
+// Without a display: a clipboard in memory (the main-thread hop is still made).
+class MemoryClipboard : public platform::Clipboard {
+  public:
+    void requestText(std::function<void(std::optional<std::string>)> done) override { done(text); }
+    void setText(const std::string& t) override { text = t; }
+    std::optional<std::string> text;
+};
+
+// The stand-in service on a free loopback port, for the life of the process.
+struct StandIn {
+    StandIn() {
+        portFile = "/tmp/zuroru-bench-port-" + std::to_string(::getpid());
+        std::string binary = std::string(ZURORU_BUILD_DIR) + "/vesk-devservice";
+        std::vector<std::string> args = {binary,        "--port", "0",
+                                         "--port-file", portFile, "--exit-with-parent"};
+        std::vector<char*> argv;
+        for (auto& a : args) argv.push_back(a.data());
+        argv.push_back(nullptr);
+        if (posix_spawn(&pid, binary.c_str(), nullptr, nullptr, argv.data(), environ) != 0)
+            throw std::runtime_error("cannot start " + binary);
+        auto deadline = Clock::now() + std::chrono::seconds(30);
+        while (port <= 0 && Clock::now() < deadline) {
+            std::ifstream(portFile) >> port;
+            if (port <= 0) std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        }
+        if (port <= 0) throw std::runtime_error("the stand-in did not start");
+    }
+    ~StandIn() {
+        ::kill(pid, SIGTERM);
+        ::waitpid(pid, nullptr, 0);
+        ::unlink(portFile.c_str());
+    }
+    std::string baseURL() const { return "http://127.0.0.1:" + std::to_string(port); }
+
+    pid_t pid = -1;
+    int port = 0;
+    std::string portFile;
+};
+
+struct World {
+    World() {
+        bundle.values = {{"VeskBaseURL", standIn.baseURL()}, {"CFBundleDisplayName", "Bench"}};
+        preferences.set(VeskState::allowKey, true);
+        platform::Services s{&mainQueue, &clock,  &preferences, &bundle,
+                             &notifier,  nullptr, &secrets,     &http};
+        if (gtk_init_check(nullptr, nullptr)) {
+            gtkClipboard = std::make_unique<platform::GtkSelectionClipboard>();
+            s.clipboard = gtkClipboard.get();
+        } else {
+            s.clipboard = &memoryClipboard;
+        }
+        platform::install(s);
+        AppConfig::resetForTesting();
+        token = control("POST", "/_dev/tokens").at("token");
+        Keychain::setToken(token);
+        s.clipboard->setText("clipboard text for the round trip");
+    }
+
+    json control(const std::string& method, const std::string& path,
+                 const std::optional<json>& body = std::nullopt) {
+        platform::HttpRequest r;
+        r.method = method;
+        r.url = standIn.baseURL() + path;
+        r.timeoutSeconds = 60;
+        if (body) {
+            r.body = body->dump();
+            r.headers = {{"Content-Type", "application/json"}};
+        } else if (method == "POST") {
+            r.body = "";
+        }
+        return json::parse(http.send(r).body);
+    }
+    // One server request through the relay, as the service's client makes it.
+    json relay(const std::string& method, const std::string& path,
+               const std::optional<json>& body = std::nullopt) {
+        platform::HttpRequest r;
+        r.method = method;
+        r.url = SessionWatcher::relayURL(path).str();
+        r.headers = {{"Cookie", "vesk_session=" + token}, {"Content-Type", "application/json"}};
+        if (body) r.body = body->dump();
+        r.timeoutSeconds = 60;
+        return json::parse(http.send(r).body);
+    }
+
+    StandIn standIn;
+    base::SteadyClock clock;
+    platform::GlibMainQueue mainQueue;  // made on the main thread, which runs the loop
+    platform::MemoryPreferences preferences;
+    Bundle bundle;
+    SilentNotifier notifier;
+    MemorySecrets secrets;
+    platform::CurlTransport http;
+    MemoryClipboard memoryClipboard;
+    std::unique_ptr<platform::GtkSelectionClipboard> gtkClipboard;
+    std::string token;
+};
+
+World* world = nullptr;
+
+// Queues one command for `device` and waits until the stand-in holds `count` results.
+void roundTrip(const std::string& device, const std::string& id, size_t count) {
+    world->control("POST", "/_dev/device/commands",
+                   json{{"device", device}, {"id", id}, {"kind", "clipboard_get"}});
+    auto results = world->control(
+        "GET", "/_dev/device/results?count=" + std::to_string(count) + "&wait_ms=30000")["results"];
+    if (results.size() < count || results.back().value("ok", false) != true)
+        throw std::runtime_error("no result for " + id + ": " + results.dump());
+}
+
+template <class F>
+void measure(benchmark::State& state, F&& once) {
+    std::vector<double> micros;
+    for (auto _ : state) {
+        auto start = Clock::now();
+        once();
+        micros.push_back(std::chrono::duration<double, std::micro>(Clock::now() - start).count());
+    }
+    std::sort(micros.begin(), micros.end());
+    auto at = [&](double q) {
+        return micros[std::min(micros.size() - 1, size_t(q * micros.size()))];
+    };
+    state.counters["median_us"] = at(0.5);
+    state.counters["p99_us"] = at(0.99);
+}
+
+void BM_AgentRoundTrip(benchmark::State& state) {
+    world->control("POST", "/_dev/reset");
+    world->token = world->control("POST", "/_dev/tokens").at("token");
+    Keychain::setToken(world->token);
+    auto agent = DeviceAgent::make();
+    agent->setStartEnabled(true);
+    agent->start();
+    auto reg = world->control("GET", "/_dev/device/registrations?count=1&wait_ms=30000");
+    const std::string device = reg["registrations"].at(0).at("device_id");
+    size_t n = 0;
+    measure(state, [&] {
+        ++n;
+        roundTrip(device, "a" + std::to_string(n), n);
+    });
+    agent->stop();
+}
+
+// The floor: a client that does nothing but the protocol (poll, then post an empty result).
+void BM_ProtocolFloor(benchmark::State& state) {
+    world->control("POST", "/_dev/reset");
+    world->token = world->control("POST", "/_dev/tokens").at("token");
+    std::stop_source stop;
+    std::thread device([&] {
+        while (!stop.stop_requested()) {
+            auto answer = world->relay("GET", "/device/commands?device=floor&wait=1");
+            for (const auto& c : answer["commands"])
+                world->relay("POST", "/device/result",
+                             json{{"id", c["id"]}, {"ok", true}, {"output", ""}});
+        }
+    });
+    size_t n = 0;
+    measure(state, [&] {
+        ++n;
+        roundTrip("floor", "f" + std::to_string(n), n);
+    });
+    stop.request_stop();
+    device.join();
+}
+
+}  // namespace
+
+BENCHMARK(BM_ProtocolFloor)->Iterations(200)->Unit(benchmark::kMicrosecond)->UseRealTime();
+BENCHMARK(BM_AgentRoundTrip)->Iterations(200)->Unit(benchmark::kMicrosecond)->UseRealTime();
+
+int main(int argc, char** argv) {
+    benchmark::Initialize(&argc, argv);
+    World w;
+    world = &w;
+    GMainLoop* loop = g_main_loop_new(nullptr, FALSE);
+    std::thread runner([loop] {
+        benchmark::RunSpecifiedBenchmarks();
+        benchmark::Shutdown();
+        g_main_loop_quit(loop);
+    });
+    g_main_loop_run(loop);
+    runner.join();
+    g_main_loop_unref(loop);
+    return 0;
+}
