@@ -26,8 +26,8 @@ struct DriverState {
     std::string follow = "none";
 };
 
-const std::set<std::string> kActions = {"native", "call", "post", "voice", "click", "store",
-                                        "fetch", "frames", "navigate", "open", "dialog"};
+const std::set<std::string> kActions = {"native", "call",   "post",     "voice", "click", "store",
+                                        "fetch",  "frames", "navigate", "open",  "dialog"};
 
 // The newest page wins: a page that polls takes over from the one before (which is reloading
 // or gone), and commands wait until some page collects them.
@@ -106,7 +106,8 @@ void install(Service& s) {
     });
     s.control("GET", "/_dev/page/commands", [&s, st](const Call&) {
         auto lock = s.store().lock();
-        return Answer::ok({{"issued", st->issued}, {"pending", st->pending}, {"page", st->current}});
+        return Answer::ok(
+            {{"issued", st->issued}, {"pending", st->pending}, {"page", st->current}});
     });
     s.control("POST", "/_dev/signin-mode", [&s, st](const Call& c) {
         static const std::set<std::string> modes = {"none", "ok", "error", "wrong-state"};

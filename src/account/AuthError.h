@@ -4,7 +4,7 @@
 #include <string>
 
 class AuthError : public std::runtime_error {
-public:
+  public:
     enum class Kind { site, noToken, couldNotStart, stateMismatch };
 
     static AuthError site(const std::string& message) { return {Kind::site, message}; }
@@ -20,7 +20,7 @@ public:
         return kind_ == o.kind_ && std::string(what()) == o.what();
     }
 
-private:
+  private:
     AuthError(Kind kind, const std::string& message) : std::runtime_error(message), kind_(kind) {}
     Kind kind_;
 };

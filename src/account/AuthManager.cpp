@@ -3,8 +3,8 @@
 #include <glib.h>
 #include <sys/random.h>
 
-#include <cerrno>
 #include <cctype>
+#include <cerrno>
 #include <fstream>
 #include <memory>
 
@@ -110,10 +110,11 @@ AuthManager& AuthManager::shared() {
     return *shared;
 }
 
-void AuthManager::resetForTesting() { instance().reset(); }
+void AuthManager::resetForTesting() {
+    instance().reset();
+}
 
-void AuthManager::setBackgroundRunnerForTesting(
-    std::function<void(std::function<void()>)> runner) {
+void AuthManager::setBackgroundRunnerForTesting(std::function<void(std::function<void()>)> runner) {
     backgroundRunner() = std::move(runner);
 }
 
@@ -122,8 +123,10 @@ void AuthManager::setRandomSourceForTesting(std::function<bool(unsigned char*, s
 }
 
 void AuthManager::background(std::function<void()> work) {
-    if (backgroundRunner()) backgroundRunner()(std::move(work));
-    else base::Task::detached(std::move(work));
+    if (backgroundRunner())
+        backgroundRunner()(std::move(work));
+    else
+        base::Task::detached(std::move(work));
 }
 
 // MARK: values of links
@@ -290,9 +293,9 @@ void AuthManager::handleOpenURL(const std::string& link) {
         logAuth(base::LogLevel::Default, "sign-in succeeded (opened URL callback)");
         return;
     }
-    logAuth(base::LogLevel::Error,
-            std::string("sign-in callback refused (opened URL): ") +
-                (pendingStateWasSet_ ? "state missing or did not match" : "no sign-in in progress"));
+    logAuth(base::LogLevel::Error, std::string("sign-in callback refused (opened URL): ") +
+                                       (pendingStateWasSet_ ? "state missing or did not match"
+                                                            : "no sign-in in progress"));
 }
 
 // MARK: setup codes
@@ -367,8 +370,10 @@ void AuthManager::redeemAnswered(int status, bool requestFailed, const std::stri
             const json* user = object.contains("user") ? &object["user"] : nullptr;
             const json* email = user ? stringMember(*user, "email") : nullptr;
             const json* name = user ? stringMember(*user, "name") : nullptr;
-            if (email && !email->get<std::string>().empty()) account = *email;
-            else if (name && !name->get<std::string>().empty()) account = *name;
+            if (email && !email->get<std::string>().empty())
+                account = *email;
+            else if (name && !name->get<std::string>().empty())
+                account = *name;
             return confirmConnect(*token, account, completion);
         }
     }
@@ -438,9 +443,10 @@ void AuthManager::store(const std::string& token) {
     Keychain::setToken(token);
     // Without a working keyring nothing was kept: say so rather than look signed in.
     if (Keychain::lastWriteFailed())
-        report("The session could not be saved: no keyring (Secret Service) is available, or it "
-               "did not answer.",
-               "Sign-in failed");
+        report(
+            "The session could not be saved: no keyring (Secret Service) is available, or it "
+            "did not answer.",
+            "Sign-in failed");
     postSessionChanged();
 }
 

@@ -13,7 +13,7 @@
 #include "account/AuthError.h"
 
 class AuthManager {
-public:
+  public:
     // The token on success, else the error.
     using Result = std::variant<std::string, AuthError>;
     using Completion = std::function<void(const Result&)>;
@@ -50,7 +50,7 @@ public:
     // Tests: replaces the secure random source (return false for a failure).
     static void setRandomSourceForTesting(std::function<bool(unsigned char*, size_t)> source);
 
-private:
+  private:
     AuthManager() = default;
 
     void signInEnded(const std::optional<std::string>& callbackURL, bool cancelled,

@@ -10,11 +10,11 @@
 namespace platform {
 
 struct Alert {
-    std::string message;      // the message text (bold first line)
-    std::string informative;  // the text under it; may be empty
+    std::string message;                        // the message text (bold first line)
+    std::string informative;                    // the text under it; may be empty
     std::vector<std::string> buttons = {"OK"};  // the first is the default
     bool warning = false;                       // warning style
-    bool firstIsDestructive = false;            // the first button does something that cannot be undone
+    bool firstIsDestructive = false;  // the first button does something that cannot be undone
     struct TextField {
         std::string text;
         std::string placeholder;
@@ -31,7 +31,7 @@ struct AlertAnswer {
 };
 
 class Dialogs {
-public:
+  public:
     virtual ~Dialogs() = default;
     // Shows the alert; `done` runs once, on the main thread, when it closes.
     virtual void show(const Alert& alert, std::function<void(const AlertAnswer&)> done) = 0;

@@ -15,7 +15,7 @@ struct WebAuthResult {
 };
 
 class WebAuthSession {
-public:
+  public:
     virtual ~WebAuthSession() = default;
     // Starts a session on `url`; false when it cannot start. `done` runs once, on the main
     // thread, when the session ends.

@@ -5,7 +5,7 @@
 #include <string_view>
 
 class Bridge {
-public:
+  public:
     // The capabilities object this platform announces to the page.
     static constexpr const char* capabilities =
         "{ dictation: false, voice: true, notifications: true, signIn: true }";

@@ -15,10 +15,13 @@ void WeakMessageHandler::receive(const ScriptMessage& message) const {
     // For people and tests following the bridge: the handler and the type, never the body.
     const auto& body = message.body;
     const bool typed = body.is_object() && body.contains("type") && body["type"].is_string();
-    base::log(base::LogLevel::Debug, "bridge",
-              "ZuroRU: page message " + name_ + (typed ? " " + body["type"].get<std::string>() : ""));
-    if (name_ == "veskAuth") target->handle(authMessage(message.body));
-    else target->handle(message.body);
+    base::log(
+        base::LogLevel::Debug, "bridge",
+        "ZuroRU: page message " + name_ + (typed ? " " + body["type"].get<std::string>() : ""));
+    if (name_ == "veskAuth")
+        target->handle(authMessage(message.body));
+    else
+        target->handle(message.body);
 }
 
 nlohmann::json WeakMessageHandler::authMessage(const nlohmann::json& body) {

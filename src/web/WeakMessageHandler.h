@@ -17,7 +17,7 @@ struct ScriptMessage {
 };
 
 class WeakMessageHandler {
-public:
+  public:
     WeakMessageHandler(std::string name, std::weak_ptr<WebViewController> target)
         : name_(std::move(name)), target_(std::move(target)) {}
 
@@ -28,7 +28,7 @@ public:
     // signIn for anything else.
     static nlohmann::json authMessage(const nlohmann::json& body);
 
-private:
+  private:
     std::string name_;
     std::weak_ptr<WebViewController> target_;
 };

@@ -24,7 +24,7 @@ struct ScriptResult {
 };
 
 class WebPage {
-public:
+  public:
     using Done = std::function<void()>;
     using ScriptDone = std::function<void(const ScriptResult&)>;
     virtual ~WebPage() = default;

@@ -27,8 +27,8 @@ std::string schemeOf(std::string_view text) {
     for (size_t i = 0; i < colon; ++i) {
         char c = text[i];
         bool ok = std::isalpha(static_cast<unsigned char>(c)) ||
-                  (i > 0 && (std::isdigit(static_cast<unsigned char>(c)) || c == '+' ||
-                             c == '-' || c == '.'));
+                  (i > 0 && (std::isdigit(static_cast<unsigned char>(c)) || c == '+' || c == '-' ||
+                             c == '.'));
         if (!ok) return "";
     }
     return base::asciiLower(text.substr(0, colon));
@@ -94,9 +94,9 @@ NewWindow newWindow(const std::optional<std::string>& text) {
     if (url && AppConfig::isOpenableExternally(*url, true))
         return {NewWindow::Kind::openExternally, ""};
     std::string scheme = schemeOf(*text);
-    return {NewWindow::Kind::nothing,
-            "ZuroRU: refused to open a " + (scheme.empty() ? std::string("?") : scheme) +
-                ": window"};
+    return {
+        NewWindow::Kind::nothing,
+        "ZuroRU: refused to open a " + (scheme.empty() ? std::string("?") : scheme) + ": window"};
 }
 
 MediaAnswer mediaPermission(std::string_view originHost) {
@@ -137,9 +137,8 @@ std::string downloadBaseName(std::string_view suggested) {
     constexpr size_t limit = 200;
     if (name.size() > limit) {
         auto dot = name.rfind('.');
-        std::string ext = dot != std::string::npos && dot > 0 && name.size() - dot <= 16
-                              ? name.substr(dot)
-                              : "";
+        std::string ext =
+            dot != std::string::npos && dot > 0 && name.size() - dot <= 16 ? name.substr(dot) : "";
         size_t keep = limit - ext.size();
         while (keep > 0 && (static_cast<unsigned char>(name[keep]) & 0xC0) == 0x80) --keep;
         name = name.substr(0, keep) + ext;

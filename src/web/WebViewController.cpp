@@ -49,7 +49,9 @@ std::string trimDots(std::string_view domain) {
     return std::string(domain);
 }
 
-bool isTrue(const ScriptResult& r) { return r.value && r.value->is_boolean() && r.value->get<bool>(); }
+bool isTrue(const ScriptResult& r) {
+    return r.value && r.value->is_boolean() && r.value->get<bool>();
+}
 
 void requestNotificationsOnce() {
     auto& prefs = platform::preferences();
@@ -152,8 +154,8 @@ void WebViewController::setCookie(const std::string& token, WebPage::Done done) 
     cookie.domain = AppConfig::baseHost();
     cookie.path = "/";
     const auto now = platform::clock().wallNow();
-    cookie.expires = std::chrono::duration<double>(now.time_since_epoch()).count() +
-                     cookieLifetimeSeconds;
+    cookie.expires =
+        std::chrono::duration<double>(now.time_since_epoch()).count() + cookieLifetimeSeconds;
     cookie.secure = base::asciiLower(AppConfig::baseURL().scheme) == "https";
     cookie.httpOnly = true;
     cookie.sameSiteLax = true;
@@ -208,7 +210,7 @@ void WebViewController::adoptIfGated(const std::string& token) {
         ");return 'adopted';}"
         "return gated?'gated-no-hook':'signed-in';})()";
     page_.evaluate(script, [](const ScriptResult& r) {
-        std::string text = !r.value              ? "no result"
+        std::string text = !r.value               ? "no result"
                            : r.value->is_string() ? r.value->get<std::string>()
                                                   : r.value->dump();
         base::log("ZuroRU session hook: " + text);
@@ -223,8 +225,10 @@ void WebViewController::loadChatPage() {
 }
 
 void WebViewController::reloadPage() {
-    if (page_.currentURL()) page_.reload();
-    else loadChatPage();
+    if (page_.currentURL())
+        page_.reload();
+    else
+        loadChatPage();
 }
 
 void WebViewController::didFailLoad(const std::string& domain, int code,
@@ -234,12 +238,18 @@ void WebViewController::didFailLoad(const std::string& domain, int code,
     page_.showError(WebPolicy::loadErrorText(AppConfig::displayName(), description));
 }
 
-void WebViewController::webContentProcessTerminated() { page_.reload(); }
+void WebViewController::webContentProcessTerminated() {
+    page_.reload();
+}
 
 // MARK: page actions
 
-double WebViewController::zoom() const { return page_.zoom(); }
-void WebViewController::setZoom(double zoom) { page_.setZoom(zoom); }
+double WebViewController::zoom() const {
+    return page_.zoom();
+}
+void WebViewController::setZoom(double zoom) {
+    page_.setZoom(zoom);
+}
 
 void WebViewController::newChat() {
     std::weak_ptr<WebViewController> weak = weak_from_this();
@@ -426,7 +436,8 @@ void WebViewController::handle(const json& message) {
         if (!text) return;
         auto url = base::Url::parse(*text);
         if (!url) return;
-        if (AppConfig::isOpenableExternally(*url, true)) page_.openExternally(*text);
+        if (AppConfig::isOpenableExternally(*url, true))
+            page_.openExternally(*text);
         else
             base::log("ZuroRU: openExternal refused scheme " +
                       (url->scheme.empty() ? std::string("?") : url->scheme));
@@ -434,8 +445,8 @@ void WebViewController::handle(const json& message) {
         auto session = str("session");
         if (session && session->empty()) session.reset();
         if (onPageNotify)
-            onPageNotify(str("title").value_or(AppConfig::displayName()),
-                         str("body").value_or(""), session);
+            onPageNotify(str("title").value_or(AppConfig::displayName()), str("body").value_or(""),
+                         session);
     } else if (type == "badge") {
         auto it = message.find("count");
         long long count = 0;

@@ -17,9 +17,8 @@
 #include "web/WebPage.h"
 #include "web/WebPolicy.h"
 
-class WebViewController : public ChatView,
-                          public std::enable_shared_from_this<WebViewController> {
-public:
+class WebViewController : public ChatView, public std::enable_shared_from_this<WebViewController> {
+  public:
     static constexpr const char* cookieName = "vesk_session";
     static constexpr double cookieLifetimeSeconds = 2592000;  // 30 days
     static constexpr std::chrono::milliseconds adoptionDelay{2000};
@@ -82,7 +81,7 @@ public:
 
     const std::optional<std::string>& pendingAdopt() const { return pendingAdopt_; }
 
-private:
+  private:
     explicit WebViewController(WebPage& page) : page_(page) {}
     void observe();
     void writeProbe(const std::string& app, const ScriptResult& result);

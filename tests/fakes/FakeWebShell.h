@@ -16,7 +16,7 @@ namespace fakes {
 
 // Records each alert; the test answers it later (or never).
 class FakeDialogs : public platform::Dialogs {
-public:
+  public:
     struct Shown {
         platform::Alert alert;
         std::function<void(const platform::AlertAnswer&)> done;
@@ -38,7 +38,7 @@ public:
 };
 
 class FakeWebAuthSession : public platform::WebAuthSession {
-public:
+  public:
     bool start(const std::string& url, const std::string& scheme,
                std::function<void(const platform::WebAuthResult&)> done) override {
         starts.push_back({url, scheme});
@@ -62,7 +62,7 @@ public:
 // The web engine behind the controller: records what it was asked, answers scripts and cookie
 // reads from tables the test fills; completions run when the test calls `complete()`.
 class FakeWebPage : public WebPage {
-public:
+  public:
     void load(const std::string& url) override {
         loads.push_back(url);
         current = url;

@@ -21,7 +21,9 @@ using nlohmann::json;
 
 namespace {
 
-bool haveDisplay() { return getenv("DISPLAY") && getenv("DBUS_SESSION_BUS_ADDRESS"); }
+bool haveDisplay() {
+    return getenv("DISPLAY") && getenv("DBUS_SESSION_BUS_ADDRESS");
+}
 
 std::string readFile(const std::string& path) {
     std::ifstream in(path);
@@ -33,7 +35,7 @@ std::string readFile(const std::string& path) {
 // One application against one stand-in, with a browser stand-in that writes down what the
 // application hands to the user's default handler.
 class Harness {
-public:
+  public:
     Harness() : app(service) {
         const std::string apps = app.home() / ".local/share/applications";
         std::filesystem::create_directories(apps);
@@ -65,8 +67,7 @@ public:
         return out;
     }
     // Waits for the next report named `name` that comes after the ones already waited for.
-    json waitEvent(const std::string& name,
-                   const std::function<bool(const json&)>& match = nullptr,
+    json waitEvent(const std::string& name, const std::function<bool(const json&)>& match = nullptr,
                    std::chrono::milliseconds deadline = 60s) {
         json found;
         uint64_t since = seen[name];
@@ -103,8 +104,8 @@ public:
     }
 
     std::optional<std::string> storedToken() {
-        auto out = commandOutput({"secret-tool", "lookup", "service",
-                                  app.appID() + ".app.session", "account", "vesk_session"});
+        auto out = commandOutput({"secret-tool", "lookup", "service", app.appID() + ".app.session",
+                                  "account", "vesk_session"});
         if (out.empty()) return std::nullopt;
         return out;
     }
@@ -140,9 +141,9 @@ public:
                 pattern += '\\';
             pattern += c;
         }
-        std::istringstream ids(commandOutput({"xdotool", "search", "--onlyvisible", "--pid",
-                                              std::to_string(app.process().pid()), "--name",
-                                              pattern + "$"}));
+        std::istringstream ids(
+            commandOutput({"xdotool", "search", "--onlyvisible", "--pid",
+                           std::to_string(app.process().pid()), "--name", pattern + "$"}));
         for (std::string id; std::getline(ids, id);)
             if (!id.empty() && commandOutput({"xdotool", "getwindowname", id}) == title) return id;
         return "";
@@ -155,8 +156,8 @@ public:
     }
     // Real key presses (through the X server) into the window.
     void keys(const std::string& id, const std::vector<std::string>& keys) {
-        std::vector<std::string> argv = {"xdotool", "windowactivate", "--sync", id, "key",
-                                         "--clearmodifiers"};
+        std::vector<std::string> argv = {"xdotool", "windowactivate",  "--sync", id,
+                                         "key",     "--clearmodifiers"};
         argv.insert(argv.end(), keys.begin(), keys.end());
         commandOutput(argv);
     }
@@ -178,7 +179,7 @@ public:
 };
 
 class WebShellGuiTest : public testing::Test {
-protected:
+  protected:
     void SetUp() override {
         if (!haveDisplay()) GTEST_SKIP() << "needs the headless session of scripts/test";
         // The bridge's debug lines show which page messages reached the application.
@@ -198,14 +199,12 @@ TEST_F(WebShellGuiTest, PageGetsTheBridgeAndEachMessageReachesTheApplication) {
     ASSERT_TRUE(native["present"].get<bool>()) << native.dump();
     EXPECT_EQ(native["platform"], "mac");
     EXPECT_EQ(native["version"], "1.0.0");
-    EXPECT_EQ(native["capabilities"], (json{{"dictation", false},
-                                            {"voice", true},
-                                            {"notifications", true},
-                                            {"signIn", true}}));
-    for (const char* member :
-         {"startDictation", "stopDictation", "cancelDictation", "signIn", "setupCode", "signOut",
-          "haptic", "requestNotifications", "voiceActive", "openExternal", "on", "_emit", "notify",
-          "setBadge"})
+    EXPECT_EQ(
+        native["capabilities"],
+        (json{{"dictation", false}, {"voice", true}, {"notifications", true}, {"signIn", true}}));
+    for (const char* member : {"startDictation", "stopDictation", "cancelDictation", "signIn",
+                               "setupCode", "signOut", "haptic", "requestNotifications",
+                               "voiceActive", "openExternal", "on", "_emit", "notify", "setBadge"})
         EXPECT_EQ(native["members"][member], "function") << member;
     EXPECT_NE(native["classes"].get<std::string>().find("vesk-mac-app"), std::string::npos);
     EXPECT_TRUE(native["style"].get<bool>());
@@ -214,7 +213,8 @@ TEST_F(WebShellGuiTest, PageGetsTheBridgeAndEachMessageReachesTheApplication) {
     h.call("startDictation");
     auto first = h.waitEvent("driver-event");
     auto second = h.waitEvent("driver-event");
-    EXPECT_EQ(first["detail"], (json{{"type", "dictation"}, {"state", "error"}, {"error", "unsupported-on-mac"}}));
+    EXPECT_EQ(first["detail"],
+              (json{{"type", "dictation"}, {"state", "error"}, {"error", "unsupported-on-mac"}}));
     EXPECT_EQ(second["detail"], (json{{"type", "dictation"}, {"state", "end"}}));
     h.call("stopDictation");
     EXPECT_EQ(h.waitEvent("driver-event")["detail"]["state"], "end");
@@ -241,13 +241,15 @@ TEST_F(WebShellGuiTest, PageGetsTheBridgeAndEachMessageReachesTheApplication) {
     h.waitLogged("ZuroRU: page message vesk notifications.request");
     EXPECT_TRUE(waitFor([&] {
         auto prefs = h.app.preferences();
-        return prefs.is_object() && prefs.dump().find("vesk.notificationsAsked") != std::string::npos;
+        return prefs.is_object() &&
+               prefs.dump().find("vesk.notificationsAsked") != std::string::npos;
     }));
 
     // Links outside go to the user's default handler; other schemes are refused.
     h.call("openExternal", {"https://example.org/from-page"});
     EXPECT_TRUE(waitFor([&] { return !h.opened().empty(); }))
-        << "the default handler never got the link\n" << h.app.process().output();
+        << "the default handler never got the link\n"
+        << h.app.process().output();
     EXPECT_EQ(h.opened(), (std::vector<std::string>{"https://example.org/from-page"}));
     h.call("openExternal", {"file:///etc/passwd"});
     h.waitLogged("ZuroRU: openExternal refused scheme file");
@@ -255,7 +257,8 @@ TEST_F(WebShellGuiTest, PageGetsTheBridgeAndEachMessageReachesTheApplication) {
     // Bodies of the wrong shape reach the application and change nothing.
     h.command({{"action", "post"}, {"handler", "vesk"}, {"body", "just text"}});
     h.command({{"action", "post"}, {"handler", "vesk"}, {"body", {{"type", 5}}}});
-    h.command({{"action", "post"}, {"handler", "vesk"}, {"body", {{"type", "badge"}, {"count", "x"}}}});
+    h.command(
+        {{"action", "post"}, {"handler", "vesk"}, {"body", {{"type", "badge"}, {"count", "x"}}}});
     h.waitLogged("ZuroRU: page message vesk badge", 2);
 
     // The account messages open their windows.
@@ -333,9 +336,9 @@ TEST_F(WebShellGuiTest, WebSignInSucceedsRefusesAWrongStateAndAClosedWindowIsSil
     h.service.control("POST", "/_dev/signin-mode", json{{"follow", "ok"}});
     h.command({{"action", "click"}, {"element", "gate-signin"}});
     h.waitLogged("sign-in succeeded (auth session callback)");
-    EXPECT_TRUE(h.waitEvent("driver-ready", [](const json& b) { return b["signedIn"] == true; })
-                    ["signedIn"]
-                        .get<bool>());
+    EXPECT_TRUE(
+        h.waitEvent("driver-ready", [](const json& b) { return b["signedIn"] == true; })["signedIn"]
+            .get<bool>());
     auto token = h.storedToken();
     ASSERT_TRUE(token);
     EXPECT_EQ(h.logged(*token), 0u) << "the token is never logged";
@@ -424,15 +427,19 @@ TEST_F(WebShellGuiTest, DownloadsTakeTheNextFreeNameAndDialogsAnswerThePage) {
         EXPECT_TRUE(waitFor([&] {
             std::error_code ec;
             return std::filesystem::file_size(path, ec) == 2048;
-        })) << name << "\n" << h.app.process().output();
+        })) << name
+            << "\n"
+            << h.app.process().output();
     }
     EXPECT_EQ(readFile(downloads + "/report.txt"), "mine");
-    h.command({{"action", "navigate"}, {"url", "/page/download?name=..%2F..%2Fescape.txt&size=10"}});
+    h.command(
+        {{"action", "navigate"}, {"url", "/page/download?name=..%2F..%2Fescape.txt&size=10"}});
     EXPECT_TRUE(waitFor([&] { return std::filesystem::exists(downloads + "/escape.txt"); }));
     EXPECT_FALSE(std::filesystem::exists(h.app.home() / "escape.txt"));
 
     // Outside links in the main frame open in the default handler; the page stays.
-    const std::string outside = "http://localhost:" + std::to_string(h.service.port()) + "/elsewhere";
+    const std::string outside =
+        "http://localhost:" + std::to_string(h.service.port()) + "/elsewhere";
     h.command({{"action", "navigate"}, {"url", outside}});
     EXPECT_TRUE(waitFor([&] { return !h.opened().empty(); })) << h.app.process().output();
     EXPECT_EQ(h.opened(), (std::vector<std::string>{outside}));
@@ -440,16 +447,19 @@ TEST_F(WebShellGuiTest, DownloadsTakeTheNextFreeNameAndDialogsAnswerThePage) {
     h.waitLogged("ZuroRU: refused to open a file: window");
 
     // A destructive confirm: its first button is "Delete" and answers true.
-    h.service.control("POST", "/_dev/page/commands",
-                      json{{"action", "dialog"}, {"kind", "confirm"}, {"message", "Delete this chat?"}});
+    h.service.control(
+        "POST", "/_dev/page/commands",
+        json{{"action", "dialog"}, {"kind", "confirm"}, {"message", "Delete this chat?"}});
     auto confirm = h.waitWindow("Delete this chat?");
     screenshot("web-shell-confirm");
     h.keys(confirm, {"Return"});
-    auto answered = h.waitEvent("command-done", [](const json& b) { return b["action"] == "dialog"; });
+    auto answered =
+        h.waitEvent("command-done", [](const json& b) { return b["action"] == "dialog"; });
     EXPECT_EQ(answered["result"]["answer"], true);
 
-    h.service.control("POST", "/_dev/page/commands",
-                      json{{"action", "dialog"}, {"kind", "prompt"}, {"message", "Name?"}, {"text", "x"}});
+    h.service.control(
+        "POST", "/_dev/page/commands",
+        json{{"action", "dialog"}, {"kind", "prompt"}, {"message", "Name?"}, {"text", "x"}});
     auto prompt = h.waitWindow("Name?");
     h.keys(prompt, {"Escape"});
     answered = h.waitEvent("command-done", [](const json& b) { return b["action"] == "dialog"; });

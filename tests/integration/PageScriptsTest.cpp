@@ -62,7 +62,7 @@ window.fetch = function (input, init) { fetched.push([input, init]); return 'ans
 )JS";
 
 class PageScriptsTest : public testing::Test {
-protected:
+  protected:
     void SetUp() override {
         context = jsc_context_new();
         run(kPage);
@@ -102,8 +102,9 @@ TEST_F(PageScriptsTest, BridgeObjectAndItsMessages) {
     injectBoth();
     EXPECT_EQ(run("veskNative.platform"), "mac");
     EXPECT_EQ(run("veskNative.version"), "1.2");
-    EXPECT_EQ(run("veskNative.capabilities"),
-              (json{{"dictation", false}, {"voice", true}, {"notifications", true}, {"signIn", true}}));
+    EXPECT_EQ(
+        run("veskNative.capabilities"),
+        (json{{"dictation", false}, {"voice", true}, {"notifications", true}, {"signIn", true}}));
     EXPECT_EQ(run("document.documentElement.classList.names"), json::array({"vesk-mac-app"}));
 
     struct Case {
@@ -111,7 +112,8 @@ TEST_F(PageScriptsTest, BridgeObjectAndItsMessages) {
         json message;
     };
     const Case cases[] = {
-        {"veskNative.startDictation()", {{"type", "dictation.start"}, {"lang", "de-DE"}, {"onDevice", true}}},
+        {"veskNative.startDictation()",
+         {{"type", "dictation.start"}, {"lang", "de-DE"}, {"onDevice", true}}},
         {"veskNative.startDictation({ lang: 'fr', onDevice: false })",
          {{"type", "dictation.start"}, {"lang", "fr"}, {"onDevice", false}}},
         {"veskNative.startDictation({ onDevice: 0, lang: '' })",
@@ -127,7 +129,8 @@ TEST_F(PageScriptsTest, BridgeObjectAndItsMessages) {
         {"veskNative.voiceActive(1)", {{"type", "voice.active"}, {"on", true}}},
         {"veskNative.voiceActive()", {{"type", "voice.active"}, {"on", false}}},
         {"veskNative.openExternal(5)", {{"type", "openExternal"}, {"url", "5"}}},
-        {"veskNative.notify()", {{"type", "notify"}, {"title", "Vesk AI"}, {"body", ""}, {"session", ""}}},
+        {"veskNative.notify()",
+         {{"type", "notify"}, {"title", "Vesk AI"}, {"body", ""}, {"session", ""}}},
         {"veskNative.notify('T', 0, { session: 7 })",
          {{"type", "notify"}, {"title", "T"}, {"body", ""}, {"session", "7"}}},
         {"veskNative.setBadge('3')", {{"type", "badge"}, {"count", 3}}},
@@ -152,10 +155,12 @@ TEST_F(PageScriptsTest, EventsReachSubscribersInOrderAndSurviveThrowingOnes) {
       veskNative._emit({ type: 'dictation', state: 'error', error: 'unsupported-on-mac' });
       veskNative._emit({ type: 'other' });
     )JS");
-    EXPECT_EQ(run("heard"), json::array({"type:error", "any:dictation", "ondictation:error",
-                                         "any:other"}));
-    EXPECT_EQ(run("dispatched"),
-              json::parse(R"([{"type":"vesknative","detail":{"type":"dictation","state":"error","error":"unsupported-on-mac"}},
+    EXPECT_EQ(run("heard"),
+              json::array({"type:error", "any:dictation", "ondictation:error", "any:other"}));
+    EXPECT_EQ(
+        run("dispatched"),
+        json::parse(
+            R"([{"type":"vesknative","detail":{"type":"dictation","state":"error","error":"unsupported-on-mac"}},
                               {"type":"vesknative","detail":{"type":"other"}}])"));
     // Unsubscribing removes every occurrence of that function.
     run(R"JS(

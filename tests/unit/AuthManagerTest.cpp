@@ -15,15 +15,15 @@ using nlohmann::json;
 using testsupport::LogCapture;
 
 class AuthManagerTest : public testing::Test {
-protected:
+  protected:
     void SetUp() override {
         AppConfig::resetForTesting();
         Keychain::resetForTesting();
         AuthManager::resetForTesting();
         // Requests run at once on the test's thread; their answers wait on the main queue.
         AuthManager::setBackgroundRunnerForTesting([](std::function<void()> work) { work(); });
-        sessionChanges = base::NotificationCenter::defaultCenter().observe(
-            base::veskSessionChanged, [this] { ++changes; });
+        sessionChanges = base::NotificationCenter::defaultCenter().observe(base::veskSessionChanged,
+                                                                           [this] { ++changes; });
     }
     void TearDown() override {
         AuthManager::setBackgroundRunnerForTesting(nullptr);
@@ -79,7 +79,7 @@ TEST_F(AuthManagerTest, ValueOfALink) {
         {"state", false, "zuroru://auth#=x&state=ok", "ok"},
         // A stray "%" is escaped when the link is read, so it comes back as written.
         {"state", false, "zuroru://auth#state=%ZZ&state=ok", "%ZZ"},
-        {"state", false, "zuroru://auth#state=a=b", "a=b"},          // split at the first "="
+        {"state", false, "zuroru://auth#state=a=b", "a=b"},  // split at the first "="
         {"state", false, "zuroru://auth#xstate=1", std::nullopt},
         {"Token", false, "zuroru://auth?token=abc", std::nullopt},
         {"code", false, "zuroru://link?code=ab-cd", "ab-cd"},
@@ -101,8 +101,9 @@ TEST_F(AuthManagerTest, StatesAreFreshUrlSafeAnd43Long) {
     ASSERT_TRUE(a && b);
     EXPECT_NE(*a, *b);
     EXPECT_EQ(a->size(), 43u);
-    EXPECT_EQ(a->find_first_not_of("ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789-_"),
-              std::string::npos);
+    EXPECT_EQ(
+        a->find_first_not_of("ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789-_"),
+        std::string::npos);
 
     AuthManager::setRandomSourceForTesting([](unsigned char* b, size_t n) {
         for (size_t i = 0; i < n; ++i) b[i] = 0xFF;  // "/" in plain Base64
@@ -166,8 +167,9 @@ TEST_F(AuthManagerTest, WebSignInRefusesAWrongOrMissingState) {
         EXPECT_EQ(shell.dialogs.last().message, "Sign-in failed");
         EXPECT_EQ(shell.dialogs.last().informative,
                   "Sign-in could not be verified (state did not match). Please try again.");
-        EXPECT_EQ(logs.count("sign-in callback refused: state missing or did not match (auth session)"),
-                  1u);
+        EXPECT_EQ(
+            logs.count("sign-in callback refused: state missing or did not match (auth session)"),
+            1u);
     }
     EXPECT_EQ(changes, 0);
 }
@@ -242,7 +244,7 @@ TEST_F(AuthManagerTest, OpenedTokenLinks) {
     auto state = shell.webAuth.lastState();
     LogCapture logs;
     auth().handleOpenURL("https://vesk.ai/auth?token=t&state=" + state);  // another scheme
-    auth().handleOpenURL("zuroru://auth?state=" + state);                  // no token
+    auth().handleOpenURL("zuroru://auth?state=" + state);                 // no token
     EXPECT_TRUE(logs.empty());
     auth().handleOpenURL("ZURORU://auth?token=q#state=" + state);
     EXPECT_EQ(token(), "q");
@@ -387,8 +389,10 @@ TEST_F(AuthManagerTest, RefusedCodes) {
     };
     for (const auto& c : cases) {
         LogCapture logs;
-        if (c.connects) answerRedeem(c.status, c.body);
-        else fake.http.handler = nullptr;
+        if (c.connects)
+            answerRedeem(c.status, c.body);
+        else
+            fake.http.handler = nullptr;
         auth().redeemLink("abcd1234", record());
         fake.mainQueue.drain();
         EXPECT_EQ(shell.dialogs.last().message, "Connect failed") << c.body;
@@ -405,9 +409,8 @@ TEST_F(AuthManagerTest, EmptyAndBusyCodesOnlyComplete) {
     auth().redeemLink(" - ", record());
     EXPECT_EQ(errorOf(results.back()), "Enter the setup code.");
     answerRedeem(500, "");
-    AuthManager::setBackgroundRunnerForTesting([this](std::function<void()> work) {
-        held.push_back(std::move(work));
-    });
+    AuthManager::setBackgroundRunnerForTesting(
+        [this](std::function<void()> work) { held.push_back(std::move(work)); });
     auth().redeemLink("abcd", record());
     auth().redeemLink("efgh", record());
     EXPECT_EQ(errorOf(results.back()), "Sign-in could not start.");

@@ -20,7 +20,8 @@ TEST(BridgeTest, JsStringQuotesLikeJson) {
         {"a/b</script>", R"("a\/b<\/script>")"},
         {std::string("nul\0byte", 8), R"("nul\u0000byte")"},
         {"\x1f", R"("\u001f")"},
-        {"caf\xC3\xA9 \xF0\x9F\x98\x80", "\"caf\xC3\xA9 \xF0\x9F\x98\x80\""},  // é and a non-BMP emoji
+        {"caf\xC3\xA9 \xF0\x9F\x98\x80",
+         "\"caf\xC3\xA9 \xF0\x9F\x98\x80\""},  // é and a non-BMP emoji
         {"\xE2\x80\xA8", "\"\xE2\x80\xA8\""},
     };
     for (const auto& c : cases) EXPECT_EQ(Bridge::jsString(c.in), c.out) << c.in;

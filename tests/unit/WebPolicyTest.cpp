@@ -11,7 +11,7 @@ using Kind = WebPolicy::Decision::Kind;
 using WebPolicy::Frame;
 
 class WebPolicyTest : public testing::Test {
-protected:
+  protected:
     void SetUp() override { AppConfig::resetForTesting(); }
     void TearDown() override { AppConfig::resetForTesting(); }
     void useBase(const char* base) {
@@ -96,7 +96,7 @@ TEST_F(WebPolicyTest, SignInStart) {
         {"https://vesk.ai/chat?app=mac&state=abc", true},
         {"https://vesk.ai/chat?app=ios", true},
         {"https://vesk.ai/chat/thread?app=mac", true},  // the path only begins with /chat
-        {"https://vesk.ai/chat?app=Mac", false},          // exact, case-sensitive
+        {"https://vesk.ai/chat?app=Mac", false},        // exact, case-sensitive
         {"https://vesk.ai/chat?app=web", false},
         {"https://vesk.ai/chat", false},
         {"https://vesk.ai/chat?x=1&app=mac", true},
@@ -110,7 +110,8 @@ TEST_F(WebPolicyTest, SignInStart) {
         {"https://accounts.vesk.ai/signin", true},
         {"https://ACCOUNTS.VESK.AI/", true},
     };
-    for (const auto& c : cases) EXPECT_EQ(WebPolicy::isSignInStart(url(c.url)), c.expected) << c.url;
+    for (const auto& c : cases)
+        EXPECT_EQ(WebPolicy::isSignInStart(url(c.url)), c.expected) << c.url;
 }
 
 TEST_F(WebPolicyTest, SignInStartFollowsTheConfiguredBase) {

@@ -18,7 +18,7 @@ using nlohmann::json;
 using testsupport::LogCapture;
 
 class WebViewControllerTest : public testing::Test {
-protected:
+  protected:
     void SetUp() override {
         AppConfig::resetForTesting();
         Keychain::resetForTesting();
@@ -72,7 +72,8 @@ TEST_F(WebViewControllerTest, DictationIsAnsweredAsUnsupportedThenEnded) {
     controller->handle({{"type", "dictation.start"}, {"lang", "de"}, {"onDevice", false}});
     auto sent = events();
     ASSERT_EQ(sent.size(), 2u);
-    EXPECT_EQ(sent[0], (json{{"type", "dictation"}, {"state", "error"}, {"error", "unsupported-on-mac"}}));
+    EXPECT_EQ(sent[0],
+              (json{{"type", "dictation"}, {"state", "error"}, {"error", "unsupported-on-mac"}}));
     EXPECT_EQ(sent[1], (json{{"type", "dictation"}, {"state", "end"}}));
 
     page.scripts.clear();
@@ -84,7 +85,8 @@ TEST_F(WebViewControllerTest, DictationIsAnsweredAsUnsupportedThenEnded) {
 }
 
 TEST_F(WebViewControllerTest, NotifyAndBadgeReachTheHooks) {
-    controller->handle({{"type", "notify"}, {"title", "Done"}, {"body", "Your report"}, {"session", "s1"}});
+    controller->handle(
+        {{"type", "notify"}, {"title", "Done"}, {"body", "Your report"}, {"session", "s1"}});
     controller->handle({{"type", "notify"}, {"session", ""}});
     controller->handle({{"type", "notify"}, {"title", 5}, {"body", nullptr}, {"session", 7}});
     ASSERT_EQ(notified.size(), 3u);
@@ -131,7 +133,8 @@ TEST_F(WebViewControllerTest, OpenExternalHandsOutOnlyOpenableLinks) {
     controller->handle({{"type", "openExternal"}, {"url", "not a url"}});
     controller->handle({{"type", "openExternal"}});
     controller->handle({{"type", "openExternal"}, {"url", 42}});
-    EXPECT_EQ(page.opened, (std::vector<std::string>{"https://example.org/x", "mailto:a@example.org"}));
+    EXPECT_EQ(page.opened,
+              (std::vector<std::string>{"https://example.org/x", "mailto:a@example.org"}));
     EXPECT_EQ(logs.count("ZuroRU: openExternal refused scheme file"), 1u);
     EXPECT_EQ(logs.count("ZuroRU: openExternal refused scheme https"), 1u);
     EXPECT_EQ(logs.lines().size(), 2u);
@@ -168,8 +171,14 @@ TEST_F(WebViewControllerTest, NotificationRequestIsRecordedAndAsked) {
 
 TEST_F(WebViewControllerTest, WrongShapesAndUnknownTypesAreIgnored) {
     LogCapture logs;
-    const json bodies[] = {nullptr, 3, "notify", json::array({"notify"}), json::object(),
-                           {{"type", 1}}, {{"type", "Notify"}}, {{"type", "unknown"}},
+    const json bodies[] = {nullptr,
+                           3,
+                           "notify",
+                           json::array({"notify"}),
+                           json::object(),
+                           {{"type", 1}},
+                           {{"type", "Notify"}},
+                           {{"type", "unknown"}},
                            {{"type", "haptic"}, {"style", "heavy"}}};
     for (const auto& b : bodies) controller->handle(b);
     EXPECT_TRUE(notified.empty());
@@ -205,9 +214,14 @@ TEST_F(WebViewControllerTest, HandlerDropsMessagesOnceTheControllerIsGone) {
 }
 
 TEST_F(WebViewControllerTest, AuthHandlerSignsOutOnlyForTheExactAction) {
-    EXPECT_EQ(WeakMessageHandler::authMessage({{"action", "signout"}}), (json{{"type", "signOut"}}));
-    const json signIns[] = {{{"action", "SignOut"}}, {{"action", "signin"}}, json::object(),
-                            {{"action", 1}}, "signout", nullptr};
+    EXPECT_EQ(WeakMessageHandler::authMessage({{"action", "signout"}}),
+              (json{{"type", "signOut"}}));
+    const json signIns[] = {{{"action", "SignOut"}},
+                            {{"action", "signin"}},
+                            json::object(),
+                            {{"action", 1}},
+                            "signout",
+                            nullptr};
     for (const auto& b : signIns)
         EXPECT_EQ(WeakMessageHandler::authMessage(b), (json{{"type", "signIn"}})) << b.dump();
 
@@ -223,7 +237,8 @@ TEST_F(WebViewControllerTest, AuthHandlerSignsOutOnlyForTheExactAction) {
 
 TEST_F(WebViewControllerTest, StartWithATokenWritesTheCookieThenLoads) {
     storeToken("tok/1");
-    fake.clock.setWallNow(std::chrono::system_clock::time_point(std::chrono::seconds(1'700'000'000)));
+    fake.clock.setWallNow(
+        std::chrono::system_clock::time_point(std::chrono::seconds(1'700'000'000)));
     controller->start();
     ASSERT_EQ(page.setCookies.size(), 1u);
     EXPECT_TRUE(page.loads.empty()) << "the page loads once the cookie is stored";
@@ -319,8 +334,8 @@ TEST_F(WebViewControllerTest, AdoptionResultIsLoggedWhateverItIs) {
 
 TEST_F(WebViewControllerTest, ASessionCookieSetByThePageReachesTheTokenStore) {
     int writes = 0;
-    auto token = base::NotificationCenter::defaultCenter().observe(base::veskAuthChanged,
-                                                                   [&] { ++writes; });
+    auto token =
+        base::NotificationCenter::defaultCenter().observe(base::veskAuthChanged, [&] { ++writes; });
     Cookie c;
     c.name = "vesk_session";
     c.domain = "anywhere.example";  // after a load, any cookie of that name counts
@@ -438,8 +453,9 @@ TEST_F(WebViewControllerTest, NavigationsCarryOutTheirDecisions) {
               Answer::ignore);
     EXPECT_EQ(shell.webAuth.starts.size(), 1u);
 
-    EXPECT_EQ(controller->decideNavigation({"zuroru://auth?token=t&state=s", false, Frame::unknown}),
-              Answer::ignore);
+    EXPECT_EQ(
+        controller->decideNavigation({"zuroru://auth?token=t&state=s", false, Frame::unknown}),
+        Answer::ignore);
     EXPECT_EQ(logs.count("sign-in callback refused (opened URL): state missing or did not match"),
               1u)
         << "the sign-in manager got the link";

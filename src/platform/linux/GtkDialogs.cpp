@@ -17,12 +17,15 @@ struct Open {
 
 void setDialogAnchor(GtkWindow* window) {
     if (anchor == window) return;
-    if (anchor) g_object_remove_weak_pointer(G_OBJECT(anchor), reinterpret_cast<gpointer*>(&anchor));
+    if (anchor)
+        g_object_remove_weak_pointer(G_OBJECT(anchor), reinterpret_cast<gpointer*>(&anchor));
     anchor = window;
     if (anchor) g_object_add_weak_pointer(G_OBJECT(anchor), reinterpret_cast<gpointer*>(&anchor));
 }
 
-GtkWindow* dialogAnchor() { return anchor; }
+GtkWindow* dialogAnchor() {
+    return anchor;
+}
 
 void GtkDialogs::show(const Alert& alert, std::function<void(const AlertAnswer&)> done) {
     GtkWindow* parent = nullptr;
@@ -60,7 +63,8 @@ void GtkDialogs::show(const Alert& alert, std::function<void(const AlertAnswer&)
         open->entry = entry;
     }
 
-    g_signal_connect(dialog, "response", G_CALLBACK(+[](GtkDialog* d, gint response, gpointer data) {
+    g_signal_connect(dialog, "response",
+                     G_CALLBACK(+[](GtkDialog* d, gint response, gpointer data) {
                          std::unique_ptr<Open> o(static_cast<Open*>(data));
                          AlertAnswer answer;
                          answer.button = response >= 0 && response < o->buttons ? response : -1;

@@ -12,7 +12,7 @@ void setDialogAnchor(GtkWindow* window);
 GtkWindow* dialogAnchor();
 
 class GtkDialogs : public platform::Dialogs {
-public:
+  public:
     void show(const Alert& alert, std::function<void(const AlertAnswer&)> done) override;
 };
 

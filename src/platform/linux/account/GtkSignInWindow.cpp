@@ -23,8 +23,8 @@ bool GtkSignInWindow::start(const std::string& url, const std::string& callbackS
     done_ = std::move(done);
 
     // Its own view (no page bridge), on the application's website data.
-    view_ = WEBKIT_WEB_VIEW(
-        g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context", webContext(dataDir_, cacheDir_), nullptr));
+    view_ = WEBKIT_WEB_VIEW(g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context",
+                                         webContext(dataDir_, cacheDir_), nullptr));
     g_signal_connect(view_, "decide-policy", G_CALLBACK(onDecidePolicy), this);
     g_signal_connect(view_, "create", G_CALLBACK(onCreate), this);
 
@@ -87,13 +87,16 @@ GtkWidget* GtkSignInWindow::onCreate(WebKitWebView* view, WebKitNavigationAction
     // The sign-in stays in its one window.
     auto* me = static_cast<GtkSignInWindow*>(self);
     const char* uri = webkit_uri_request_get_uri(webkit_navigation_action_get_request(action));
-    if (me->isCallback(uri)) me->finish({std::string(uri), false, std::nullopt});
-    else if (uri && *uri) webkit_web_view_load_uri(view, uri);
+    if (me->isCallback(uri))
+        me->finish({std::string(uri), false, std::nullopt});
+    else if (uri && *uri)
+        webkit_web_view_load_uri(view, uri);
     return nullptr;
 }
 
 gboolean GtkSignInWindow::onDelete(GtkWidget*, GdkEvent*, gpointer self) {
-    static_cast<GtkSignInWindow*>(self)->finish({std::nullopt, true, "The sign-in window was closed."});
+    static_cast<GtkSignInWindow*>(self)->finish(
+        {std::nullopt, true, "The sign-in window was closed."});
     return TRUE;
 }
 

@@ -12,7 +12,7 @@
 namespace platform::linux_ {
 
 class GtkSignInWindow : public platform::WebAuthSession {
-public:
+  public:
     GtkSignInWindow(std::string dataDir, std::string cacheDir)
         : dataDir_(std::move(dataDir)), cacheDir_(std::move(cacheDir)) {}
     ~GtkSignInWindow() override;
@@ -23,7 +23,7 @@ public:
     // The window while a session runs (tests look at it), else null.
     GtkWindow* window() const { return window_ ? GTK_WINDOW(window_) : nullptr; }
 
-private:
+  private:
     void finish(const WebAuthResult& result);
     bool isCallback(const char* uri) const;
     static gboolean onDecidePolicy(WebKitWebView*, WebKitPolicyDecision*, WebKitPolicyDecisionType,

@@ -33,8 +33,10 @@ void scriptFinished(GObject* source, GAsyncResult* result, gpointer data) {
             ? webkit_web_view_call_async_javascript_function_finish(view, result, &error)
             : webkit_web_view_evaluate_javascript_finish(view, result, &error);
     ScriptResult r;
-    if (error) r.error = error->message;
-    else r.value = jsonOf(value);
+    if (error)
+        r.error = error->message;
+    else
+        r.value = jsonOf(value);
     if (value) g_object_unref(value);
     g_clear_error(&error);
     if (call->alive.lock() && call->done) call->done(r);
@@ -45,9 +47,12 @@ GVariant* argumentsOf(const nlohmann::json& arguments) {
     g_variant_builder_init(&builder, G_VARIANT_TYPE_VARDICT);
     for (const auto& [name, value] : arguments.items()) {
         GVariant* v = nullptr;
-        if (value.is_string()) v = g_variant_new_string(value.get<std::string>().c_str());
-        else if (value.is_boolean()) v = g_variant_new_boolean(value.get<bool>());
-        else if (value.is_number()) v = g_variant_new_double(value.get<double>());
+        if (value.is_string())
+            v = g_variant_new_string(value.get<std::string>().c_str());
+        else if (value.is_boolean())
+            v = g_variant_new_boolean(value.get<bool>());
+        else if (value.is_number())
+            v = g_variant_new_double(value.get<double>());
         if (v) g_variant_builder_add(&builder, "{sv}", name.c_str(), v);
     }
     return g_variant_builder_end(&builder);
@@ -62,9 +67,9 @@ ChatWebView::ChatWebView(const std::string&, const std::string& dataDir,
     // The bridge scripts, at document start, in the main frame only.
     WebKitUserContentManager* content = webkit_user_content_manager_new();
     for (const auto& script : WebViewController::userScripts()) {
-        WebKitUserScript* s = webkit_user_script_new(
-            script.c_str(), WEBKIT_USER_CONTENT_INJECT_TOP_FRAME,
-            WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, nullptr, nullptr);
+        WebKitUserScript* s =
+            webkit_user_script_new(script.c_str(), WEBKIT_USER_CONTENT_INJECT_TOP_FRAME,
+                                   WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, nullptr, nullptr);
         webkit_user_content_manager_add_script(content, s);
         webkit_user_script_unref(s);
     }
@@ -157,9 +162,13 @@ void ChatWebView::onMapped(GtkWidget* widget, gpointer) {
 
 // MARK: WebPage
 
-void ChatWebView::load(const std::string& url) { webkit_web_view_load_uri(view_, url.c_str()); }
+void ChatWebView::load(const std::string& url) {
+    webkit_web_view_load_uri(view_, url.c_str());
+}
 
-void ChatWebView::reload() { webkit_web_view_reload(view_); }
+void ChatWebView::reload() {
+    webkit_web_view_reload(view_);
+}
 
 std::optional<std::string> ChatWebView::currentURL() const {
     const char* uri = webkit_web_view_get_uri(view_);
@@ -167,8 +176,12 @@ std::optional<std::string> ChatWebView::currentURL() const {
     return std::string(uri);
 }
 
-double ChatWebView::zoom() const { return webkit_web_view_get_zoom_level(view_); }
-void ChatWebView::setZoom(double zoom) { webkit_web_view_set_zoom_level(view_, zoom); }
+double ChatWebView::zoom() const {
+    return webkit_web_view_get_zoom_level(view_);
+}
+void ChatWebView::setZoom(double zoom) {
+    webkit_web_view_set_zoom_level(view_, zoom);
+}
 
 void ChatWebView::evaluate(const std::string& script, ScriptDone done) {
     auto* call = new ScriptCall{alive_, std::move(done), false};
@@ -183,7 +196,9 @@ void ChatWebView::callAsync(const std::string& body, const nlohmann::json& argum
                                                    nullptr, nullptr, nullptr, scriptFinished, call);
 }
 
-void ChatWebView::focus() { gtk_widget_grab_focus(GTK_WIDGET(view_)); }
+void ChatWebView::focus() {
+    gtk_widget_grab_focus(GTK_WIDGET(view_));
+}
 
 void ChatWebView::removeToolTips() {
     gtk_widget_set_tooltip_text(GTK_WIDGET(view_), nullptr);

@@ -18,11 +18,11 @@
 #include "web/WebViewController.h"
 
 class ChatWebView : public WebPage {
-public:
+  public:
     // `dataDir`/`cacheDir`: the application's website data folders. The chat page address is
     // the controller's; `chatURL` is kept for the callers that name it.
-    ChatWebView(const std::string& chatURL, const std::string& dataDir,
-                const std::string& cacheDir, const double background[3]);
+    ChatWebView(const std::string& chatURL, const std::string& dataDir, const std::string& cacheDir,
+                const double background[3]);
     ~ChatWebView() override;
     ChatWebView(const ChatWebView&) = delete;
     ChatWebView& operator=(const ChatWebView&) = delete;
@@ -55,7 +55,7 @@ public:
     void hideError() override { panels_.hideError(); }
     void openExternally(const std::string& url) override;
 
-private:
+  private:
     void configure(WebKitSettings* settings);
     void connectSignals();
     void connectDownloads(WebKitWebContext* context);

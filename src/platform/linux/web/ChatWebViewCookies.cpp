@@ -45,7 +45,8 @@ void ChatWebView::allCookies(std::function<void(std::vector<Cookie>)> done) {
             GList* list = webkit_cookie_manager_get_all_cookies_finish(
                 WEBKIT_COOKIE_MANAGER(source), result, nullptr);
             std::vector<Cookie> cookies;
-            for (GList* l = list; l; l = l->next) cookies.push_back(cookieOf(static_cast<SoupCookie*>(l->data)));
+            for (GList* l = list; l; l = l->next)
+                cookies.push_back(cookieOf(static_cast<SoupCookie*>(l->data)));
             g_list_free_full(list, reinterpret_cast<GDestroyNotify>(soup_cookie_free));
             if (p->alive.lock()) p->cookiesDone(std::move(cookies));
         },

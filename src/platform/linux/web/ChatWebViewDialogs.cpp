@@ -40,7 +40,8 @@ gboolean ChatWebView::onScriptDialog(WebKitWebView*, WebKitScriptDialog* dialog,
     // Answered when the alert closes; the engine waits for it.
     webkit_script_dialog_ref(dialog);
     platform::services().dialogs->show(alert, [dialog, type](const platform::AlertAnswer& a) {
-        if (type == WEBKIT_SCRIPT_DIALOG_CONFIRM || type == WEBKIT_SCRIPT_DIALOG_BEFORE_UNLOAD_CONFIRM)
+        if (type == WEBKIT_SCRIPT_DIALOG_CONFIRM ||
+            type == WEBKIT_SCRIPT_DIALOG_BEFORE_UNLOAD_CONFIRM)
             webkit_script_dialog_confirm_set_confirmed(dialog, a.button == 0);
         else if (type == WEBKIT_SCRIPT_DIALOG_PROMPT && a.button == 0)
             webkit_script_dialog_prompt_set_text(dialog, a.text.c_str());
@@ -53,15 +54,16 @@ gboolean ChatWebView::onScriptDialog(WebKitWebView*, WebKitScriptDialog* dialog,
 gboolean ChatWebView::onFileChooser(WebKitWebView* view, WebKitFileChooserRequest* request,
                                     gpointer) {
     GtkWidget* top = gtk_widget_get_toplevel(GTK_WIDGET(view));
-    GtkWindow* parent = GTK_IS_WINDOW(top) && gtk_widget_get_visible(top) ? GTK_WINDOW(top) : nullptr;
+    GtkWindow* parent =
+        GTK_IS_WINDOW(top) && gtk_widget_get_visible(top) ? GTK_WINDOW(top) : nullptr;
     GtkFileChooserNative* chooser = gtk_file_chooser_native_new(
         nullptr, parent, GTK_FILE_CHOOSER_ACTION_OPEN, nullptr, nullptr);
     gtk_native_dialog_set_modal(GTK_NATIVE_DIALOG(chooser), TRUE);
     gtk_file_chooser_set_select_multiple(GTK_FILE_CHOOSER(chooser),
                                          webkit_file_chooser_request_get_select_multiple(request));
     g_object_ref(request);
-    g_signal_connect(chooser, "response", G_CALLBACK(+[](GtkNativeDialog* d, gint response,
-                                                          gpointer data) {
+    g_signal_connect(chooser, "response",
+                     G_CALLBACK(+[](GtkNativeDialog* d, gint response, gpointer data) {
                          auto* req = static_cast<WebKitFileChooserRequest*>(data);
                          if (response == GTK_RESPONSE_ACCEPT) {
                              GSList* files = gtk_file_chooser_get_filenames(GTK_FILE_CHOOSER(d));
@@ -98,8 +100,10 @@ gboolean ChatWebView::onPermission(WebKitWebView* view, WebKitPermissionRequest*
     alert.buttons = {"Allow", "Don't Allow"};
     g_object_ref(request);
     platform::services().dialogs->show(alert, [request](const platform::AlertAnswer& a) {
-        if (a.button == 0) webkit_permission_request_allow(request);
-        else webkit_permission_request_deny(request);
+        if (a.button == 0)
+            webkit_permission_request_allow(request);
+        else
+            webkit_permission_request_deny(request);
         g_object_unref(request);
     });
     return TRUE;

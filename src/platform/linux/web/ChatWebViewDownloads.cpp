@@ -17,7 +17,9 @@ DownloadState* stateOf(WebKitDownload* download) {
     return static_cast<DownloadState*>(g_object_get_data(G_OBJECT(download), "zuroru-download"));
 }
 
-void logFailure(const std::string& description) { WebViewController::downloadFailed(description); }
+void logFailure(const std::string& description) {
+    WebViewController::downloadFailed(description);
+}
 
 gboolean decideDestination(WebKitDownload* download, gchar* suggested, gpointer) {
     const std::string folder = Downloads::folder();

@@ -35,7 +35,8 @@ gboolean ChatWebView::onDecidePolicy(WebKitWebView*, WebKitPolicyDecision* decis
             auto* action = webkit_navigation_policy_decision_get_navigation_action(
                 WEBKIT_NAVIGATION_POLICY_DECISION(decision));
             auto url = uriOf(webkit_navigation_action_get_request(action));
-            apply(decision, me->controller_->decideNavigation({url, false, WebPolicy::Frame::unknown}));
+            apply(decision,
+                  me->controller_->decideNavigation({url, false, WebPolicy::Frame::unknown}));
             return TRUE;
         }
         case WEBKIT_POLICY_DECISION_TYPE_NEW_WINDOW_ACTION:

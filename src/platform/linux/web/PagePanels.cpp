@@ -59,7 +59,8 @@ PagePanels::~PagePanels() {
     if (root_) g_object_unref(root_);
 }
 
-void PagePanels::build(GtkWidget* content, const double background[3], std::function<void()> retry) {
+void PagePanels::build(GtkWidget* content, const double background[3],
+                       std::function<void()> retry) {
     addStyle();
     retry_ = std::move(retry);
     root_ = gtk_overlay_new();
@@ -130,15 +131,23 @@ gboolean PagePanels::fadeStep(GtkWidget* widget, GdkFrameClock* clock, gpointer 
     return G_SOURCE_CONTINUE;
 }
 
-bool PagePanels::splashVisible() const { return splash_ && gtk_widget_get_visible(splash_); }
+bool PagePanels::splashVisible() const {
+    return splash_ && gtk_widget_get_visible(splash_);
+}
 
 void PagePanels::showError(const std::string& text) {
     gtk_label_set_text(GTK_LABEL(errorLabel_), text.c_str());
     gtk_widget_show(errorBox_);
 }
 
-void PagePanels::hideError() { gtk_widget_hide(errorBox_); }
+void PagePanels::hideError() {
+    gtk_widget_hide(errorBox_);
+}
 
-bool PagePanels::errorVisible() const { return gtk_widget_get_visible(errorBox_); }
+bool PagePanels::errorVisible() const {
+    return gtk_widget_get_visible(errorBox_);
+}
 
-std::string PagePanels::errorText() const { return gtk_label_get_text(GTK_LABEL(errorLabel_)); }
+std::string PagePanels::errorText() const {
+    return gtk_label_get_text(GTK_LABEL(errorLabel_));
+}

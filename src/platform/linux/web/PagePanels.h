@@ -7,7 +7,7 @@
 #include <string>
 
 class PagePanels {
-public:
+  public:
     PagePanels() = default;
     ~PagePanels();
     PagePanels(const PagePanels&) = delete;
@@ -24,7 +24,7 @@ public:
     bool errorVisible() const;
     std::string errorText() const;
 
-private:
+  private:
     static gboolean fadeStep(GtkWidget*, GdkFrameClock*, gpointer self);
 
     GtkWidget* root_ = nullptr;

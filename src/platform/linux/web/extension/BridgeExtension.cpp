@@ -57,7 +57,8 @@ void replied(GObject* source, GAsyncResult* result, gpointer data) {
         JSCContext* context = jsc_value_get_context(pending->resolve);
         JSCValue* value = jsc_value_new_from_json(context, json);
         if (!value) value = jsc_value_new_null(context);
-        g_object_unref(jsc_value_function_call(pending->resolve, JSC_TYPE_VALUE, value, G_TYPE_NONE));
+        g_object_unref(
+            jsc_value_function_call(pending->resolve, JSC_TYPE_VALUE, value, G_TYPE_NONE));
         g_object_unref(value);
     } else {
         const char* why = error ? error->message : "no reply";
@@ -92,7 +93,8 @@ JSCValue* postWithReply(GPtrArray* args, gpointer data) {
         context, nullptr, G_CALLBACK(sendWithReply),
         new std::pair<WebKitWebPage*, WebKitUserMessage*>(b->page, message), nullptr, G_TYPE_NONE);
     JSCValue* promiseType = jsc_context_get_value(context, "Promise");
-    JSCValue* promise = jsc_value_constructor_call(promiseType, JSC_TYPE_VALUE, executor, G_TYPE_NONE);
+    JSCValue* promise =
+        jsc_value_constructor_call(promiseType, JSC_TYPE_VALUE, executor, G_TYPE_NONE);
     g_object_unref(promiseType);
     g_object_unref(executor);
     return promise;
@@ -106,15 +108,15 @@ void windowObjectCleared(WebKitScriptWorld* world, WebKitWebPage* page, WebKitFr
     auto define = [&](const std::string& name, bool withReply) {
         auto* binding = new Binding{page, name};
         JSCValue* fn =
-            withReply
-                ? jsc_value_new_function_variadic(context, "postMessage", G_CALLBACK(postWithReply),
-                                                  binding, [](gpointer b) { delete static_cast<Binding*>(b); },
-                                                  JSC_TYPE_VALUE)
-                : jsc_value_new_function_variadic(context, "postMessage", G_CALLBACK(post), binding,
-                                                  [](gpointer b) { delete static_cast<Binding*>(b); },
-                                                  G_TYPE_NONE);
+            withReply ? jsc_value_new_function_variadic(
+                            context, "postMessage", G_CALLBACK(postWithReply), binding,
+                            [](gpointer b) { delete static_cast<Binding*>(b); }, JSC_TYPE_VALUE)
+                      : jsc_value_new_function_variadic(
+                            context, "postMessage", G_CALLBACK(post), binding,
+                            [](gpointer b) { delete static_cast<Binding*>(b); }, G_TYPE_NONE);
         JSCValue* handler = jsc_value_new_object(context, nullptr, nullptr);
-        jsc_value_object_define_property_data(handler, "postMessage", JSC_VALUE_PROPERTY_ENUMERABLE, fn);
+        jsc_value_object_define_property_data(handler, "postMessage", JSC_VALUE_PROPERTY_ENUMERABLE,
+                                              fn);
         jsc_value_object_define_property_data(handlers, name.c_str(), JSC_VALUE_PROPERTY_ENUMERABLE,
                                               handler);
         g_object_unref(handler);
@@ -142,8 +144,8 @@ void readNames(GVariant* data, const char* key, std::set<std::string>& into) {
 
 }  // namespace
 
-extern "C" G_MODULE_EXPORT void webkit_web_extension_initialize_with_user_data(
-    WebKitWebExtension*, GVariant* data) {
+extern "C" G_MODULE_EXPORT void webkit_web_extension_initialize_with_user_data(WebKitWebExtension*,
+                                                                               GVariant* data) {
     readNames(data, "handlers", plainHandlers);
     readNames(data, "replyHandlers", replyHandlers);
     g_signal_connect(webkit_script_world_get_default(), "window-object-cleared",
