@@ -132,17 +132,23 @@ void DeviceAgent::loop(std::stop_token stop) {
                 registerDevice(id, stop);
                 lastRegistration = clock.now();
             }
+            const auto asked = clock.now();
             json answer = VeskAPI::call("GET", pollPath, std::nullopt, pollTimeout, stop);
             status("Connected \u00b7 " + id);
             delay = firstBackOff;
+            auto commands = commandsOf(answer);
             std::weak_ptr<DeviceAgent> weak = weak_from_this();
-            for (auto& command : commandsOf(answer)) {
+            for (auto& command : commands) {
                 spawn_([weak, command = std::move(command)] {
                     auto self = weak.lock();
                     if (!self) return;
                     self->postResult(execute(command));
                 });
             }
+            // A server that answers an empty poll at once (it does not hold the request) would
+            // otherwise be asked again and again without a pause.
+            if (commands.empty() && base::toSeconds(clock.now() - asked) < minEmptyPoll)
+                clock.sleepFor(base::seconds(minEmptyPoll), stop);
             continue;
         } catch (const VeskAPI::Cancelled&) {
             break;

@@ -28,6 +28,8 @@ class DeviceAgent : public std::enable_shared_from_this<DeviceAgent> {
     static constexpr double registrationTimeout = 30, pollTimeout = 50, resultTimeout = 90;
     static constexpr double reRegisterAfter = 600, signedOutPause = 20, resultRetryPause = 3;
     static constexpr double firstBackOff = 5, maxBackOff = 120;
+    // An empty poll answer that came back sooner than this is followed by a pause this long.
+    static constexpr double minEmptyPoll = 1;
     static constexpr double askTimeout = 180;
     static constexpr int resultAttempts = 3;
 

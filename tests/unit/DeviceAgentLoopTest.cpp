@@ -70,7 +70,10 @@ class DeviceLoopTest : public devicetest::DeviceTest {
 TEST_F(DeviceLoopTest, RegistersOnceThenLongPollsWithTheWireFormat) {
     int polls = 0;
     server = [&](const Seen& s) {
-        if (s.path.rfind("/device/commands", 0) == 0 && ++polls == 3) stopper.request_stop();
+        if (s.path.rfind("/device/commands", 0) == 0) {
+            fake.clock.advance(base::seconds(25));  // the server holds the poll
+            if (++polls == 3) stopper.request_stop();
+        }
         return reply(200, {{"commands", json::array()}});
     };
     runLoop();
@@ -155,7 +158,8 @@ TEST_F(DeviceLoopTest, OtherFailuresAreOfflineAndOneGoodPollResetsTheDelay) {
         [](const Seen&) {
             return reply(500, {{"error", "boom"}});
         },
-        [](const Seen&) {
+        [this](const Seen&) {
+            fake.clock.advance(base::seconds(25));
             return reply(200, {{"commands", "none"}});
         },
         [](const Seen&) -> platform::HttpResponse {
@@ -217,16 +221,46 @@ TEST_F(DeviceLoopTest, OnlyAnArrayOfObjectsCarriesCommands) {
         {{"commands", json::array({{{"id", "a"}}, 5})}},
         {{"commands", nullptr}},
         {{"commands", json::array({{{"id", "c1"}}, {{"id", "c2"}, {"kind", "notify"}}})}},
+        {{"commands", json::array()}},
     };
     size_t polls = 0;
     server = [&](const Seen& s) {
         if (s.path.rfind("/device/commands", 0) != 0) return reply(200);
+        fake.clock.advance(base::seconds(25));  // held, then answered
         if (polls + 1 == answers.size()) stopper.request_stop();
         return reply(200, answers.at(polls++));
     };
     runLoop();
     EXPECT_TRUE(sleeps.empty());  // each next poll went out at once
     EXPECT_EQ(spawned.size(), 2u);
+}
+
+TEST_F(DeviceLoopTest, EmptyAnswersThatComeAtOnceArePacedToOnePollASecond) {
+    // A server (or a proxy) that does not hold the poll: empty answers at once, garbage
+    // included, are followed by a one-second pause; an answer with commands is not.
+    platform::HttpResponse garbage;
+    garbage.status = 200;
+    garbage.body = "<html>proxy</html>";
+    std::vector<std::pair<double, platform::HttpResponse>> answers = {
+        {0, reply(200, {{"commands", json::array()}})},
+        {0, garbage},
+        {0.5, reply(200, json::object())},
+        {0, reply(200, {{"commands", json::array({{{"id", "c"}, {"kind", "notify"}}})}})},
+        {1, reply(200, {{"commands", json::array()}})},
+        {0, reply(200, {{"commands", json::array()}})},
+    };
+    size_t polls = 0;
+    server = [&](const Seen& s) {
+        if (s.path.rfind("/device/commands", 0) != 0) return reply(200);
+        auto [held, answer] = answers.at(polls++);
+        fake.clock.advance(base::seconds(held));
+        if (polls == answers.size()) stopper.request_stop();
+        return answer;
+    };
+    runLoop();
+    const std::string connected = "Connected \u00b7 " + DeviceAgent::deviceID();
+    EXPECT_EQ(sleeps, (std::vector<Sleep>{{1, connected}, {1, connected}, {1, connected}}));
+    EXPECT_EQ(spawned.size(), 1u);
 }
 
 TEST_F(DeviceLoopTest, EachCommandRunsOnItsOwnTaskAndPostsItsResult) {
