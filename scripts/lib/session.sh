@@ -78,27 +78,32 @@ zs_private_dirs() {
 # does not come up (another session took the number first, a stale socket) is replaced by the
 # next number, so sessions started side by side never share a display.
 zs_start_display() {
-    local screen=${ZURORU_SCREEN:-1600x1000x24} n xvfb
+    local screen=${ZURORU_SCREEN:-1600x1000x24} n xvfb wm
     for n in $(seq 20 99); do
         [ -e "/tmp/.X$n-lock" ] || [ -e "/tmp/.X11-unix/X$n" ] && continue
         setsid Xvfb ":$n" -screen 0 "$screen" -nolisten tcp \
             >"$ZS_DIR/logs/xvfb.log" 2>&1 </dev/null &
         xvfb=$!
-        if ! DISPLAY=":$n" zs_wait_for 20 "the virtual display :$n" xdpyinfo ||
-            ! kill -0 "$xvfb" 2>/dev/null; then
-            kill "$xvfb" 2>/dev/null
-            continue
+        # Ours only if it is still running once the display answers (a server that lost the
+        # race for the number exits while the winner answers).
+        if DISPLAY=":$n" zs_wait_for 20 "the virtual display :$n" xdpyinfo && sleep 0.2 &&
+            kill -0 "$xvfb" 2>/dev/null; then
+            setsid env DISPLAY=":$n" openbox --sm-disable >"$ZS_DIR/logs/openbox.log" 2>&1 </dev/null &
+            wm=$!
+            if DISPLAY=":$n" zs_wait_for 30 "the window manager on :$n" \
+                sh -c 'xprop -root _NET_SUPPORTING_WM_CHECK | grep -q "window id"'; then
+                ZS_PIDS+=("$xvfb" "$wm")
+                export DISPLAY=":$n"
+                unset XAUTHORITY WAYLAND_DISPLAY
+                zs_log "virtual display $DISPLAY ($screen) with openbox"
+                return 0
+            fi
+            kill "$wm" 2>/dev/null
         fi
-        ZS_PIDS+=("$xvfb")
-        export DISPLAY=":$n"
-        unset XAUTHORITY WAYLAND_DISPLAY
-        zs_spawn openbox openbox --sm-disable
-        zs_wait_for 60 "the window manager" sh -c 'xprop -root _NET_SUPPORTING_WM_CHECK | grep -q "window id"' \
-            || return 1
-        zs_log "virtual display $DISPLAY ($screen) with openbox"
-        return 0
+        kill "$xvfb" 2>/dev/null
+        wait "$xvfb" 2>/dev/null
     done
-    zs_log "no free display number"
+    zs_log "no virtual display could be started"
     return 1
 }
 

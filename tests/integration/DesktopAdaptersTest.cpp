@@ -124,14 +124,15 @@ GtkWidget* findChild(GtkWidget* root, GType type) {
     return found;
 }
 
-GtkWidget* buttonLabelled(GtkWidget* dialog, const char* label) {
-    GtkWidget* area = gtk_dialog_get_action_area(GTK_DIALOG(dialog));
-    GList* children = gtk_container_get_children(GTK_CONTAINER(area));
+// The button with this label anywhere inside `widget` (the dialog's action area included).
+GtkWidget* buttonLabelled(GtkWidget* widget, const char* label) {
+    if (GTK_IS_BUTTON(widget) && g_strcmp0(gtk_button_get_label(GTK_BUTTON(widget)), label) == 0)
+        return widget;
+    if (!GTK_IS_CONTAINER(widget)) return nullptr;
+    GList* children = gtk_container_get_children(GTK_CONTAINER(widget));
     GtkWidget* found = nullptr;
-    for (GList* l = children; l; l = l->next)
-        if (GTK_IS_BUTTON(l->data) &&
-            g_strcmp0(gtk_button_get_label(GTK_BUTTON(l->data)), label) == 0)
-            found = GTK_WIDGET(l->data);
+    for (GList* l = children; l && !found; l = l->next)
+        found = buttonLabelled(GTK_WIDGET(l->data), label);
     g_list_free(children);
     return found;
 }

@@ -93,7 +93,9 @@ TEST_F(ShortcutsRunnerTest, RefusesNamesOutsideTheFolderAndBadUsage) {
         auto r = shortcuts(c.args);
         EXPECT_EQ(r.code, c.expected.code)
             << c.args[0] << " " << (c.args.size() > 1 ? c.args[1] : "");
-        if (!c.expected.err.empty()) EXPECT_EQ(r.err, c.expected.err);
+        if (!c.expected.err.empty()) {
+            EXPECT_EQ(r.err, c.expected.err);
+        }
     }
     EXPECT_FALSE(fs::exists(work / "o"));
 }

@@ -26,10 +26,10 @@ struct Binding {
 // The message for one call: (handler, body JSON, frame address, main frame).
 WebKitUserMessage* messageFor(const Binding* b, JSCValue* body) {
     char* json = body ? jsc_value_to_json(body, 0) : nullptr;
-    WebKitFrame* frame = webkit_web_page_get_main_frame(b->page);
-    const char* uri = frame ? webkit_frame_get_uri(frame) : nullptr;
+    // Bindings exist only in main frames, so the page's address is the calling frame's.
+    const char* uri = webkit_web_page_get_uri(b->page);
     GVariant* parameters = g_variant_new("(sssb)", b->handler.c_str(), json ? json : "null",
-                                         uri ? uri : "", frame != nullptr);
+                                         uri ? uri : "", TRUE);
     g_free(json);
     return webkit_user_message_new(kMessageName, parameters);
 }
