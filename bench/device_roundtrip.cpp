@@ -24,6 +24,7 @@
 #include <thread>
 #include <vector>
 
+#include "StandIn.h"
 #include "app/AppConfig.h"
 #include "app/VeskState.h"
 #include "base/Clock.h"
@@ -88,36 +89,6 @@ class MemoryClipboard : public platform::Clipboard {
     std::optional<std::string> text;
 };
 
-// The stand-in service on a free loopback port, for the life of the process.
-struct StandIn {
-    StandIn() {
-        portFile = "/tmp/zuroru-bench-port-" + std::to_string(::getpid());
-        std::string binary = std::string(ZURORU_BUILD_DIR) + "/vesk-devservice";
-        std::vector<std::string> args = {binary,        "--port", "0",
-                                         "--port-file", portFile, "--exit-with-parent"};
-        std::vector<char*> argv;
-        for (auto& a : args) argv.push_back(a.data());
-        argv.push_back(nullptr);
-        if (posix_spawn(&pid, binary.c_str(), nullptr, nullptr, argv.data(), environ) != 0)
-            throw std::runtime_error("cannot start " + binary);
-        auto deadline = Clock::now() + std::chrono::seconds(30);
-        while (port <= 0 && Clock::now() < deadline) {
-            std::ifstream(portFile) >> port;
-            if (port <= 0) std::this_thread::sleep_for(std::chrono::milliseconds(20));
-        }
-        if (port <= 0) throw std::runtime_error("the stand-in did not start");
-    }
-    ~StandIn() {
-        ::kill(pid, SIGTERM);
-        ::waitpid(pid, nullptr, 0);
-        ::unlink(portFile.c_str());
-    }
-    std::string baseURL() const { return "http://127.0.0.1:" + std::to_string(port); }
-
-    pid_t pid = -1;
-    int port = 0;
-    std::string portFile;
-};
 
 struct World {
     World() {
