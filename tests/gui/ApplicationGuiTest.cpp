@@ -13,8 +13,6 @@ using namespace std::chrono_literals;
 
 namespace {
 
-bool haveDisplay() { return getenv("DISPLAY") && getenv("DBUS_SESSION_BUS_ADDRESS"); }
-
 class ApplicationGuiTest : public testing::Test {
 protected:
     void SetUp() override {

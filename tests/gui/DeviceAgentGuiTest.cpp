@@ -17,10 +17,6 @@ using nlohmann::json;
 
 namespace {
 
-bool haveDisplay() {
-    return getenv("DISPLAY") && getenv("DBUS_SESSION_BUS_ADDRESS");
-}
-
 std::string displayName() {
     std::ifstream in(buildDir() + "/bundle.json");
     return json::parse(in).value("CFBundleDisplayName", "");

@@ -16,10 +16,6 @@ using namespace std::chrono_literals;
 
 namespace {
 
-bool haveDisplay() {
-    return getenv("DISPLAY") && getenv("DBUS_SESSION_BUS_ADDRESS");
-}
-
 // One message of dbus-monitor's output: its header line and the argument lines below it.
 struct BusMessage {
     std::string header;

@@ -21,10 +21,6 @@ using nlohmann::json;
 
 namespace {
 
-bool haveDisplay() {
-    return getenv("DISPLAY") && getenv("DBUS_SESSION_BUS_ADDRESS");
-}
-
 std::string readFile(const std::string& path) {
     std::ifstream in(path);
     std::stringstream s;

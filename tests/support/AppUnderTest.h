@@ -3,6 +3,7 @@
 // service and a unique application id (so several instances of the tests never meet), plus
 // ways to look at its windows and to launch it again.
 #include <atomic>
+#include <cstdlib>
 #include <memory>
 #include <string>
 #include <vector>
@@ -52,6 +53,11 @@ private:
     std::string bundlePath_;
     std::unique_ptr<ChildProcess> process_;
 };
+
+// True inside the private desktop session the test script starts (a display and a session bus).
+inline bool haveDisplay() {
+    return std::getenv("DISPLAY") && std::getenv("DBUS_SESSION_BUS_ADDRESS");
+}
 
 // Runs a command and returns its standard output (trimmed of the final newline).
 std::string commandOutput(const std::vector<std::string>& argv);
