@@ -22,6 +22,7 @@
 #include <vector>
 
 #include "StandIn.h"
+#include "fakes/FakePlatform.h"
 #include "app/AppConfig.h"
 #include "base/Clock.h"
 #include "base/ManualMainQueue.h"
@@ -37,36 +38,6 @@ extern char** environ;
 namespace {
 
 using Clock = std::chrono::steady_clock;
-
-class Bundle : public platform::BundleInfo {
-  public:
-    std::optional<nlohmann::json> value(const std::string& key) const override {
-        if (!values.contains(key)) return std::nullopt;
-        return values.at(key);
-    }
-    nlohmann::json values = nlohmann::json::object();
-};
-
-class MemorySecrets : public platform::SecretStore {
-  public:
-    std::optional<std::string> lookup(const std::string& s, const std::string& a) override {
-        std::lock_guard lock(mutex);
-        auto it = items.find(s + "\n" + a);
-        if (it == items.end()) return std::nullopt;
-        return it->second;
-    }
-    void remove(const std::string& s, const std::string& a) override {
-        std::lock_guard lock(mutex);
-        items.erase(s + "\n" + a);
-    }
-    bool store(const std::string& s, const std::string& a, const std::string& v) override {
-        std::lock_guard lock(mutex);
-        items[s + "\n" + a] = v;
-        return true;
-    }
-    std::mutex mutex;
-    std::map<std::string, std::string> items;
-};
 
 
 struct World {
@@ -86,8 +57,8 @@ struct World {
     base::SteadyClock clock;
     base::ManualMainQueue mainQueue{&clock};
     platform::MemoryPreferences preferences;
-    Bundle bundle;
-    MemorySecrets secrets;
+    fakes::FakeBundle bundle;
+    fakes::FakeSecretStore secrets;
     platform::CurlTransport http;
     std::string token;
 };

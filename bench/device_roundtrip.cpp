@@ -25,6 +25,7 @@
 #include <vector>
 
 #include "StandIn.h"
+#include "fakes/FakePlatform.h"
 #include "app/AppConfig.h"
 #include "app/VeskState.h"
 #include "base/Clock.h"
@@ -44,49 +45,11 @@ namespace {
 using Clock = std::chrono::steady_clock;
 using nlohmann::json;
 
-class Bundle : public platform::BundleInfo {
-  public:
-    std::optional<json> value(const std::string& key) const override {
-        if (!values.contains(key)) return std::nullopt;
-        return values.at(key);
-    }
-    json values = json::object();
-};
-
-class MemorySecrets : public platform::SecretStore {
-  public:
-    std::optional<std::string> lookup(const std::string& s, const std::string& a) override {
-        std::lock_guard lock(mutex);
-        auto it = items.find(s + "\n" + a);
-        if (it == items.end()) return std::nullopt;
-        return it->second;
-    }
-    void remove(const std::string& s, const std::string& a) override {
-        std::lock_guard lock(mutex);
-        items.erase(s + "\n" + a);
-    }
-    bool store(const std::string& s, const std::string& a, const std::string& v) override {
-        std::lock_guard lock(mutex);
-        items[s + "\n" + a] = v;
-        return true;
-    }
-    std::mutex mutex;
-    std::map<std::string, std::string> items;
-};
-
 class SilentNotifier : public platform::Notifier {
   public:
     void requestPermission() override {}
     void deliver(const platform::UserNotification&) override {}
     void setClickHandler(ClickHandler) override {}
-};
-
-// Without a display: a clipboard in memory (the main-thread hop is still made).
-class MemoryClipboard : public platform::Clipboard {
-  public:
-    void requestText(std::function<void(std::optional<std::string>)> done) override { done(text); }
-    void setText(const std::string& t) override { text = t; }
-    std::optional<std::string> text;
 };
 
 
@@ -139,11 +102,11 @@ struct World {
     base::SteadyClock clock;
     platform::GlibMainQueue mainQueue;  // made on the main thread, which runs the loop
     platform::MemoryPreferences preferences;
-    Bundle bundle;
+    fakes::FakeBundle bundle;
     SilentNotifier notifier;
-    MemorySecrets secrets;
+    fakes::FakeSecretStore secrets;
     platform::CurlTransport http;
-    MemoryClipboard memoryClipboard;
+    fakes::FakeClipboard memoryClipboard;  // without a display; the main-thread hop is still made
     std::unique_ptr<platform::GtkSelectionClipboard> gtkClipboard;
     std::string token;
 };
