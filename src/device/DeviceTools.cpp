@@ -9,6 +9,7 @@
 #include <iterator>
 
 #include "app/AppConfig.h"
+#include "base/Executable.h"
 #include "base/Uuid.h"
 #include "device/DeviceAgent.h"
 #include "platform/Platform.h"
@@ -69,15 +70,7 @@ constexpr size_t maxShortcutRead = 16u << 20;
 }  // namespace
 
 std::string DeviceAgent::shortcutsTool() {
-    gchar* exe = g_file_read_link("/proc/self/exe", nullptr);
-    std::string dir = "/usr/lib/zuroru";
-    if (exe) {
-        gchar* parent = g_path_get_dirname(exe);
-        dir = parent;
-        g_free(parent);
-        g_free(exe);
-    }
-    return dir + "/zuroru-shortcuts";
+    return base::executableDir().value_or("/usr/lib/zuroru") + "/zuroru-shortcuts";
 }
 
 Outcome DeviceAgent::screenshot() {

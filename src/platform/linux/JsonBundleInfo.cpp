@@ -4,6 +4,7 @@
 
 #include <glib.h>
 
+#include "base/Executable.h"
 #include "base/Log.h"
 
 namespace platform {
@@ -32,14 +33,7 @@ JsonBundleInfo::JsonBundleInfo(std::string path) : path_(std::move(path)) {
 
 std::string JsonBundleInfo::defaultPath() {
     if (const char* over = std::getenv("ZURORU_BUNDLE_FILE"); over && *over) return over;
-    gchar* exe = g_file_read_link("/proc/self/exe", nullptr);
-    std::string dir = ".";
-    if (exe) {
-        gchar* d = g_path_get_dirname(exe);
-        dir = d;
-        g_free(d);
-        g_free(exe);
-    }
+    std::string dir = base::executableDir().value_or(".");
     gchar* joined = g_build_filename(dir.c_str(), "bundle.json", nullptr);
     std::string out = joined;
     g_free(joined);

@@ -5,20 +5,15 @@
 #include <climits>
 #include <vector>
 
+#include "base/Executable.h"
 #include "base/Log.h"
 
 namespace platform::linux_ {
 
 std::string webExtensionsDir() {
     if (const char* dir = g_getenv("ZURORU_WEB_EXTENSIONS_DIR"); dir && *dir) return dir;
-    char exe[PATH_MAX];
-    ssize_t n = readlink("/proc/self/exe", exe, sizeof exe - 1);
-    if (n <= 0) return "web-extensions";
-    exe[n] = '\0';
-    gchar* dir = g_path_get_dirname(exe);
-    std::string out = std::string(dir) + "/web-extensions";
-    g_free(dir);
-    return out;
+    auto dir = base::executableDir();
+    return dir ? *dir + "/web-extensions" : "web-extensions";
 }
 
 WebKitWebContext* webContext(const std::string& dataDir, const std::string& cacheDir,
