@@ -7,10 +7,16 @@ std::string pageDriverScript() {
 (function () {
   'use strict';
   var instance = Math.random().toString(36).slice(2) + Date.now().toString(36);
+  // Reports go out one after another: side-by-side requests may reach the service in any
+  // order, and the tests read the order of the events from the order of the requests.
+  var queue = Promise.resolve();
   function report(event, data) {
-    var body = Object.assign({ event: event, page: instance }, data || {});
-    return fetch('/page/event', { method: 'POST', headers: { 'Content-Type': 'application/json' },
-      body: JSON.stringify(body) }).catch(function () {});
+    var body = JSON.stringify(Object.assign({ event: event, page: instance }, data || {}));
+    queue = queue.then(function () {
+      return fetch('/page/event', { method: 'POST',
+        headers: { 'Content-Type': 'application/json' }, body: body });
+    }).catch(function () {});
+    return queue;
   }
   function events(ev) { report('driver-event', { detail: ev }); }
 
