@@ -13,6 +13,7 @@
 #include "support/AppUnderTest.h"
 #include "support/Artifacts.h"
 #include "support/DevService.h"
+#include "support/Files.h"
 #include "support/WaitFor.h"
 
 using namespace testsupport;
@@ -20,13 +21,6 @@ using namespace std::chrono_literals;
 using nlohmann::json;
 
 namespace {
-
-std::string readFile(const std::string& path) {
-    std::ifstream in(path);
-    std::stringstream s;
-    s << in.rdbuf();
-    return s.str();
-}
 
 // One application against one stand-in, with a browser stand-in that writes down what the
 // application hands to the user's default handler.

@@ -3,13 +3,12 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <fstream>
-#include <sstream>
 #include <thread>
 
 #include <gtest/gtest.h>
 
 #include "platform/linux/JsonFilePreferences.h"
+#include "support/Files.h"
 #include "support/LogCapture.h"
 #include "support/TempDir.h"
 
@@ -19,20 +18,12 @@ using platform::Dictionary;
 using platform::JsonFilePreferences;
 using platform::PrefValue;
 using testsupport::LogCapture;
+using testsupport::readFile;
+using testsupport::writeFile;
 using testsupport::TempDir;
 
 namespace {
 
-std::string readFile(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    std::stringstream s;
-    s << in.rdbuf();
-    return s.str();
-}
-
-void writeFile(const std::string& path, const std::string& text) {
-    std::ofstream(path, std::ios::binary) << text;
-}
 
 mode_t modeOf(const std::string& path) {
     struct stat st {};

@@ -6,17 +6,11 @@
 #include <sstream>
 
 #include "support/Artifacts.h"
+#include "support/Files.h"
 #include "support/WaitFor.h"
 
 namespace testsupport {
 namespace {
-
-std::string readFile(const std::string& path) {
-    std::ifstream in(path);
-    std::stringstream s;
-    s << in.rdbuf();
-    return s.str();
-}
 
 std::string trimNewline(std::string s) {
     while (!s.empty() && (s.back() == '\n' || s.back() == '\r')) s.pop_back();

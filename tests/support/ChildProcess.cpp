@@ -7,15 +7,14 @@
 #include <unistd.h>
 
 #include <cstring>
-#include <fstream>
 #include <mutex>
 #include <set>
-#include <sstream>
 #include <stdexcept>
 
 #include <gtest/gtest.h>
 
 #include "support/Artifacts.h"
+#include "support/Files.h"
 #include "support/WaitFor.h"
 
 extern char** environ;
@@ -145,10 +144,7 @@ void ChildProcess::signal(int sig) {
 }
 
 std::string ChildProcess::output() const {
-    std::ifstream in(logPath_);
-    std::stringstream text;
-    text << in.rdbuf();
-    return text.str();
+    return readFile(logPath_);
 }
 
 }  // namespace testsupport

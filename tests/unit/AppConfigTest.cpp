@@ -6,25 +6,11 @@
 #include <thread>
 #include <vector>
 
-#include "fakes/FakePlatform.h"
+#include "fakes/ConfigFixture.h"
 
 namespace {
 
-class AppConfigTest : public testing::Test {
-  protected:
-    void SetUp() override { AppConfig::resetForTesting(); }
-    void TearDown() override { AppConfig::resetForTesting(); }
-    void useBundle(const nlohmann::json& values) {
-        fake.bundle.values = values;
-        AppConfig::resetForTesting();
-    }
-    static base::Url url(const char* text) {
-        auto parsed = base::Url::parse(text);
-        EXPECT_TRUE(parsed) << text;
-        return parsed.value_or(base::Url{});
-    }
-    fakes::FakePlatform fake;
-};
+using AppConfigTest = fakes::ConfigFixture;
 
 TEST_F(AppConfigTest, DefaultsWithoutBundleValues) {
     EXPECT_EQ(AppConfig::baseURL().str(), "https://vesk.ai");

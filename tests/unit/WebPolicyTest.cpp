@@ -3,27 +3,16 @@
 #include <gtest/gtest.h>
 
 #include "app/AppConfig.h"
-#include "fakes/FakePlatform.h"
+#include "fakes/ConfigFixture.h"
 
 namespace {
 
 using Kind = WebPolicy::Decision::Kind;
 using WebPolicy::Frame;
 
-class WebPolicyTest : public testing::Test {
+class WebPolicyTest : public fakes::ConfigFixture {
   protected:
-    void SetUp() override { AppConfig::resetForTesting(); }
-    void TearDown() override { AppConfig::resetForTesting(); }
-    void useBase(const char* base) {
-        fake.bundle.values["VeskBaseURL"] = base;
-        AppConfig::resetForTesting();
-    }
-    static base::Url url(const char* text) {
-        auto parsed = base::Url::parse(text);
-        EXPECT_TRUE(parsed) << text;
-        return parsed.value_or(base::Url{});
-    }
-    fakes::FakePlatform fake;
+    void useBase(const char* base) { useBundle({{"VeskBaseURL", base}}); }
 };
 
 TEST_F(WebPolicyTest, NavigationPolicyTable) {
