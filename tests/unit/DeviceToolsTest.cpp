@@ -4,11 +4,11 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
-#include <fstream>
 #include <regex>
 
 #include "DeviceTestSupport.h"
 #include "device/DeviceAgent.h"
+#include "support/Files.h"
 
 namespace {
 
@@ -16,14 +16,9 @@ namespace fs = std::filesystem;
 using fakes::FakeProcessRunner;
 using nlohmann::json;
 using Result = platform::ProcessResult;
+using testsupport::readFile;
+using testsupport::writeFile;
 
-void writeFile(const std::string& path, const std::string& bytes) {
-    std::ofstream(path, std::ios::binary) << bytes;
-}
-std::string readFile(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    return {std::istreambuf_iterator<char>(in), {}};
-}
 
 // Temporary files of these actions still in the temporary folder.
 std::vector<std::string> leftovers() {
