@@ -30,8 +30,9 @@ TEST_F(ApplicationGuiTest, ShowsTheChatPageHidesOnCloseAndHandsOverSecondLaunch)
         << app.process().output();
     EXPECT_FALSE(service.waitForRequest("route=/chat&method=GET", 60s).is_null())
         << "the stand-in never saw the chat page requested";
-    ASSERT_TRUE(waitFor([&] { return app.process().output().find("page loaded") != std::string::npos; },
-                        60s));
+    ASSERT_TRUE(waitFor(
+        [&] { return app.process().output().find("splash hidden") != std::string::npos; }, 60s))
+        << app.process().output();
     screenshot("application-chat-page");
 
     app.closeWindow(window);
