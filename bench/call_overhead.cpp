@@ -21,6 +21,7 @@
 #include <thread>
 #include <vector>
 
+#include "Measure.h"
 #include "StandIn.h"
 #include "fakes/FakePlatform.h"
 #include "app/AppConfig.h"
@@ -37,7 +38,6 @@ extern char** environ;
 
 namespace {
 
-using Clock = std::chrono::steady_clock;
 
 
 struct World {
@@ -66,24 +66,6 @@ struct World {
 World& world() {
     static World w;
     return w;
-}
-
-// Times each call and reports the median and 99th percentile of the run.
-template <class F>
-void measure(benchmark::State& state, F&& call) {
-    std::vector<double> micros;
-    micros.reserve(state.max_iterations);
-    for (auto _ : state) {
-        auto start = Clock::now();
-        call();
-        micros.push_back(std::chrono::duration<double, std::micro>(Clock::now() - start).count());
-    }
-    std::sort(micros.begin(), micros.end());
-    auto at = [&](double q) {
-        return micros[std::min(micros.size() - 1, size_t(q * micros.size()))];
-    };
-    state.counters["median_us"] = at(0.5);
-    state.counters["p99_us"] = at(0.99);
 }
 
 // The request VeskAPI::call("GET", "/jobs", ...) sends, built once.

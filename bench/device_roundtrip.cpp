@@ -24,6 +24,7 @@
 #include <thread>
 #include <vector>
 
+#include "Measure.h"
 #include "StandIn.h"
 #include "fakes/FakePlatform.h"
 #include "app/AppConfig.h"
@@ -42,7 +43,6 @@ extern char** environ;
 
 namespace {
 
-using Clock = std::chrono::steady_clock;
 using nlohmann::json;
 
 class SilentNotifier : public platform::Notifier {
@@ -121,22 +121,6 @@ void roundTrip(const std::string& device, const std::string& id, size_t count) {
         "GET", "/_dev/device/results?count=" + std::to_string(count) + "&wait_ms=30000")["results"];
     if (results.size() < count || results.back().value("ok", false) != true)
         throw std::runtime_error("no result for " + id + ": " + results.dump());
-}
-
-template <class F>
-void measure(benchmark::State& state, F&& once) {
-    std::vector<double> micros;
-    for (auto _ : state) {
-        auto start = Clock::now();
-        once();
-        micros.push_back(std::chrono::duration<double, std::micro>(Clock::now() - start).count());
-    }
-    std::sort(micros.begin(), micros.end());
-    auto at = [&](double q) {
-        return micros[std::min(micros.size() - 1, size_t(q * micros.size()))];
-    };
-    state.counters["median_us"] = at(0.5);
-    state.counters["p99_us"] = at(0.99);
 }
 
 void BM_AgentRoundTrip(benchmark::State& state) {

@@ -13,6 +13,7 @@
 #include "support/ChildProcess.h"
 #include "support/LogCapture.h"
 #include "support/MainLoop.h"
+#include "support/SessionBus.h"
 
 using platform::GlibMainQueue;
 using platform::LibnotifyNotifier;
@@ -88,14 +89,7 @@ class FakeNotificationServer {
     void run() {
         GMainContext* context = context_ = g_main_context_new();
         g_main_context_push_thread_default(context);
-        gchar* address = g_dbus_address_get_for_bus_sync(G_BUS_TYPE_SESSION, nullptr, nullptr);
-        if (address)
-            connection_ = g_dbus_connection_new_for_address_sync(
-                address,
-                GDBusConnectionFlags(G_DBUS_CONNECTION_FLAGS_AUTHENTICATION_CLIENT |
-                                     G_DBUS_CONNECTION_FLAGS_MESSAGE_BUS_CONNECTION),
-                nullptr, nullptr, nullptr);
-        g_free(address);
+        connection_ = testsupport::newSessionBusConnection();
         if (connection_) {
             static const GDBusInterfaceVTable vtable = {onCall, nullptr, nullptr, {}};
             GDBusNodeInfo* node = g_dbus_node_info_new_for_xml(serverXml, nullptr);

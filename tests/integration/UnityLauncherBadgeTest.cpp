@@ -7,6 +7,7 @@
 
 #include "platform/linux/UnityLauncherBadge.h"
 #include "support/MainLoop.h"
+#include "support/SessionBus.h"
 
 using platform::UnityLauncherBadge;
 using testsupport::runMainLoopUntil;
@@ -37,13 +38,7 @@ Update readUpdate(GVariant* params) {
 class LauncherEntryListener {
   public:
     LauncherEntryListener() {
-        gchar* address = g_dbus_address_get_for_bus_sync(G_BUS_TYPE_SESSION, nullptr, nullptr);
-        connection_ = g_dbus_connection_new_for_address_sync(
-            address,
-            GDBusConnectionFlags(G_DBUS_CONNECTION_FLAGS_AUTHENTICATION_CLIENT |
-                                 G_DBUS_CONNECTION_FLAGS_MESSAGE_BUS_CONNECTION),
-            nullptr, nullptr, nullptr);
-        g_free(address);
+        connection_ = testsupport::newSessionBusConnection();
         subscription_ = g_dbus_connection_signal_subscribe(
             connection_, nullptr, "com.canonical.Unity.LauncherEntry", "Update", nullptr, nullptr,
             G_DBUS_SIGNAL_FLAGS_NONE, onSignal, this, nullptr);
