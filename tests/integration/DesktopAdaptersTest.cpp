@@ -113,28 +113,28 @@ TEST_F(DesktopAdaptersTest, ClipboardRoundTripsText) {
     EXPECT_EQ(*got, "h\u00e9llo \U0001F600");
 }
 
-GtkWidget* findChild(GtkWidget* root, GType type) {
-    if (G_TYPE_CHECK_INSTANCE_TYPE(root, type)) return root;
+// The first widget at or inside `root` (depth first) that `matches`.
+template <class Match>
+GtkWidget* findWidget(GtkWidget* root, const Match& matches) {
+    if (matches(root)) return root;
     if (!GTK_IS_CONTAINER(root)) return nullptr;
     GList* children = gtk_container_get_children(GTK_CONTAINER(root));
     GtkWidget* found = nullptr;
     for (GList* l = children; l && !found; l = l->next)
-        found = findChild(GTK_WIDGET(l->data), type);
+        found = findWidget(GTK_WIDGET(l->data), matches);
     g_list_free(children);
     return found;
 }
 
+GtkWidget* findChild(GtkWidget* root, GType type) {
+    return findWidget(root, [type](GtkWidget* w) { return G_TYPE_CHECK_INSTANCE_TYPE(w, type); });
+}
+
 // The button with this label anywhere inside `widget` (the dialog's action area included).
 GtkWidget* buttonLabelled(GtkWidget* widget, const char* label) {
-    if (GTK_IS_BUTTON(widget) && g_strcmp0(gtk_button_get_label(GTK_BUTTON(widget)), label) == 0)
-        return widget;
-    if (!GTK_IS_CONTAINER(widget)) return nullptr;
-    GList* children = gtk_container_get_children(GTK_CONTAINER(widget));
-    GtkWidget* found = nullptr;
-    for (GList* l = children; l && !found; l = l->next)
-        found = buttonLabelled(GTK_WIDGET(l->data), label);
-    g_list_free(children);
-    return found;
+    return findWidget(widget, [label](GtkWidget* w) {
+        return GTK_IS_BUTTON(w) && g_strcmp0(gtk_button_get_label(GTK_BUTTON(w)), label) == 0;
+    });
 }
 
 // The owner dialogs open now, newest last.
