@@ -7,6 +7,8 @@
 #include <chrono>
 #include <vector>
 
+namespace zuroru {
+
 template <class F>
 void measure(benchmark::State& state, F&& once) {
     using Clock = std::chrono::steady_clock;
@@ -25,3 +27,5 @@ void measure(benchmark::State& state, F&& once) {
     state.counters["median_us"] = at(0.5);
     state.counters["p99_us"] = at(0.99);
 }
+
+}  // namespace zuroru

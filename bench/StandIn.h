@@ -13,6 +13,8 @@
 #include <thread>
 #include <vector>
 
+namespace zuroru {
+
 struct StandIn {
     StandIn() {
         portFile = "/tmp/zuroru-bench-port-" + std::to_string(::getpid());
@@ -42,3 +44,5 @@ struct StandIn {
     int port = 0;
     std::string portFile;
 };
+
+}  // namespace zuroru

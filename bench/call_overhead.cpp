@@ -23,22 +23,21 @@
 
 #include "Measure.h"
 #include "StandIn.h"
-#include "fakes/FakePlatform.h"
-#include "app/AppConfig.h"
 #include "base/Clock.h"
 #include "base/ManualMainQueue.h"
+#include "core/AppConfig.h"
+#include "fakes/FakePlatform.h"
+#include "linux/adapters/CurlTransport.h"
 #include "platform/MemoryPreferences.h"
 #include "platform/Platform.h"
-#include "platform/linux/CurlTransport.h"
 #include "server/Keychain.h"
 #include "server/VeskAPI.h"
-#include "watcher/SessionWatcher.h"
+
+using namespace zuroru;
 
 extern char** environ;
 
 namespace {
-
-
 
 struct World {
     World() {
@@ -59,7 +58,7 @@ struct World {
     platform::MemoryPreferences preferences;
     fakes::FakeBundle bundle;
     fakes::FakeSecretStore secrets;
-    platform::CurlTransport http;
+    adapters::CurlTransport http;
     std::string token;
 };
 
@@ -72,7 +71,7 @@ World& world() {
 platform::HttpRequest jobsRequest() {
     world();  // installs the services the relay URL reads
     platform::HttpRequest r;
-    r.url = SessionWatcher::relayURL("/jobs").str();
+    r.url = AppConfig::relay("/jobs").str();
     r.headers = {{"Cookie", "vesk_session=" + world().token}, {"Accept", "application/json"}};
     r.timeoutSeconds = 15;
     return r;
@@ -92,7 +91,7 @@ void BM_TransportOnly(benchmark::State& state) {
 void BM_NewConnectionEachCall(benchmark::State& state) {
     auto request = jobsRequest();
     measure(state, [&] {
-        platform::CurlTransport fresh;
+        adapters::CurlTransport fresh;
         benchmark::DoNotOptimize(fresh.send(request));
     });
 }

@@ -26,18 +26,19 @@
 
 #include "Measure.h"
 #include "StandIn.h"
-#include "fakes/FakePlatform.h"
-#include "app/AppConfig.h"
-#include "app/VeskState.h"
 #include "base/Clock.h"
+#include "core/AppConfig.h"
+#include "core/VeskState.h"
 #include "device/DeviceAgent.h"
+#include "fakes/FakePlatform.h"
+#include "linux/adapters/CurlTransport.h"
+#include "linux/adapters/GlibMainQueue.h"
+#include "linux/adapters/GtkSelectionClipboard.h"
 #include "platform/MemoryPreferences.h"
 #include "platform/Platform.h"
-#include "platform/linux/CurlTransport.h"
-#include "platform/linux/GlibMainQueue.h"
-#include "platform/linux/GtkSelectionClipboard.h"
 #include "server/Keychain.h"
-#include "watcher/SessionWatcher.h"
+
+using namespace zuroru;
 
 extern char** environ;
 
@@ -52,7 +53,6 @@ class SilentNotifier : public platform::Notifier {
     void setClickHandler(ClickHandler) override {}
 };
 
-
 struct World {
     World() {
         bundle.values = {{"VeskBaseURL", standIn.baseURL()}, {"CFBundleDisplayName", "Bench"}};
@@ -60,7 +60,7 @@ struct World {
         platform::Services s{&mainQueue, &clock,  &preferences, &bundle,
                              &notifier,  nullptr, &secrets,     &http};
         if (gtk_init_check(nullptr, nullptr)) {
-            gtkClipboard = std::make_unique<platform::GtkSelectionClipboard>();
+            gtkClipboard = std::make_unique<adapters::GtkSelectionClipboard>();
             s.clipboard = gtkClipboard.get();
         } else {
             s.clipboard = &memoryClipboard;
@@ -91,7 +91,7 @@ struct World {
                const std::optional<json>& body = std::nullopt) {
         platform::HttpRequest r;
         r.method = method;
-        r.url = SessionWatcher::relayURL(path).str();
+        r.url = AppConfig::relay(path).str();
         r.headers = {{"Cookie", "vesk_session=" + token}, {"Content-Type", "application/json"}};
         if (body) r.body = body->dump();
         r.timeoutSeconds = 60;
@@ -100,14 +100,14 @@ struct World {
 
     StandIn standIn;
     base::SteadyClock clock;
-    platform::GlibMainQueue mainQueue;  // made on the main thread, which runs the loop
+    adapters::GlibMainQueue mainQueue;  // made on the main thread, which runs the loop
     platform::MemoryPreferences preferences;
     fakes::FakeBundle bundle;
     SilentNotifier notifier;
     fakes::FakeSecretStore secrets;
-    platform::CurlTransport http;
+    adapters::CurlTransport http;
     fakes::FakeClipboard memoryClipboard;  // without a display; the main-thread hop is still made
-    std::unique_ptr<platform::GtkSelectionClipboard> gtkClipboard;
+    std::unique_ptr<adapters::GtkSelectionClipboard> gtkClipboard;
     std::string token;
 };
 

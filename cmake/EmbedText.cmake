@@ -2,7 +2,7 @@
 # file's text by its file name. Regenerated whenever one of the files changes.
 function(zuroru_embed_text output)
   set(body "// Generated from the files below by cmake/EmbedText.cmake; do not edit.\n")
-  string(APPEND body "#include <string_view>\n\nstd::string_view embeddedText(std::string_view name) {\n")
+  string(APPEND body "#include <string_view>\n\nnamespace zuroru {\n\nstd::string_view embeddedText(std::string_view name) {\n")
   foreach(file IN LISTS ARGN)
     get_filename_component(name ${file} NAME)
     file(READ ${file} text)
@@ -13,7 +13,7 @@ function(zuroru_embed_text output)
     string(APPEND body "    if (name == \"${name}\") return R\"ZURORU_TEXT(${text})ZURORU_TEXT\";\n")
     set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS ${file})
   endforeach()
-  string(APPEND body "    return {};\n}\n")
+  string(APPEND body "    return {};\n}\n\n}  // namespace zuroru\n")
   # Copied only when different, so an unchanged text does not rebuild anything.
   file(WRITE ${output}.new "${body}")
   configure_file(${output}.new ${output} COPYONLY)

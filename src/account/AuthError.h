@@ -3,6 +3,8 @@
 #include <stdexcept>
 #include <string>
 
+namespace zuroru {
+
 class AuthError : public std::runtime_error {
   public:
     enum class Kind { site, noToken, couldNotStart, stateMismatch };
@@ -24,3 +26,5 @@ class AuthError : public std::runtime_error {
     AuthError(Kind kind, const std::string& message) : std::runtime_error(message), kind_(kind) {}
     Kind kind_;
 };
+
+}  // namespace zuroru

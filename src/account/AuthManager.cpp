@@ -10,13 +10,15 @@
 
 #include <nlohmann/json.hpp>
 
-#include "app/AppConfig.h"
 #include "base/Log.h"
 #include "base/NotificationCenter.h"
 #include "base/Task.h"
 #include "base/Url.h"
+#include "core/AppConfig.h"
 #include "platform/Platform.h"
 #include "server/Keychain.h"
+
+namespace zuroru {
 
 using nlohmann::json;
 
@@ -463,3 +465,5 @@ void AuthManager::report(const std::string& message, const std::string& title) {
     alert.buttons = {"OK"};
     platform::services().dialogs->show(alert, [](const platform::AlertAnswer&) {});
 }
+
+}  // namespace zuroru

@@ -12,6 +12,8 @@
 
 #include "account/AuthError.h"
 
+namespace zuroru {
+
 class AuthManager {
   public:
     // The token on success, else the error.
@@ -71,3 +73,5 @@ class AuthManager {
     bool redeeming_ = false;
     bool confirming_ = false;
 };
+
+}  // namespace zuroru

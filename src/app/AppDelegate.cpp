@@ -3,19 +3,23 @@
 #include <algorithm>
 #include <cmath>
 
-#include "app/AppConfig.h"
-#include "app/VeskState.h"
 #include "base/Uuid.h"
+#include "core/AppConfig.h"
+#include "core/VeskState.h"
 #include "device/DeviceAgent.h"
 #include "platform/Platform.h"
 #include "server/Keychain.h"
 #include "watcher/MacNotifier.h"
 #include "watcher/SessionWatcher.h"
 
+namespace zuroru {
+
 namespace {
 
 // Page zoom steps of 0.1 accumulate binary error; keep one decimal.
-double roundZoom(double zoom) { return std::round(zoom * 10.0) / 10.0; }
+double roundZoom(double zoom) {
+    return std::round(zoom * 10.0) / 10.0;
+}
 
 std::optional<WindowFrame> savedFrame() {
     auto dict = platform::preferences().dictionary(AppDelegate::frameAutosaveName);
@@ -57,8 +61,8 @@ void AppDelegate::applicationDidFinishLaunching() {
     };
     watcher_->start();
 
-    sessionObserver_ = base::NotificationCenter::defaultCenter().observe(
-        base::veskSessionChanged, [weak] {
+    sessionObserver_ =
+        base::NotificationCenter::defaultCenter().observe(base::veskSessionChanged, [weak] {
             if (auto self = weak.lock()) self->sessionChanged();
         });
     showWindow();
@@ -72,12 +76,9 @@ void AppDelegate::requestNotificationPermissionOnce() {
 }
 
 void AppDelegate::buildWindow() {
-    AppShell::WindowSpec spec{AppConfig::displayName(),
-                              defaultWidth,
-                              defaultHeight,
-                              minWidth,
-                              minHeight,
-                              {7 / 255.0, 8 / 255.0, 11 / 255.0}};
+    AppShell::WindowSpec spec{
+        AppConfig::displayName(),          defaultWidth, defaultHeight, minWidth, minHeight,
+        {7 / 255.0, 8 / 255.0, 11 / 255.0}};
     window_ = &shell_.buildMainWindow(spec);
     web_ = &shell_.chatView();
     restoreFrame();
@@ -86,8 +87,10 @@ void AppDelegate::buildWindow() {
 }
 
 void AppDelegate::restoreFrame() {
-    if (auto frame = savedFrame()) window_->setFrame(*frame);
-    else window_->setContentSizeCentered(defaultWidth, defaultHeight);
+    if (auto frame = savedFrame())
+        window_->setFrame(*frame);
+    else
+        window_->setContentSizeCentered(defaultWidth, defaultHeight);
 }
 
 void AppDelegate::attachPageHooks() {
@@ -154,8 +157,8 @@ void AppDelegate::applicationDidBecomeActive() {
 
 void AppDelegate::windowFrameChanged(const WindowFrame& frame) {
     if (!frameAutosave_) return;
-    nlohmann::json o = {{"x", frame.x}, {"y", frame.y}, {"width", frame.width},
-                        {"height", frame.height}};
+    nlohmann::json o = {
+        {"x", frame.x}, {"y", frame.y}, {"width", frame.width}, {"height", frame.height}};
     platform::preferences().set(frameAutosaveName, platform::Dictionary{o});
 }
 
@@ -217,7 +220,9 @@ void AppDelegate::unfill() {
     frameAutosave_ = true;
 }
 
-void AppDelegate::windowWillEnterFullScreen() { unfill(); }
+void AppDelegate::windowWillEnterFullScreen() {
+    unfill();
+}
 
 void AppDelegate::sessionChanged() {
     platform::preferences().remove(SessionWatcher::marksKey);
@@ -252,4 +257,8 @@ bool AppDelegate::toggleVoiceFullScreen() {
     return next;
 }
 
-void AppDelegate::openHelp() { shell_.openURL(AppConfig::baseURL().str()); }
+void AppDelegate::openHelp() {
+    shell_.openURL(AppConfig::baseURL().str());
+}
+
+}  // namespace zuroru

@@ -9,13 +9,15 @@
 #include <optional>
 #include <string>
 
-#include "app/MainWindow.h"
 #include "base/NotificationCenter.h"
+#include "core/MainWindow.h"
+
+namespace zuroru {
 
 class SessionWatcher;
 
 class AppDelegate : public std::enable_shared_from_this<AppDelegate> {
-public:
+  public:
     static constexpr const char* voiceFullScreenKey = "vesk.mac.voiceFullScreen";
     static constexpr const char* notificationsAskedKey = "vesk.notificationsAsked";
     static constexpr const char* frameAutosaveName = "VeskMainWindow";
@@ -66,7 +68,7 @@ public:
     bool voiceOn() const { return voiceOn_; }
     const std::optional<Fill>& fill() const { return fill_; }
 
-private:
+  private:
     void buildWindow();
     void attachPageHooks();
     void restoreFrame();
@@ -85,3 +87,5 @@ private:
     bool frameAutosave_ = false;
     base::NotificationCenter::Token sessionObserver_;
 };
+
+}  // namespace zuroru

@@ -3,7 +3,7 @@
 #include <condition_variable>
 #include <mutex>
 
-namespace base {
+namespace zuroru::base {
 
 bool SteadyClock::sleepFor(Duration duration, std::stop_token stop) {
     std::mutex mutex;
@@ -13,4 +13,4 @@ bool SteadyClock::sleepFor(Duration duration, std::stop_token stop) {
     return !wake.wait_for(lock, stop, duration, [] { return false; }) && !stop.stop_requested();
 }
 
-}  // namespace base
+}  // namespace zuroru::base

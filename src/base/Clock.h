@@ -4,10 +4,10 @@
 #include <chrono>
 #include <stop_token>
 
-namespace base {
+namespace zuroru::base {
 
 class Clock {
-public:
+  public:
     using Duration = std::chrono::steady_clock::duration;
     using TimePoint = std::chrono::steady_clock::time_point;
     using WallTime = std::chrono::system_clock::time_point;
@@ -20,7 +20,7 @@ public:
 };
 
 class SteadyClock : public Clock {
-public:
+  public:
     TimePoint now() const override { return std::chrono::steady_clock::now(); }
     WallTime wallNow() const override { return std::chrono::system_clock::now(); }
     bool sleepFor(Duration duration, std::stop_token stop) override;
@@ -30,6 +30,8 @@ public:
 inline Clock::Duration seconds(double s) {
     return std::chrono::duration_cast<Clock::Duration>(std::chrono::duration<double>(s));
 }
-inline double toSeconds(Clock::Duration d) { return std::chrono::duration<double>(d).count(); }
+inline double toSeconds(Clock::Duration d) {
+    return std::chrono::duration<double>(d).count();
+}
 
-}  // namespace base
+}  // namespace zuroru::base

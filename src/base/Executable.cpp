@@ -2,7 +2,7 @@
 
 #include <glib.h>
 
-namespace base {
+namespace zuroru::base {
 
 std::optional<std::string> executableDir() {
     gchar* exe = g_file_read_link("/proc/self/exe", nullptr);
@@ -14,4 +14,4 @@ std::optional<std::string> executableDir() {
     return out;
 }
 
-}  // namespace base
+}  // namespace zuroru::base

@@ -4,9 +4,9 @@
 #include <optional>
 #include <string>
 
-namespace base {
+namespace zuroru::base {
 
 // The folder of the running executable; absent when it cannot be read.
 std::optional<std::string> executableDir();
 
-}  // namespace base
+}  // namespace zuroru::base

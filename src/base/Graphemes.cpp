@@ -7,7 +7,7 @@
 #include <cstdint>
 #include <memory>
 
-namespace base {
+namespace zuroru::base {
 namespace {
 
 // Byte offset just after the first `limit` clusters, and how many clusters that covers.
@@ -50,4 +50,4 @@ std::string graphemePrefix(std::string_view utf8, size_t count) {
     return std::string(utf8.substr(0, walk(utf8, count).end));
 }
 
-}  // namespace base
+}  // namespace zuroru::base

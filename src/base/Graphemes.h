@@ -5,10 +5,10 @@
 #include <string>
 #include <string_view>
 
-namespace base {
+namespace zuroru::base {
 
 size_t graphemeCount(std::string_view utf8);
 // The first `count` user-perceived characters (all of the text when it has no more).
 std::string graphemePrefix(std::string_view utf8, size_t count);
 
-}  // namespace base
+}  // namespace zuroru::base

@@ -3,7 +3,7 @@
 #include <cstdio>
 #include <mutex>
 
-namespace base {
+namespace zuroru::base {
 namespace {
 std::mutex sinkMutex;
 LogSink& sink() {
@@ -17,7 +17,9 @@ void setLogSink(LogSink s) {
     sink() = std::move(s);
 }
 
-void log(std::string_view message) { log(LogLevel::Default, "", message); }
+void log(std::string_view message) {
+    log(LogLevel::Default, "", message);
+}
 
 void log(LogLevel level, std::string_view category, std::string_view message) {
     LogSink current;
@@ -29,4 +31,4 @@ void log(LogLevel level, std::string_view category, std::string_view message) {
     std::fprintf(stderr, "%.*s\n", int(message.size()), message.data());
 }
 
-}  // namespace base
+}  // namespace zuroru::base

@@ -5,7 +5,7 @@
 #include <string>
 #include <string_view>
 
-namespace base {
+namespace zuroru::base {
 
 enum class LogLevel { Debug, Default, Error };
 
@@ -16,4 +16,4 @@ void setLogSink(LogSink sink);
 void log(std::string_view message);  // category "", default level
 void log(LogLevel level, std::string_view category, std::string_view message);
 
-}  // namespace base
+}  // namespace zuroru::base

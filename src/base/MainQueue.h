@@ -4,10 +4,10 @@
 #include <chrono>
 #include <functional>
 
-namespace base {
+namespace zuroru::base {
 
 class MainQueue {
-public:
+  public:
     using Work = std::function<void()>;
     virtual ~MainQueue() = default;
 
@@ -19,9 +19,11 @@ public:
 
     // Runs `work` now when already on the main thread, else posts it.
     void runOrPost(Work work) {
-        if (isMainThread()) work();
-        else post(std::move(work));
+        if (isMainThread())
+            work();
+        else
+            post(std::move(work));
     }
 };
 
-}  // namespace base
+}  // namespace zuroru::base

@@ -4,7 +4,7 @@
 
 #include "base/VirtualClock.h"
 
-namespace base {
+namespace zuroru::base {
 
 ManualMainQueue::ManualMainQueue(Clock* clock) : clock_(clock) {}
 
@@ -63,4 +63,4 @@ size_t ManualMainQueue::pendingDelayed() const {
     return delayed_.size();
 }
 
-}  // namespace base
+}  // namespace zuroru::base

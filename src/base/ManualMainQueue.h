@@ -9,10 +9,10 @@
 #include "base/Clock.h"
 #include "base/MainQueue.h"
 
-namespace base {
+namespace zuroru::base {
 
 class ManualMainQueue : public MainQueue {
-public:
+  public:
     explicit ManualMainQueue(Clock* clock = nullptr);
 
     void post(Work work) override;
@@ -25,7 +25,7 @@ public:
     bool runNextDelayed();
     size_t pendingDelayed() const;
 
-private:
+  private:
     struct Delayed {
         Clock::TimePoint due;
         uint64_t order;
@@ -39,4 +39,4 @@ private:
     std::thread::id owner_ = std::this_thread::get_id();
 };
 
-}  // namespace base
+}  // namespace zuroru::base

@@ -2,7 +2,7 @@
 
 #include <vector>
 
-namespace base {
+namespace zuroru::base {
 
 NotificationCenter::Token::~Token() {
     if (auto center = center_.lock()) (*center)->remove(id_);
@@ -41,6 +41,8 @@ void NotificationCenter::post(const std::string& name) {
         if (observers_.count(id)) observer();
 }
 
-void NotificationCenter::remove(uint64_t id) { observers_.erase(id); }
+void NotificationCenter::remove(uint64_t id) {
+    observers_.erase(id);
+}
 
-}  // namespace base
+}  // namespace zuroru::base

@@ -6,24 +6,24 @@
 #include <memory>
 #include <string>
 
-namespace base {
+namespace zuroru::base {
 
 inline constexpr const char* veskAuthChanged = "veskAuthChanged";
 inline constexpr const char* veskSessionChanged = "veskSessionChanged";
 inline constexpr const char* veskReload = "veskReload";
 
 class NotificationCenter {
-public:
+  public:
     using Observer = std::function<void()>;
     class Token {
-    public:
+      public:
         Token() = default;
         Token(Token&&) = default;
         // Assigning over a token ends the observation it held.
         Token& operator=(Token&& other) noexcept;
         ~Token();
 
-    private:
+      private:
         friend class NotificationCenter;
         std::weak_ptr<NotificationCenter*> center_;
         uint64_t id_ = 0;
@@ -35,7 +35,7 @@ public:
     [[nodiscard]] Token observe(const std::string& name, Observer observer);
     void post(const std::string& name);
 
-private:
+  private:
     void remove(uint64_t id);
     struct Entry {
         std::string name;
@@ -46,4 +46,4 @@ private:
     std::shared_ptr<NotificationCenter*> self_;
 };
 
-}  // namespace base
+}  // namespace zuroru::base

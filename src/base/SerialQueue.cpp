@@ -1,6 +1,6 @@
 #include "base/SerialQueue.h"
 
-namespace base {
+namespace zuroru::base {
 
 SerialQueue::SerialQueue(std::string label)
     : label_(std::move(label)), worker_([this](std::stop_token stop) { run(stop); }) {}
@@ -32,4 +32,4 @@ void SerialQueue::run(std::stop_token stop) {
     }
 }
 
-}  // namespace base
+}  // namespace zuroru::base

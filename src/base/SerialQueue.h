@@ -7,10 +7,10 @@
 #include <string>
 #include <thread>
 
-namespace base {
+namespace zuroru::base {
 
 class SerialQueue {
-public:
+  public:
     using Work = std::function<void()>;
     explicit SerialQueue(std::string label);
     ~SerialQueue();  // finishes the work already posted, then joins
@@ -21,7 +21,7 @@ public:
     bool isCurrent() const { return std::this_thread::get_id() == worker_.get_id(); }
     const std::string& label() const { return label_; }
 
-private:
+  private:
     void run(std::stop_token stop);
 
     std::string label_;
@@ -31,4 +31,4 @@ private:
     std::jthread worker_;
 };
 
-}  // namespace base
+}  // namespace zuroru::base

@@ -1,7 +1,9 @@
 #include "base/Task.h"
 
-namespace base {
+namespace zuroru::base {
 
-void Task::detached(std::function<void()> work) { std::thread(std::move(work)).detach(); }
+void Task::detached(std::function<void()> work) {
+    std::thread(std::move(work)).detach();
+}
 
-}  // namespace base
+}  // namespace zuroru::base

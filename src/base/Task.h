@@ -5,10 +5,10 @@
 #include <stop_token>
 #include <thread>
 
-namespace base {
+namespace zuroru::base {
 
 class Task {
-public:
+  public:
     using Work = std::function<void(std::stop_token)>;
     Task() = default;
     explicit Task(Work work) : thread_(std::move(work)) {}
@@ -26,8 +26,8 @@ public:
     // so it must only touch objects that outlive it (process-wide services).
     static void detached(std::function<void()> work);
 
-private:
+  private:
     std::jthread thread_;
 };
 
-}  // namespace base
+}  // namespace zuroru::base

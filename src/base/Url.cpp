@@ -1,6 +1,6 @@
 #include "base/Url.h"
 
-namespace base {
+namespace zuroru::base {
 namespace {
 
 bool isAlpha(char c) {
@@ -229,4 +229,4 @@ std::string asciiLower(std::string_view text) {
     return out;
 }
 
-}  // namespace base
+}  // namespace zuroru::base

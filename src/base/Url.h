@@ -4,7 +4,7 @@
 #include <string>
 #include <string_view>
 
-namespace base {
+namespace zuroru::base {
 
 struct Url {
     std::string scheme;    // lower case
@@ -44,4 +44,4 @@ std::optional<std::string> percentDecode(std::string_view text);
 // ASCII lower case; other bytes unchanged.
 std::string asciiLower(std::string_view text);
 
-}  // namespace base
+}  // namespace zuroru::base

@@ -2,7 +2,7 @@
 
 #include <cstdint>
 
-namespace base {
+namespace zuroru::base {
 
 bool isValidUtf8(std::string_view bytes) {
     const auto* p = reinterpret_cast<const uint8_t*>(bytes.data());
@@ -41,4 +41,4 @@ std::string_view utf8PrefixOrEmpty(std::string_view bytes, size_t maxBytes) {
     return isValidUtf8(prefix) ? prefix : std::string_view{};
 }
 
-}  // namespace base
+}  // namespace zuroru::base

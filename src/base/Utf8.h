@@ -3,7 +3,7 @@
 // NUL bytes are valid text.
 #include <string_view>
 
-namespace base {
+namespace zuroru::base {
 
 bool isValidUtf8(std::string_view bytes);
 
@@ -11,4 +11,4 @@ bool isValidUtf8(std::string_view bytes);
 // inside a multi-byte character makes the whole prefix unreadable, by design).
 std::string_view utf8PrefixOrEmpty(std::string_view bytes, size_t maxBytes);
 
-}  // namespace base
+}  // namespace zuroru::base

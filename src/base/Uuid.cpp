@@ -4,7 +4,7 @@
 #include <cctype>
 #include <random>
 
-namespace base {
+namespace zuroru::base {
 
 std::string newUuid() {
     thread_local std::mt19937_64 engine{std::random_device{}()};
@@ -32,4 +32,4 @@ bool isUuid(const std::string& text) {
     return true;
 }
 
-}  // namespace base
+}  // namespace zuroru::base

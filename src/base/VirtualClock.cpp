@@ -1,6 +1,6 @@
 #include "base/VirtualClock.h"
 
-namespace base {
+namespace zuroru::base {
 
 VirtualClock::VirtualClock()
     : now_(TimePoint{} + std::chrono::hours(1)),
@@ -63,4 +63,4 @@ void VirtualClock::onSleep(std::function<void(double)> hook) {
     hook_ = std::move(hook);
 }
 
-}  // namespace base
+}  // namespace zuroru::base

@@ -7,10 +7,10 @@
 
 #include "base/Clock.h"
 
-namespace base {
+namespace zuroru::base {
 
 class VirtualClock : public Clock {
-public:
+  public:
     VirtualClock();
 
     TimePoint now() const override;
@@ -26,7 +26,7 @@ public:
     // Called (outside the lock) after each sleep, e.g. to stop a loop after N sleeps.
     void onSleep(std::function<void(double seconds)> hook);
 
-private:
+  private:
     mutable std::mutex mutex_;
     TimePoint now_;
     WallTime wall_;
@@ -34,4 +34,4 @@ private:
     std::function<void(double)> hook_;
 };
 
-}  // namespace base
+}  // namespace zuroru::base

@@ -7,14 +7,16 @@
 #include <algorithm>
 #include <fstream>
 
-#include "app/VeskState.h"
 #include "base/Log.h"
 #include "base/Url.h"
 #include "base/Uuid.h"
+#include "core/VeskState.h"
 #include "platform/HttpTransport.h"
 #include "platform/Platform.h"
 #include "server/Keychain.h"
 #include "server/VeskAPI.h"
+
+namespace zuroru {
 
 using nlohmann::json;
 
@@ -188,3 +190,5 @@ void DeviceAgent::postResult(const json& result, std::stop_token stop) {
         if (!platform::clock().sleepFor(base::seconds(resultRetryPause), stop)) return;
     }
 }
+
+}  // namespace zuroru

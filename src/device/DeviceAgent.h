@@ -19,6 +19,8 @@
 #include "base/Task.h"
 #include "device/Outcome.h"
 
+namespace zuroru {
+
 class DeviceAgent : public std::enable_shared_from_this<DeviceAgent> {
   public:
     static inline const std::vector<std::string> capabilities = {
@@ -112,3 +114,5 @@ class DeviceAgent : public std::enable_shared_from_this<DeviceAgent> {
     bool startEnabled_ = false;
     Spawner spawn_;
 };
+
+}  // namespace zuroru

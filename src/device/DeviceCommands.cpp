@@ -2,16 +2,18 @@
 // actions (notification, clipboard, frontmost application, opening a link).
 #include <glib.h>
 
-#include "app/AppConfig.h"
-#include "app/VeskState.h"
 #include "base/Graphemes.h"
 #include "base/Log.h"
 #include "base/Url.h"
 #include "base/Uuid.h"
+#include "core/AppConfig.h"
+#include "core/VeskState.h"
 #include "device/DeviceAgent.h"
 #include "device/DeviceText.h"
 #include "device/MainHop.h"
 #include "platform/Platform.h"
+
+namespace zuroru {
 
 using nlohmann::json;
 
@@ -223,3 +225,5 @@ Outcome DeviceAgent::askOwner(const std::string& question, double timeout) {
     }
     return Outcome::failure("the owner dismissed the question");
 }
+
+}  // namespace zuroru

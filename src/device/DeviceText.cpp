@@ -4,7 +4,7 @@
 
 #include "base/Utf8.h"
 
-namespace device {
+namespace zuroru::device {
 
 std::string validText(std::string text) {
     if (base::isValidUtf8(text)) return text;
@@ -14,4 +14,4 @@ std::string validText(std::string text) {
     return result;
 }
 
-}  // namespace device
+}  // namespace zuroru::device

@@ -3,9 +3,9 @@
 // window titles may carry any bytes.
 #include <string>
 
-namespace device {
+namespace zuroru::device {
 
 // `text` with every invalid UTF-8 sequence replaced by U+FFFD.
 std::string validText(std::string text);
 
-}  // namespace device
+}  // namespace zuroru::device

@@ -8,11 +8,13 @@
 #include <fstream>
 #include <iterator>
 
-#include "app/AppConfig.h"
 #include "base/Executable.h"
 #include "base/Uuid.h"
+#include "core/AppConfig.h"
 #include "device/DeviceAgent.h"
 #include "platform/Platform.h"
+
+namespace zuroru {
 
 using nlohmann::json;
 
@@ -141,3 +143,5 @@ Outcome DeviceAgent::shortcut(const json& args) {
     return Outcome::withAttachment("shortcut output: " + std::to_string(total) + " bytes",
                                    std::move(*bytes), "application/octet-stream");
 }
+
+}  // namespace zuroru

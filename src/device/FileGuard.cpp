@@ -9,11 +9,13 @@
 #include <algorithm>
 #include <limits>
 
-#include "app/AppConfig.h"
 #include "base/Utf8.h"
+#include "core/AppConfig.h"
 #include "device/DeviceAgent.h"
 #include "device/DeviceText.h"
 #include "device/Paths.h"
+
+namespace zuroru {
 
 namespace {
 
@@ -325,3 +327,5 @@ Outcome DeviceAgent::readFile(const nlohmann::json& args) {
         return Outcome::failure("not a regular file: " + displayable(resolved));
     return readRegularFile(resolved, readSize(args));
 }
+
+}  // namespace zuroru

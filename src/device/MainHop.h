@@ -7,7 +7,7 @@
 
 #include "platform/Platform.h"
 
-namespace device {
+namespace zuroru::device {
 
 // Runs `work` on the main thread and waits for its value.
 template <class T>
@@ -31,4 +31,4 @@ T onMainAsync(std::function<void(std::function<void(T)>)> start) {
     return future.get();
 }
 
-}  // namespace device
+}  // namespace zuroru::device

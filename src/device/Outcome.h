@@ -4,6 +4,8 @@
 #include <optional>
 #include <string>
 
+namespace zuroru {
+
 struct Outcome {
     bool ok = false;
     std::string output;
@@ -18,3 +20,5 @@ struct Outcome {
     }
     bool operator==(const Outcome&) const = default;
 };
+
+}  // namespace zuroru

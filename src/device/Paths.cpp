@@ -8,7 +8,7 @@
 
 #include <vector>
 
-namespace device {
+namespace zuroru::device {
 namespace {
 
 std::vector<std::string> components(const std::string& path) {
@@ -102,4 +102,4 @@ std::string lastComponent(const std::string& path) {
                        end - (start == std::string::npos ? 0 : start + 1) + 1);
 }
 
-}  // namespace device
+}  // namespace zuroru::device

@@ -2,7 +2,7 @@
 // Path text helpers of the file reader.
 #include <string>
 
-namespace device {
+namespace zuroru::device {
 
 // "~" and "~/..." become the user's home folder, "~name/..." that user's home folder; anything
 // else (an unknown user included) is returned unchanged.
@@ -16,4 +16,4 @@ std::string resolvePath(const std::string& absolutePath);
 // The last component of a path ("/" for the root), ignoring trailing separators.
 std::string lastComponent(const std::string& path);
 
-}  // namespace device
+}  // namespace zuroru::device

@@ -6,6 +6,8 @@
 
 #include <algorithm>
 
+namespace zuroru {
+
 namespace {
 
 bool isRunnable(const std::string& path) {
@@ -52,3 +54,5 @@ std::optional<std::string> ShortcutsFolder::find(const std::string& folder, cons
     }
     return path;
 }
+
+}  // namespace zuroru

@@ -6,6 +6,8 @@
 #include <string>
 #include <vector>
 
+namespace zuroru {
+
 class ShortcutsFolder {
   public:
     // <dataHome>/<appID>/Shortcuts
@@ -19,3 +21,5 @@ class ShortcutsFolder {
     static std::optional<std::string> find(const std::string& folder, const std::string& name,
                                            std::string* why = nullptr);
 };
+
+}  // namespace zuroru

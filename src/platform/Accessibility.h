@@ -4,7 +4,7 @@
 #include <optional>
 #include <string>
 
-namespace platform {
+namespace zuroru::platform {
 
 class Accessibility {
   public:
@@ -15,4 +15,4 @@ class Accessibility {
     virtual std::optional<std::string> focusedWindowTitle(int64_t pid) = 0;
 };
 
-}  // namespace platform
+}  // namespace zuroru::platform

@@ -6,10 +6,10 @@
 
 #include <nlohmann/json.hpp>
 
-namespace platform {
+namespace zuroru::platform {
 
 class BundleInfo {
-public:
+  public:
     virtual ~BundleInfo() = default;
     virtual std::optional<nlohmann::json> value(const std::string& key) const = 0;
 
@@ -23,4 +23,4 @@ public:
     }
 };
 
-}  // namespace platform
+}  // namespace zuroru::platform

@@ -4,7 +4,7 @@
 #include <optional>
 #include <string>
 
-namespace platform {
+namespace zuroru::platform {
 
 class Clipboard {
   public:
@@ -16,4 +16,4 @@ class Clipboard {
     virtual void setText(const std::string& text) = 0;
 };
 
-}  // namespace platform
+}  // namespace zuroru::platform

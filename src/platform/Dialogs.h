@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-namespace platform {
+namespace zuroru::platform {
 
 struct Alert {
     std::string message;                        // the message text (bold first line)
@@ -37,4 +37,4 @@ class Dialogs {
     virtual void show(const Alert& alert, std::function<void(const AlertAnswer&)> done) = 0;
 };
 
-}  // namespace platform
+}  // namespace zuroru::platform

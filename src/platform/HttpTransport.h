@@ -1,14 +1,14 @@
 #pragma once
 // Blocking HTTP requests for background tasks. No cookie engine: only the headers given are
 // sent and nothing is stored. Transport failures throw TransportError.
-#include <stdexcept>
 #include <optional>
+#include <stdexcept>
 #include <stop_token>
 #include <string>
 #include <utility>
 #include <vector>
 
-namespace platform {
+namespace zuroru::platform {
 
 using Headers = std::vector<std::pair<std::string, std::string>>;
 
@@ -27,22 +27,22 @@ struct HttpResponse {
 };
 
 class TransportError : public std::runtime_error {
-public:
+  public:
     enum class Kind { Connect, Timeout, Cancelled, TooLarge, Other };
     TransportError(Kind kind, const std::string& message)
         : std::runtime_error(message), kind_(kind) {}
     Kind kind() const { return kind_; }
 
-private:
+  private:
     Kind kind_;
 };
 
 class HttpTransport {
-public:
+  public:
     virtual ~HttpTransport() = default;
     // Safe to call from several threads at once. `stop` cancels the request (TransportError
     // of kind Cancelled).
     virtual HttpResponse send(const HttpRequest& request, std::stop_token stop = {}) = 0;
 };
 
-}  // namespace platform
+}  // namespace zuroru::platform

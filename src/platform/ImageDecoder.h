@@ -3,7 +3,7 @@
 #include <optional>
 #include <string_view>
 
-namespace platform {
+namespace zuroru::platform {
 
 struct PixelSize {
     int width = 0;
@@ -18,4 +18,4 @@ class ImageDecoder {
     virtual std::optional<PixelSize> decodedSize(std::string_view bytes) = 0;
 };
 
-}  // namespace platform
+}  // namespace zuroru::platform

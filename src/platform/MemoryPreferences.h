@@ -6,10 +6,10 @@
 
 #include "platform/Preferences.h"
 
-namespace platform {
+namespace zuroru::platform {
 
 class MemoryPreferences : public Preferences {
-public:
+  public:
     std::optional<PrefValue> value(const std::string& key) const override {
         std::lock_guard lock(mutex_);
         auto it = values_.find(key);
@@ -25,9 +25,9 @@ public:
         values_.erase(key);
     }
 
-protected:
+  protected:
     mutable std::mutex mutex_;
     std::map<std::string, PrefValue> values_;
 };
 
-}  // namespace platform
+}  // namespace zuroru::platform

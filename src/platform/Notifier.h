@@ -5,7 +5,7 @@
 #include <optional>
 #include <string>
 
-namespace platform {
+namespace zuroru::platform {
 
 struct UserNotification {
     std::string identifier;  // a fresh UUID text
@@ -13,11 +13,11 @@ struct UserNotification {
     std::string body;
     bool sound = true;
     std::map<std::string, std::string> userInfo;  // e.g. {"session": id}
-    std::optional<std::string> threadID;           // groups notifications of one session
+    std::optional<std::string> threadID;          // groups notifications of one session
 };
 
 class Notifier {
-public:
+  public:
     using ClickHandler = std::function<void(const std::map<std::string, std::string>& userInfo)>;
     virtual ~Notifier() = default;
     // Asks for permission to show notifications; the answer is never examined.
@@ -30,10 +30,10 @@ public:
 };
 
 class DockBadge {
-public:
+  public:
     virtual ~DockBadge() = default;
     // Shows `text` (a decimal count) on the launcher entry, or removes the badge when absent.
     virtual void setBadge(const std::optional<std::string>& text) = 0;
 };
 
-}  // namespace platform
+}  // namespace zuroru::platform

@@ -4,7 +4,7 @@
 #include <functional>
 #include <string>
 
-namespace platform {
+namespace zuroru::platform {
 
 struct OwnerReply {
     enum class Kind { sent, dismissed, timedOut };
@@ -21,4 +21,4 @@ class OwnerPrompt {
                      std::function<void(const OwnerReply&)> done) = 0;
 };
 
-}  // namespace platform
+}  // namespace zuroru::platform

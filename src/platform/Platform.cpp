@@ -1,6 +1,6 @@
 #include "platform/Platform.h"
 
-namespace platform {
+namespace zuroru::platform {
 namespace {
 Services& installed() {
     static Services s;
@@ -8,7 +8,11 @@ Services& installed() {
 }
 }  // namespace
 
-const Services& services() { return installed(); }
-void install(const Services& s) { installed() = s; }
+const Services& services() {
+    return installed();
+}
+void install(const Services& s) {
+    installed() = s;
+}
 
-}  // namespace platform
+}  // namespace zuroru::platform

@@ -14,11 +14,11 @@
 #include "platform/Preferences.h"
 #include "platform/ProcessRunner.h"
 #include "platform/SecretStore.h"
+#include "platform/WebAuthSession.h"
 #include "platform/WindowServer.h"
 #include "platform/Workspace.h"
-#include "platform/WebAuthSession.h"
 
-namespace platform {
+namespace zuroru::platform {
 
 struct Services {
     base::MainQueue* mainQueue = nullptr;
@@ -46,9 +46,17 @@ const Services& services();
 void install(const Services& services);
 
 // Shorthands for the common ones.
-inline base::MainQueue& mainQueue() { return *services().mainQueue; }
-inline base::Clock& clock() { return *services().clock; }
-inline Preferences& preferences() { return *services().preferences; }
-inline BundleInfo& bundle() { return *services().bundle; }
+inline base::MainQueue& mainQueue() {
+    return *services().mainQueue;
+}
+inline base::Clock& clock() {
+    return *services().clock;
+}
+inline Preferences& preferences() {
+    return *services().preferences;
+}
+inline BundleInfo& bundle() {
+    return *services().bundle;
+}
 
-}  // namespace platform
+}  // namespace zuroru::platform

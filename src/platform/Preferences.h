@@ -10,7 +10,7 @@
 
 #include <nlohmann/json.hpp>
 
-namespace platform {
+namespace zuroru::platform {
 
 using Bytes = std::vector<uint8_t>;
 
@@ -23,7 +23,7 @@ struct Dictionary {
 using PrefValue = std::variant<bool, int64_t, double, std::string, Bytes, Dictionary>;
 
 class Preferences {
-public:
+  public:
     virtual ~Preferences() = default;
     virtual std::optional<PrefValue> value(const std::string& key) const = 0;
     virtual void set(const std::string& key, PrefValue value) = 0;
@@ -38,7 +38,7 @@ public:
         return as<Dictionary>(key);
     }
 
-private:
+  private:
     template <class T>
     std::optional<T> as(const std::string& key) const {
         auto v = value(key);
@@ -47,4 +47,4 @@ private:
     }
 };
 
-}  // namespace platform
+}  // namespace zuroru::platform

@@ -5,7 +5,7 @@
 
 #include <glib.h>
 
-namespace platform {
+namespace zuroru::platform {
 namespace {
 
 using nlohmann::json;
@@ -163,4 +163,4 @@ std::string PreferencesCodec::serialize(const std::map<std::string, PrefValue>& 
     return root.dump(2) + "\n";
 }
 
-}  // namespace platform
+}  // namespace zuroru::platform

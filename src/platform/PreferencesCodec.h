@@ -16,7 +16,7 @@
 
 #include "platform/Preferences.h"
 
-namespace platform {
+namespace zuroru::platform {
 
 class PreferencesCodec {
   public:
@@ -46,4 +46,4 @@ class PreferencesCodec {
                                  std::vector<std::string>* unwritable = nullptr);
 };
 
-}  // namespace platform
+}  // namespace zuroru::platform

@@ -4,7 +4,7 @@
 #include <string>
 #include <vector>
 
-namespace platform {
+namespace zuroru::platform {
 
 struct ProcessResult {
     // Exit code, or the number of the signal that ended the child; -1 when it did not start.
@@ -21,4 +21,4 @@ class ProcessRunner {
                               double timeoutSeconds) = 0;
 };
 
-}  // namespace platform
+}  // namespace zuroru::platform

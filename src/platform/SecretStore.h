@@ -4,10 +4,10 @@
 #include <optional>
 #include <string>
 
-namespace platform {
+namespace zuroru::platform {
 
 class SecretStore {
-public:
+  public:
     virtual ~SecretStore() = default;
     virtual std::optional<std::string> lookup(const std::string& service,
                                               const std::string& account) = 0;
@@ -17,4 +17,4 @@ public:
                        const std::string& secret) = 0;
 };
 
-}  // namespace platform
+}  // namespace zuroru::platform

@@ -6,7 +6,7 @@
 #include <optional>
 #include <string>
 
-namespace platform {
+namespace zuroru::platform {
 
 struct WebAuthResult {
     std::optional<std::string> callbackURL;  // the link of the callback scheme
@@ -23,4 +23,4 @@ class WebAuthSession {
                        std::function<void(const WebAuthResult&)> done) = 0;
 };
 
-}  // namespace platform
+}  // namespace zuroru::platform

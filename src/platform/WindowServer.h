@@ -4,7 +4,7 @@
 #include <string>
 #include <vector>
 
-namespace platform {
+namespace zuroru::platform {
 
 struct WindowEntry {
     int64_t pid = 0;    // owner process; 0 when unknown
@@ -21,4 +21,4 @@ class WindowServer {
     virtual std::vector<WindowEntry> onScreenWindows() = 0;
 };
 
-}  // namespace platform
+}  // namespace zuroru::platform

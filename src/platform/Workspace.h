@@ -4,7 +4,7 @@
 #include <optional>
 #include <string>
 
-namespace platform {
+namespace zuroru::platform {
 
 struct RunningApp {
     std::string name;      // user-visible name; may be empty
@@ -22,4 +22,4 @@ class Workspace {
     virtual bool openURL(const std::string& url) = 0;
 };
 
-}  // namespace platform
+}  // namespace zuroru::platform

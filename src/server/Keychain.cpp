@@ -3,11 +3,13 @@
 #include <atomic>
 #include <mutex>
 
-#include "app/AppConfig.h"
 #include "base/Log.h"
 #include "base/NotificationCenter.h"
 #include "base/Utf8.h"
+#include "core/AppConfig.h"
 #include "platform/Platform.h"
+
+namespace zuroru {
 
 namespace {
 
@@ -64,3 +66,5 @@ void Keychain::resetForTesting() {
     cachedName.reset();
     writeFailed = false;
 }
+
+}  // namespace zuroru

@@ -5,6 +5,8 @@
 #include <optional>
 #include <string>
 
+namespace zuroru {
+
 namespace platform {
 class BundleInfo;
 }
@@ -30,3 +32,5 @@ class Keychain {
     // Forgets the computed service name and the failure memory (tests install other bundles).
     static void resetForTesting();
 };
+
+}  // namespace zuroru

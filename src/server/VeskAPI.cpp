@@ -2,12 +2,13 @@
 
 #include <algorithm>
 
-#include "app/AppConfig.h"
-#include "app/VeskState.h"
 #include "base/Utf8.h"
+#include "core/AppConfig.h"
+#include "core/VeskState.h"
 #include "platform/Platform.h"
 #include "server/Keychain.h"
-#include "watcher/SessionWatcher.h"
+
+namespace zuroru {
 
 using nlohmann::json;
 
@@ -50,7 +51,7 @@ json VeskAPI::call(const std::string& method, const std::string& path,
 
     platform::HttpRequest request;
     request.method = method;
-    request.url = SessionWatcher::relayURL(path).str();
+    request.url = AppConfig::relay(path).str();
     request.headers = {{"Cookie", "vesk_session=" + *token}, {"Accept", "application/json"}};
     if (body) {
         request.body = body->dump();  // throws on text that is not UTF-8, before any traffic
@@ -166,3 +167,5 @@ std::optional<int64_t> VeskAPI::runningServerJobs(std::stop_token stop) {
     }
     return running;
 }
+
+}  // namespace zuroru

@@ -15,6 +15,8 @@
 
 #include <nlohmann/json.hpp>
 
+namespace zuroru {
+
 class VeskAPI {
   public:
     // An error with a user-facing message (what()).
@@ -67,3 +69,5 @@ class VeskAPI {
     // one, else its first 200 bytes when they are valid UTF-8, else "".
     static std::string errorText(const std::string& body);
 };
+
+}  // namespace zuroru

@@ -2,6 +2,8 @@
 
 #include "platform/Platform.h"
 
+namespace zuroru {
+
 bool MacNotifier::enabled() {
     auto value = platform::preferences().value(notifyKey);
     if (!value) return true;
@@ -11,3 +13,5 @@ bool MacNotifier::enabled() {
     if (auto* number = std::get_if<double>(&*value)) return *number != 0.0;
     return true;
 }
+
+}  // namespace zuroru

@@ -1,4 +1,6 @@
 #pragma once
+
+namespace zuroru {
 // The user's switch for notifications about new assistant messages.
 
 class MacNotifier {
@@ -9,3 +11,5 @@ class MacNotifier {
     // value or one of any other type reads as true.
     static bool enabled();
 };
+
+}  // namespace zuroru

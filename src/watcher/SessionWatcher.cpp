@@ -3,13 +3,15 @@
 
 #include <algorithm>
 
-#include "app/AppConfig.h"
 #include "base/Task.h"
+#include "base/TaskGroup.h"
 #include "base/Uuid.h"
+#include "core/AppConfig.h"
 #include "platform/Platform.h"
 #include "server/Keychain.h"
 #include "watcher/MacNotifier.h"
-#include "watcher/RequestThreads.h"
+
+namespace zuroru {
 
 using nlohmann::json;
 
@@ -67,7 +69,7 @@ std::string queryValue(const std::string& id) {
 
 SessionWatcher::SessionWatcher(Runner runner) : runner_(std::move(runner)) {
     if (runner_) return;
-    threads_ = std::make_unique<RequestThreads>();
+    threads_ = std::make_unique<base::TaskGroup>();
     runner_ = [threads = threads_.get()](std::function<void(std::stop_token)> work) {
         threads->run(std::move(work));
     };
@@ -118,7 +120,7 @@ void SessionWatcher::get(const std::string& path, const std::string& token, Comp
                          const Runner& run) {
     platform::HttpRequest request;
     request.method = "GET";
-    request.url = relayURL(path).str();
+    request.url = AppConfig::relay(path).str();
     request.timeoutSeconds = requestTimeoutSeconds;
     request.headers = {{"Cookie", "vesk_session=" + token}, {"Accept", "application/json"}};
     auto work = [request = std::move(request), done = std::move(done)](std::stop_token stop) {
@@ -251,3 +253,5 @@ void SessionWatcher::messagesArrived(const Announcement& what, const std::option
     }
     if (onNotified) onNotified(static_cast<int64_t>(std::min(maxPerSession, assistant.size())));
 }
+
+}  // namespace zuroru

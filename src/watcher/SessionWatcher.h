@@ -11,7 +11,11 @@
 
 #include "base/Url.h"
 
-class RequestThreads;
+namespace zuroru {
+
+namespace base {
+class TaskGroup;
+}
 
 // Every 45 seconds the watcher asks the service for the user's sessions, compares each
 // session's message count and change stamp with what it stored last time, fetches the messages
@@ -67,10 +71,6 @@ class SessionWatcher : public std::enable_shared_from_this<SessionWatcher> {
     static constexpr const char* marksKey = "vesk.mac.seenSessions";
     static constexpr const char* lastIDKey = "vesk.mac.seenMessageID";
 
-    // The base URL, then "/api/vesk?path=" and the whole server path (its own query included)
-    // percent-encoded so that only ASCII letters and digits stay literal.
-    static base::Url relayURL(const std::string& path);
-
     // A member of a JSON object; a null value when `object` is not an object or lacks `key`,
     // so it reads as absent in string() and integer().
     static const nlohmann::json& member(const nlohmann::json& value, std::string_view key);
@@ -95,10 +95,12 @@ class SessionWatcher : public std::enable_shared_from_this<SessionWatcher> {
     void scheduleTick(uint64_t generation);
     void messagesArrived(const Announcement& what, const std::optional<nlohmann::json>& answer);
 
-    std::unique_ptr<RequestThreads> threads_;
+    std::unique_ptr<base::TaskGroup> threads_;
     Runner runner_;
     bool busy_ = false;
     // The generation of the running timer; ticks of an older one do nothing.
     std::optional<uint64_t> timer_;
     uint64_t generations_ = 0;
 };
+
+}  // namespace zuroru

@@ -6,9 +6,11 @@
 #include <cmath>
 #include <nlohmann/json.hpp>
 
-#include "app/AppConfig.h"
 #include "base/Graphemes.h"
+#include "core/AppConfig.h"
 #include "watcher/SessionWatcher.h"
+
+namespace zuroru {
 
 namespace {
 
@@ -61,16 +63,6 @@ std::string numberText(const nlohmann::json& value) {
 }
 
 }  // namespace
-
-base::Url SessionWatcher::relayURL(const std::string& path) {
-    std::string base = AppConfig::baseURL().str();
-    auto first = base.find_first_not_of('/');
-    auto last = base.find_last_not_of('/');
-    base = first == std::string::npos ? std::string() : base.substr(first, last - first + 1);
-    if (auto url = base::Url::parse(base + "/api/vesk?path=" + base::percentEncode(path)))
-        return *url;
-    return AppConfig::relay(path);
-}
 
 const nlohmann::json& SessionWatcher::member(const nlohmann::json& value, std::string_view key) {
     static const nlohmann::json absent;
@@ -129,3 +121,5 @@ std::string SessionWatcher::plain(const std::string& text, const std::string& fa
     if (head.size() == cleaned.size()) return cleaned;
     return head + "\u2026";
 }
+
+}  // namespace zuroru

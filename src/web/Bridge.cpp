@@ -8,6 +8,8 @@
 
 #include "web/EmbeddedText.h"
 
+namespace zuroru {
+
 namespace {
 
 void replaceAll(std::string& text, std::string_view key, std::string_view value) {
@@ -63,3 +65,5 @@ std::string Bridge::script(std::string_view version, std::string_view platform,
 std::string Bridge::integrationScript() {
     return std::string(embeddedText("integration.js"));
 }
+
+}  // namespace zuroru

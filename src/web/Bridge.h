@@ -4,6 +4,8 @@
 #include <string>
 #include <string_view>
 
+namespace zuroru {
+
 class Bridge {
   public:
     // The capabilities object this platform announces to the page.
@@ -23,3 +25,5 @@ class Bridge {
     // The page-integration script (notify, setBadge, window style, voice overlay watch).
     static std::string integrationScript();
 };
+
+}  // namespace zuroru

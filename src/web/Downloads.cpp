@@ -8,6 +8,8 @@
 
 #include "web/WebPolicy.h"
 
+namespace zuroru {
+
 namespace Downloads {
 
 std::string folder() {
@@ -34,3 +36,5 @@ std::optional<std::string> reserve(const std::string& folder, const std::string&
 }
 
 }  // namespace Downloads
+
+}  // namespace zuroru

@@ -5,6 +5,8 @@
 #include <optional>
 #include <string>
 
+namespace zuroru {
+
 namespace Downloads {
 
 // The user's Downloads folder, else the temporary folder.
@@ -15,3 +17,5 @@ std::string folder();
 std::optional<std::string> reserve(const std::string& folder, const std::string& suggested);
 
 }  // namespace Downloads
+
+}  // namespace zuroru

@@ -1,8 +1,10 @@
 #include "web/WeakMessageHandler.h"
 
-#include "app/AppConfig.h"
 #include "base/Log.h"
+#include "core/AppConfig.h"
 #include "web/WebViewController.h"
+
+namespace zuroru {
 
 void WeakMessageHandler::receive(const ScriptMessage& message) const {
     if (!message.isMainFrame || !AppConfig::isTrustedOrigin(message.protocol, message.host)) {
@@ -32,3 +34,5 @@ nlohmann::json WeakMessageHandler::authMessage(const nlohmann::json& body) {
     }
     return {{"type", action == "signout" ? "signOut" : "signIn"}};
 }
+
+}  // namespace zuroru

@@ -6,6 +6,8 @@
 
 #include <nlohmann/json.hpp>
 
+namespace zuroru {
+
 class WebViewController;
 
 // One message as the web engine delivered it, with the frame it came from.
@@ -32,3 +34,5 @@ class WeakMessageHandler {
     std::string name_;
     std::weak_ptr<WebViewController> target_;
 };
+
+}  // namespace zuroru

@@ -9,6 +9,8 @@
 
 #include <nlohmann/json.hpp>
 
+namespace zuroru {
+
 struct Cookie {
     std::string name, value, domain, path = "/";
     std::optional<double> expires;  // seconds since 1970; absent: a session cookie
@@ -57,3 +59,5 @@ class WebPage {
     virtual void hideError() = 0;
     virtual void openExternally(const std::string& url) = 0;
 };
+
+}  // namespace zuroru

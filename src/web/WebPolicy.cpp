@@ -4,7 +4,9 @@
 #include <cctype>
 #include <regex>
 
-#include "app/AppConfig.h"
+#include "core/AppConfig.h"
+
+namespace zuroru {
 
 namespace WebPolicy {
 namespace {
@@ -156,3 +158,5 @@ std::string downloadCandidate(const std::string& name, int n) {
 }
 
 }  // namespace WebPolicy
+
+}  // namespace zuroru

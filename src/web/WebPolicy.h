@@ -10,6 +10,8 @@
 
 #include "base/Url.h"
 
+namespace zuroru {
+
 namespace WebPolicy {
 
 // The host whose pages are the identity provider's sign-in (a sign-in start wherever it is).
@@ -86,3 +88,5 @@ std::string downloadBaseName(std::string_view suggested);
 std::string downloadCandidate(const std::string& name, int n);
 
 }  // namespace WebPolicy
+
+}  // namespace zuroru

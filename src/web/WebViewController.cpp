@@ -8,11 +8,13 @@
 #include <fstream>
 
 #include "account/AuthManager.h"
-#include "app/AppConfig.h"
 #include "base/Log.h"
+#include "core/AppConfig.h"
 #include "platform/Platform.h"
 #include "server/Keychain.h"
 #include "web/Bridge.h"
+
+namespace zuroru {
 
 using nlohmann::json;
 
@@ -457,3 +459,5 @@ void WebViewController::handle(const json& message) {
         if (onBadge) onBadge(count);
     }
 }
+
+}  // namespace zuroru

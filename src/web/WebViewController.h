@@ -12,10 +12,12 @@
 
 #include <nlohmann/json.hpp>
 
-#include "app/MainWindow.h"
 #include "base/NotificationCenter.h"
+#include "core/MainWindow.h"
 #include "web/WebPage.h"
 #include "web/WebPolicy.h"
+
+namespace zuroru {
 
 class WebViewController : public ChatView, public std::enable_shared_from_this<WebViewController> {
   public:
@@ -90,3 +92,5 @@ class WebViewController : public ChatView, public std::enable_shared_from_this<W
     std::optional<std::string> pendingAdopt_;
     base::NotificationCenter::Token sessionObserver_, reloadObserver_;
 };
+
+}  // namespace zuroru

@@ -5,9 +5,11 @@
 
 #include <nlohmann/json.hpp>
 
-#include "app/AppConfig.h"
 #include "base/Url.h"
+#include "core/AppConfig.h"
 #include "fakes/FakePlatform.h"
+
+namespace zuroru {
 
 namespace fakes {
 
@@ -28,3 +30,5 @@ class ConfigFixture : public testing::Test {
 };
 
 }  // namespace fakes
+
+}  // namespace zuroru

@@ -10,6 +10,8 @@
 
 #include "platform/Platform.h"
 
+namespace zuroru {
+
 namespace fakes {
 
 class FakeClipboard : public platform::Clipboard {
@@ -133,3 +135,5 @@ struct FakeDevice {
 };
 
 }  // namespace fakes
+
+}  // namespace zuroru

@@ -1,1 +1,3 @@
 #include "FakePlatform.h"
+
+namespace zuroru {}  // namespace zuroru

@@ -12,10 +12,12 @@
 #include "platform/MemoryPreferences.h"
 #include "platform/Platform.h"
 
+namespace zuroru {
+
 namespace fakes {
 
 class FakeBundle : public platform::BundleInfo {
-public:
+  public:
     std::optional<nlohmann::json> value(const std::string& key) const override {
         if (!values.contains(key)) return std::nullopt;
         return values.at(key);
@@ -24,7 +26,7 @@ public:
 };
 
 class FakeNotifier : public platform::Notifier {
-public:
+  public:
     void requestPermission() override { ++permissionRequests; }
     void deliver(const platform::UserNotification& n) override {
         std::lock_guard lock(mutex);
@@ -39,13 +41,13 @@ public:
 };
 
 class FakeBadge : public platform::DockBadge {
-public:
+  public:
     void setBadge(const std::optional<std::string>& text) override { badge = text; }
     std::optional<std::string> badge;
 };
 
 class FakeSecretStore : public platform::SecretStore {
-public:
+  public:
     std::optional<std::string> lookup(const std::string& service,
                                       const std::string& account) override {
         std::lock_guard lock(mutex);
@@ -71,7 +73,7 @@ public:
 
 // Answers each request with `handler` and records it.
 class FakeHttpTransport : public platform::HttpTransport {
-public:
+  public:
     using Handler = std::function<platform::HttpResponse(const platform::HttpRequest&)>;
     platform::HttpResponse send(const platform::HttpRequest& request, std::stop_token) override {
         Handler h;
@@ -80,7 +82,8 @@ public:
             requests.push_back(request);
             h = handler;
         }
-        if (!h) throw platform::TransportError(platform::TransportError::Kind::Connect, "no handler");
+        if (!h)
+            throw platform::TransportError(platform::TransportError::Kind::Connect, "no handler");
         return h(request);
     }
     std::vector<platform::HttpRequest> recorded() {
@@ -95,8 +98,8 @@ public:
 struct FakePlatform {
     FakePlatform() : mainQueue(&clock) { install(); }
     void install() {
-        platform::Services s{&mainQueue, &clock, &preferences, &bundle, &notifier, &badge, &secrets,
-                             &http};
+        platform::Services s{&mainQueue, &clock, &preferences, &bundle,
+                             &notifier,  &badge, &secrets,     &http};
         device.wire(s);
         platform::install(s);
     }
@@ -113,3 +116,5 @@ struct FakePlatform {
 };
 
 }  // namespace fakes
+
+}  // namespace zuroru

@@ -3,12 +3,14 @@
 // application's active/hidden flags.
 #include <vector>
 
-#include "app/MainWindow.h"
+#include "core/MainWindow.h"
+
+namespace zuroru {
 
 namespace fakes {
 
 class FakeChatView : public ChatView {
-public:
+  public:
     double zoom() const override { return zoomLevel; }
     void setZoom(double z) override { zoomLevel = z; }
     void reloadPage() override { ++reloads; }
@@ -20,7 +22,7 @@ public:
 };
 
 class FakeMainWindow : public MainWindow {
-public:
+  public:
     bool isVisible() const override { return visible; }
     bool isKey() const override { return key; }
     bool isMiniaturized() const override { return miniaturized; }
@@ -57,7 +59,7 @@ public:
 };
 
 class FakeAppShell : public AppShell {
-public:
+  public:
     MainWindow& buildMainWindow(const WindowSpec& s) override {
         spec = s;
         ++builds;
@@ -84,3 +86,5 @@ public:
 };
 
 }  // namespace fakes
+
+}  // namespace zuroru

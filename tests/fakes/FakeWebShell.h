@@ -12,6 +12,8 @@
 #include "platform/Platform.h"
 #include "web/WebPage.h"
 
+namespace zuroru {
+
 namespace fakes {
 
 // Records each alert; the test answers it later (or never).
@@ -157,3 +159,5 @@ inline std::string FakeWebAuthSession::lastState() const {
 }
 
 }  // namespace fakes
+
+}  // namespace zuroru

@@ -8,13 +8,15 @@
 #include "support/DevService.h"
 #include "support/WaitFor.h"
 
+using namespace zuroru;
+
 using namespace testsupport;
 using namespace std::chrono_literals;
 
 namespace {
 
 class ApplicationGuiTest : public testing::Test {
-protected:
+  protected:
     void SetUp() override {
         if (!haveDisplay()) GTEST_SKIP() << "needs the headless session of scripts/test";
     }

@@ -11,6 +11,8 @@
 #include "support/DevService.h"
 #include "support/WaitFor.h"
 
+using namespace zuroru;
+
 using namespace testsupport;
 using namespace std::chrono_literals;
 

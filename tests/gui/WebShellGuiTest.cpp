@@ -16,6 +16,8 @@
 #include "support/Files.h"
 #include "support/WaitFor.h"
 
+using namespace zuroru;
+
 using namespace testsupport;
 using namespace std::chrono_literals;
 using nlohmann::json;

@@ -12,15 +12,17 @@
 #include <string>
 
 #include "device/DeviceAgent.h"
-#include "device/Proc.h"
+#include "linux/adapters/DesktopWorkspace.h"
+#include "linux/adapters/GtkSelectionClipboard.h"
+#include "linux/adapters/PixbufImageDecoder.h"
+#include "linux/adapters/Proc.h"
+#include "linux/adapters/X11WindowServer.h"
+#include "linux/adapters/X11Windows.h"
+#include "linux/shell/device/GtkOwnerPrompt.h"
 #include "platform/Platform.h"
-#include "platform/linux/DesktopWorkspace.h"
-#include "platform/linux/GtkSelectionClipboard.h"
-#include "platform/linux/PixbufImageDecoder.h"
-#include "platform/linux/X11WindowServer.h"
-#include "platform/linux/X11Windows.h"
-#include "platform/linux/device/GtkOwnerPrompt.h"
 #include "support/MainLoop.h"
+
+using namespace zuroru;
 
 namespace {
 
@@ -29,7 +31,7 @@ using testsupport::runMainLoopUntil;
 class DesktopAdaptersTest : public testing::Test {
   protected:
     void SetUp() override {
-        if (!gtk_init_check(nullptr, nullptr) || !platform::x11::display())
+        if (!gtk_init_check(nullptr, nullptr) || !adapters::x11::display())
             GTEST_SKIP() << "needs an X11 display";
     }
     void TearDown() override {
@@ -45,13 +47,13 @@ class DesktopAdaptersTest : public testing::Test {
         gtk_window_present_with_time(GTK_WINDOW(w), GDK_CURRENT_TIME);
         windows.push_back(w);
         Window xid = GDK_WINDOW_XID(gtk_widget_get_window(w));
-        EXPECT_TRUE(runMainLoopUntil([xid] { return platform::x11::activeWindow() == xid; }))
+        EXPECT_TRUE(runMainLoopUntil([xid] { return adapters::x11::activeWindow() == xid; }))
             << title;
         return xid;
     }
     std::vector<platform::WindowEntry> ours() {
         std::vector<platform::WindowEntry> mine;
-        for (const auto& e : platform::X11WindowServer().onScreenWindows())
+        for (const auto& e : adapters::X11WindowServer().onScreenWindows())
             if (e.pid == getpid()) mine.push_back(e);
         return mine;
     }
@@ -61,7 +63,7 @@ class DesktopAdaptersTest : public testing::Test {
 TEST_F(DesktopAdaptersTest, FrontmostApplicationAndWindowListFollowTheActiveWindow) {
     showWindow("Probe one \u2713");
     showWindow("Probe two");
-    auto app = platform::DesktopWorkspace().frontmostApplication();
+    auto app = adapters::DesktopWorkspace().frontmostApplication();
     ASSERT_TRUE(app);
     EXPECT_EQ(app->pid, getpid());
     EXPECT_FALSE(app->name.empty());
@@ -89,23 +91,23 @@ TEST_F(DesktopAdaptersTest, DesktopFileIdentifiesAnApplicationByItsWindowClass) 
                         nullptr);
     // The desktop-file index notices new files a moment later.
     runMainLoopUntil([] {
-        return platform::DesktopWorkspace::identify({7, "", "x", "ProbeClass"}).bundleID ==
+        return adapters::DesktopWorkspace::identify({7, "", "x", "ProbeClass"}).bundleID ==
                "probeclass";
     });
-    auto byWMClass = platform::DesktopWorkspace::identify({123, "", "probe", "probewm"});
+    auto byWMClass = adapters::DesktopWorkspace::identify({123, "", "probe", "probewm"});
     EXPECT_EQ(byWMClass, (platform::RunningApp{"Probe Editor", "org.example.Probe", 123}));
-    auto byID = platform::DesktopWorkspace::identify({7, "", "x", "ProbeClass"});
+    auto byID = adapters::DesktopWorkspace::identify({7, "", "x", "ProbeClass"});
     EXPECT_EQ(byID, (platform::RunningApp{"Probe Class", "probeclass", 7}));
-    auto byGtkID = platform::DesktopWorkspace::identify({8, "org.example.Probe", "", ""});
+    auto byGtkID = adapters::DesktopWorkspace::identify({8, "org.example.Probe", "", ""});
     EXPECT_EQ(byGtkID.bundleID, "org.example.Probe");
-    auto none = platform::DesktopWorkspace::identify({9, "", "zz-none", "ZzNone"});
+    auto none = adapters::DesktopWorkspace::identify({9, "", "zz-none", "ZzNone"});
     EXPECT_EQ(none, (platform::RunningApp{"ZzNone", "", 9}));
     unlink((apps + "/org.example.Probe.desktop").c_str());
     unlink((apps + "/probeclass.desktop").c_str());
 }
 
 TEST_F(DesktopAdaptersTest, ClipboardRoundTripsText) {
-    platform::GtkSelectionClipboard clipboard;
+    adapters::GtkSelectionClipboard clipboard;
     clipboard.setText("h\u00e9llo \U0001F600");
     std::optional<std::optional<std::string>> got;
     clipboard.requestText([&](std::optional<std::string> text) { got = text; });
@@ -150,7 +152,7 @@ std::vector<GtkWidget*> ownerDialogs() {
 
 TEST_F(DesktopAdaptersTest, OwnerQuestionDialogSendsDismissesAndTimesOut) {
     using Kind = platform::OwnerReply::Kind;
-    platform::GtkOwnerPrompt prompt;
+    shell::GtkOwnerPrompt prompt;
     std::vector<platform::OwnerReply> replies;
     auto record = [&](const platform::OwnerReply& r) { replies.push_back(r); };
 
@@ -204,7 +206,7 @@ TEST_F(DesktopAdaptersTest, ImagesDecodeToTheirSize) {
     std::string bytes(png, size);
     g_free(png);
 
-    platform::PixbufImageDecoder decoder;
+    adapters::PixbufImageDecoder decoder;
     EXPECT_EQ(decoder.decodedSize(bytes), (platform::PixelSize{3, 2}));
     EXPECT_EQ(decoder.decodedSize(bytes.substr(0, bytes.size() / 2)), std::nullopt);
     EXPECT_EQ(decoder.decodedSize("not an image"), std::nullopt);
@@ -218,15 +220,15 @@ class NoBundle : public platform::BundleInfo {
 
 TEST_F(DesktopAdaptersTest, ScreenshotThroughTheImageTools) {
     NoBundle bundle;
-    ProcRunner processes;
-    platform::PixbufImageDecoder images;
+    adapters::ProcRunner processes;
+    adapters::PixbufImageDecoder images;
     platform::Services services;
     services.bundle = &bundle;
     services.processes = &processes;
     services.images = &images;
     platform::install(services);
 
-    Display* x = platform::x11::display();
+    Display* x = adapters::x11::display();
     int width = DisplayWidth(x, DefaultScreen(x)), height = DisplayHeight(x, DefaultScreen(x));
     double scale = std::min(1.0, 1600.0 / std::max(width, height));
     auto outcome = DeviceAgent::screenshot();

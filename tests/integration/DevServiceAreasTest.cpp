@@ -7,6 +7,8 @@
 
 #include "support/DevService.h"
 
+using namespace zuroru;
+
 namespace {
 
 using nlohmann::json;

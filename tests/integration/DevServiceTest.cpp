@@ -10,6 +10,8 @@
 #include "support/DevService.h"
 #include "support/WaitFor.h"
 
+using namespace zuroru;
+
 namespace {
 
 using nlohmann::json;

@@ -6,17 +6,19 @@
 #include <map>
 #include <mutex>
 
-#include "app/AppConfig.h"
-#include "app/VeskState.h"
 #include "base/Clock.h"
+#include "core/AppConfig.h"
+#include "core/VeskState.h"
 #include "device/DeviceAgent.h"
+#include "linux/adapters/CurlTransport.h"
+#include "linux/adapters/GlibMainQueue.h"
 #include "platform/MemoryPreferences.h"
 #include "platform/Platform.h"
-#include "platform/linux/CurlTransport.h"
-#include "platform/linux/GlibMainQueue.h"
 #include "server/Keychain.h"
 #include "support/DevService.h"
 #include "support/MainLoop.h"
+
+using namespace zuroru;
 
 namespace {
 
@@ -108,12 +110,12 @@ class DeviceAgentServiceTest : public testing::Test {
 
     testsupport::DevService service;
     base::SteadyClock clock;
-    platform::GlibMainQueue mainQueue;
+    adapters::GlibMainQueue mainQueue;
     platform::MemoryPreferences preferences;
     Bundle bundle;
     SilentNotifier notifier;
     MemorySecrets secrets;
-    platform::CurlTransport http;
+    adapters::CurlTransport http;
     MemoryClipboard clipboard;
     std::shared_ptr<DeviceAgent> agent;
 };

@@ -5,7 +5,9 @@
 
 #include <glib.h>
 
-#include "platform/linux/GlibLog.h"
+#include "linux/adapters/GlibLog.h"
+
+using namespace zuroru;
 
 namespace {
 
@@ -28,7 +30,7 @@ TEST_F(GlibLogDeathTest, messageIsAFieldNeverAFormat) {
     EXPECT_EXIT(
         {
             g_log_set_writer_func(printFields, nullptr, nullptr);
-            platform::linux_::installGlibLogSink("ai.vesk.zuroru.mac");
+            adapters::installGlibLogSink("ai.vesk.zuroru.mac");
             base::log(base::LogLevel::Error, "auth", "sign-in failed: 100% %s %n");
             std::exit(0);
         },
@@ -41,7 +43,7 @@ TEST_F(GlibLogDeathTest, levelsMapToGlibLevels) {
     EXPECT_EXIT(
         {
             g_log_set_writer_func(printFields, nullptr, nullptr);
-            platform::linux_::installGlibLogSink("d");
+            adapters::installGlibLogSink("d");
             base::log("plain");
             base::log(base::LogLevel::Debug, "", "detail");
             std::exit(0);

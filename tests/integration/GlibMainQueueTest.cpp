@@ -5,11 +5,13 @@
 
 #include <gtest/gtest.h>
 
-#include "platform/linux/GlibMainQueue.h"
+#include "linux/adapters/GlibMainQueue.h"
 #include "support/MainLoop.h"
 
+using namespace zuroru;
+
 using namespace std::chrono_literals;
-using platform::GlibMainQueue;
+using adapters::GlibMainQueue;
 using testsupport::runMainLoopUntil;
 
 namespace {

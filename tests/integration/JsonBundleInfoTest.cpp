@@ -5,12 +5,14 @@
 
 #include <gtest/gtest.h>
 
-#include "platform/linux/JsonBundleInfo.h"
+#include "linux/adapters/JsonBundleInfo.h"
 #include "support/LogCapture.h"
 #include "support/TempDir.h"
 
+using namespace zuroru;
+
+using adapters::JsonBundleInfo;
 using nlohmann::json;
-using platform::JsonBundleInfo;
 using testsupport::LogCapture;
 using testsupport::TempDir;
 

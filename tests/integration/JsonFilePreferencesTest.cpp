@@ -7,23 +7,24 @@
 
 #include <gtest/gtest.h>
 
-#include "platform/linux/JsonFilePreferences.h"
+#include "linux/adapters/JsonFilePreferences.h"
 #include "support/Files.h"
 #include "support/LogCapture.h"
 #include "support/TempDir.h"
 
+using namespace zuroru;
+
+using adapters::JsonFilePreferences;
 using nlohmann::json;
 using platform::Bytes;
 using platform::Dictionary;
-using platform::JsonFilePreferences;
 using platform::PrefValue;
 using testsupport::LogCapture;
 using testsupport::readFile;
-using testsupport::writeFile;
 using testsupport::TempDir;
+using testsupport::writeFile;
 
 namespace {
-
 
 mode_t modeOf(const std::string& path) {
     struct stat st {};

@@ -8,15 +8,17 @@
 #include <gio/gio.h>
 #include <gtest/gtest.h>
 
-#include "platform/linux/GlibMainQueue.h"
-#include "platform/linux/LibnotifyNotifier.h"
+#include "linux/adapters/GlibMainQueue.h"
+#include "linux/adapters/LibnotifyNotifier.h"
 #include "support/ChildProcess.h"
 #include "support/LogCapture.h"
 #include "support/MainLoop.h"
 #include "support/SessionBus.h"
 
-using platform::GlibMainQueue;
-using platform::LibnotifyNotifier;
+using namespace zuroru;
+
+using adapters::GlibMainQueue;
+using adapters::LibnotifyNotifier;
 using platform::UserNotification;
 using testsupport::runMainLoopUntil;
 
@@ -188,8 +190,10 @@ std::unique_ptr<testsupport::ChildProcess> startPrivateBus() {
     std::string address;
     for (int i = 0; i < 500 && address.empty(); ++i) {
         auto out = bus->output();
-        if (auto nl = out.find('\n'); nl != std::string::npos) address = out.substr(0, nl);
-        else std::this_thread::sleep_for(std::chrono::milliseconds(20));  // waiting for output
+        if (auto nl = out.find('\n'); nl != std::string::npos)
+            address = out.substr(0, nl);
+        else
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));  // waiting for output
     }
     if (address.empty()) return nullptr;
     setenv("DBUS_SESSION_BUS_ADDRESS", address.c_str(), 1);

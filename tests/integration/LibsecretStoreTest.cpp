@@ -1,6 +1,6 @@
 // The secret store on a real Secret Service (gnome-keyring, started unlocked by the test
 // session), and its time bound on a private bus where the service is missing or never answers.
-#include "platform/linux/LibsecretStore.h"
+#include "linux/adapters/LibsecretStore.h"
 
 #include <gio/gio.h>
 #include <gtest/gtest.h>
@@ -16,12 +16,14 @@
 #include <sstream>
 #include <string>
 
-#include "app/AppConfig.h"
 #include "base/Log.h"
+#include "core/AppConfig.h"
 #include "fakes/FakePlatform.h"
 #include "server/Keychain.h"
 #include "support/ChildProcess.h"
 #include "support/TempDir.h"
+
+using namespace zuroru;
 
 namespace {
 
@@ -60,14 +62,14 @@ class LibsecretStoreTest : public testing::Test {
             GTEST_SKIP() << "no session bus (run inside scripts/lib/headless)";
         static std::atomic<int> counter{0};
         service = "zuroru-test-" + std::to_string(::getpid()) + "-" + std::to_string(++counter);
-        store.emplace(platform::LibsecretStore::Options{"ai.vesk.zuroru.Test", "ZuroRU test", 5s});
+        store.emplace(adapters::LibsecretStore::Options{"ai.vesk.zuroru.Test", "ZuroRU test", 5s});
     }
     void TearDown() override {
         if (store) store->remove(service, "vesk_session");
     }
 
     std::string service;
-    std::optional<platform::LibsecretStore> store;
+    std::optional<adapters::LibsecretStore> store;
 };
 
 TEST_F(LibsecretStoreTest, StoresLooksUpAndRemoves) {
@@ -168,7 +170,7 @@ class LibsecretStoreChild : public testing::Test {
 };
 
 TEST_F(LibsecretStoreChild, WithoutASecretServiceNothingIsStored) {
-    platform::LibsecretStore store({"ai.vesk.zuroru.Test", "ZuroRU test", 5s});
+    adapters::LibsecretStore store({"ai.vesk.zuroru.Test", "ZuroRU test", 5s});
     EXPECT_FALSE(store.store("svc", "vesk_session", "never-logged-token"));
     EXPECT_EQ(store.lookup("svc", "vesk_session"), std::nullopt);
     store.remove("svc", "vesk_session");
@@ -203,7 +205,7 @@ TEST_F(LibsecretStoreChild, ASilentSecretServiceIsGivenUpInTime) {
     ASSERT_TRUE(owned) << error->message;
     g_variant_unref(owned);
 
-    platform::LibsecretStore store({"ai.vesk.zuroru.Test", "ZuroRU test", 1s});
+    adapters::LibsecretStore store({"ai.vesk.zuroru.Test", "ZuroRU test", 1s});
     bool stored = true;
     // D-Bus itself would give up only after 25 s; the store's own bound ends each call.
     EXPECT_LT(timed([&] { stored = store.store("svc", "vesk_session", "never-logged"); }), 10s);

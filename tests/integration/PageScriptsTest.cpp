@@ -8,6 +8,8 @@
 
 #include "web/Bridge.h"
 
+using namespace zuroru;
+
 using nlohmann::json;
 
 namespace {

@@ -4,7 +4,9 @@
 #include <chrono>
 #include <string>
 
-#include "device/Proc.h"
+#include "linux/adapters/Proc.h"
+
+using namespace zuroru;
 
 namespace {
 
@@ -14,14 +16,14 @@ double secondsSince(Clock::time_point start) {
     return std::chrono::duration<double>(Clock::now() - start).count();
 }
 
-Proc::Result sh(const std::string& script, double timeout = 20) {
-    return Proc::run("/bin/sh", {"-c", script}, timeout);
+adapters::Proc::Result sh(const std::string& script, double timeout = 20) {
+    return adapters::Proc::run("/bin/sh", {"-c", script}, timeout);
 }
 
 TEST(ProcTest, StatusesAndTrimmedStreams) {
     struct Case {
         const char* script;
-        Proc::Result expected;
+        adapters::Proc::Result expected;
     } cases[] = {
         {"printf '  hello\\n\\n'; printf ' oops \\n' >&2", {0, "hello", "oops"}},
         {"exit 3", {3, "", ""}},
@@ -34,18 +36,18 @@ TEST(ProcTest, StatusesAndTrimmedStreams) {
 }
 
 TEST(ProcTest, ArgumentsReachTheToolUntouchedWithoutAShell) {
-    auto r = Proc::run("/bin/echo", {"$HOME", "a b", "*", "`id`"}, 10);
+    auto r = adapters::Proc::run("/bin/echo", {"$HOME", "a b", "*", "`id`"}, 10);
     EXPECT_EQ(r.code, 0);
     EXPECT_EQ(r.out, "$HOME a b * `id`");
 }
 
 TEST(ProcTest, MissingOrUnrunnableToolReportsMinusOneAndTheLaunchError) {
-    auto missing = Proc::run("/nonexistent/tool", {"x"}, 5);
+    auto missing = adapters::Proc::run("/nonexistent/tool", {"x"}, 5);
     EXPECT_EQ(missing.code, -1);
     EXPECT_EQ(missing.out, "");
     EXPECT_EQ(missing.err, "/nonexistent/tool: No such file or directory");
 
-    auto folder = Proc::run("/tmp", {}, 5);
+    auto folder = adapters::Proc::run("/tmp", {}, 5);
     EXPECT_EQ(folder.code, -1);
     EXPECT_EQ(folder.err, "/tmp: Permission denied");
 }
@@ -74,7 +76,7 @@ TEST(ProcTest, ChildIgnoringTheTerminateSignalIsKilledAfterTheGrace) {
     auto start = Clock::now();
     auto r = sh("trap '' TERM; echo ready; while :; do sleep 0.05; done", 0.3);
     EXPECT_EQ(r.code, 9);
-    EXPECT_GE(secondsSince(start), Proc::terminateGrace);
+    EXPECT_GE(secondsSince(start), adapters::Proc::terminateGrace);
     EXPECT_LT(secondsSince(start), 15.0);
 }
 

@@ -13,6 +13,8 @@
 #include "platform/Platform.h"
 #include "support/TempDir.h"
 
+using namespace zuroru;
+
 namespace {
 
 namespace fs = std::filesystem;

@@ -2,13 +2,15 @@
 // sessions, and the stand-in's sessions area itself.
 #include <gtest/gtest.h>
 
-#include "app/AppConfig.h"
+#include "base/TaskGroup.h"
+#include "core/AppConfig.h"
 #include "fakes/FakePlatform.h"
-#include "platform/linux/CurlTransport.h"
+#include "linux/adapters/CurlTransport.h"
 #include "server/Keychain.h"
 #include "support/DevService.h"
-#include "watcher/RequestThreads.h"
 #include "watcher/SessionWatcher.h"
+
+using namespace zuroru;
 
 namespace {
 
@@ -105,8 +107,8 @@ class SessionWatcherServiceTest : public ::testing::Test {
 
     DevService service;
     fakes::FakePlatform fake;
-    platform::CurlTransport http;
-    RequestThreads threads;
+    adapters::CurlTransport http;
+    base::TaskGroup threads;
     std::shared_ptr<SessionWatcher> watcher;
 };
 

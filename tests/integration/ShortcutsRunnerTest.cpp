@@ -6,9 +6,11 @@
 #include <fstream>
 
 #include "device/DeviceAgent.h"
-#include "device/Proc.h"
+#include "linux/adapters/Proc.h"
 #include "platform/Platform.h"
 #include "support/TempDir.h"
+
+using namespace zuroru;
 
 namespace {
 
@@ -19,9 +21,9 @@ class ShortcutsRunnerTest : public testing::Test {
   protected:
     void SetUp() override { fs::create_directories(folder); }
     // The runner with this test's data folder (the application id comes from the build's bundle).
-    Proc::Result shortcuts(std::vector<std::string> args, double timeout = 30) {
+    adapters::Proc::Result shortcuts(std::vector<std::string> args, double timeout = 30) {
         args.insert(args.begin(), {"XDG_DATA_HOME=" + data.path(), runner});
-        return Proc::run("/usr/bin/env", args, timeout);
+        return adapters::Proc::run("/usr/bin/env", args, timeout);
     }
     void script(const std::string& name, const std::string& body, bool executable = true) {
         std::ofstream(folder + "/" + name) << "#!/bin/sh\n" << body << "\n";
@@ -37,13 +39,13 @@ class ShortcutsRunnerTest : public testing::Test {
 };
 
 TEST_F(ShortcutsRunnerTest, ListsExecutableFilesByName) {
-    EXPECT_EQ(shortcuts({"list"}), (Proc::Result{0, "", ""}));
+    EXPECT_EQ(shortcuts({"list"}), (adapters::Proc::Result{0, "", ""}));
     script("b.sh", "true");
     script("Alpha Beta", "true");
     script(".hidden", "true");
     script("notes.txt", "true", false);
     fs::create_directories(folder + "/folder");
-    EXPECT_EQ(shortcuts({"list"}), (Proc::Result{0, "Alpha Beta\nb.sh", ""}));
+    EXPECT_EQ(shortcuts({"list"}), (adapters::Proc::Result{0, "Alpha Beta\nb.sh", ""}));
 }
 
 TEST_F(ShortcutsRunnerTest, RunsWithInputAndWritesOutputOnlyWhenThereIsSome) {
@@ -54,18 +56,18 @@ TEST_F(ShortcutsRunnerTest, RunsWithInputAndWritesOutputOnlyWhenThereIsSome) {
 
     EXPECT_EQ(
         shortcuts({"run", "Echo", "--output-path", work / "out", "--input-path", work / "in.txt"}),
-        (Proc::Result{0, "", ""}));
+        (adapters::Proc::Result{0, "", ""}));
     EXPECT_EQ(read(work / "out"), "got: héllo");
 
     EXPECT_EQ(shortcuts({"run", "Echo", "--output-path", work / "out2"}).code, 0);
     EXPECT_EQ(read(work / "out2"), "got: ");  // standard input is empty without an input file
 
     EXPECT_EQ(shortcuts({"run", "Quiet", "--output-path", work / "none"}),
-              (Proc::Result{0, "", "to the log"}));
+              (adapters::Proc::Result{0, "", "to the log"}));
     EXPECT_FALSE(fs::exists(work / "none"));
 
     EXPECT_EQ(shortcuts({"run", "Fails", "--output-path", work / "f"}),
-              (Proc::Result{3, "", "broken"}));
+              (adapters::Proc::Result{3, "", "broken"}));
     EXPECT_EQ(read(work / "f"), "partial\n");
 }
 
@@ -77,7 +79,7 @@ TEST_F(ShortcutsRunnerTest, RefusesNamesOutsideTheFolderAndBadUsage) {
     chmod((data / "ai.vesk.zuroru/evil/x").c_str(), 0755);
     struct Case {
         std::vector<std::string> args;
-        Proc::Result expected;
+        adapters::Proc::Result expected;
     } cases[] = {
         {{"run", "../evil/x", "--output-path", work / "o"},
          {2, "", "not a Shortcut name: ../evil/x"}},
@@ -120,7 +122,7 @@ class MappedRunner : public platform::ProcessRunner {
         EXPECT_EQ(path, DeviceAgent::shortcutsTool());
         std::vector<std::string> full = {"XDG_DATA_HOME=" + data_, runner};
         full.insert(full.end(), args.begin(), args.end());
-        return Proc::run("/usr/bin/env", full, timeout);
+        return adapters::Proc::run("/usr/bin/env", full, timeout);
     }
 
   private:

@@ -5,11 +5,13 @@
 #include <gio/gio.h>
 #include <gtest/gtest.h>
 
-#include "platform/linux/UnityLauncherBadge.h"
+#include "linux/adapters/UnityLauncherBadge.h"
 #include "support/MainLoop.h"
 #include "support/SessionBus.h"
 
-using platform::UnityLauncherBadge;
+using namespace zuroru;
+
+using adapters::UnityLauncherBadge;
 using testsupport::runMainLoopUntil;
 
 namespace {

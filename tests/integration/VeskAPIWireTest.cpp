@@ -11,12 +11,14 @@
 #include <set>
 #include <thread>
 
-#include "app/AppConfig.h"
+#include "core/AppConfig.h"
 #include "fakes/FakePlatform.h"
-#include "platform/linux/CurlTransport.h"
+#include "linux/adapters/CurlTransport.h"
 #include "server/Keychain.h"
 #include "server/VeskAPI.h"
 #include "support/DevService.h"
+
+using namespace zuroru;
 
 namespace {
 
@@ -65,7 +67,7 @@ class VeskAPIWireTest : public testing::Test {
 
     DevService service;
     fakes::FakePlatform fake;
-    platform::CurlTransport curl;
+    adapters::CurlTransport curl;
     std::string token;
 };
 
@@ -187,7 +189,7 @@ TEST_F(VeskAPIWireTest, AJobLostSixTimesIsReportedEvenWithSuccessesBetween) {
 }
 
 TEST_F(VeskAPIWireTest, BodiesOverTheCapAreRefused) {
-    platform::CurlTransport small(4096);
+    adapters::CurlTransport small(4096);
     auto request = [&](size_t size) {
         service.addFault({{"path", "/jobs"},
                           {"status", 200},

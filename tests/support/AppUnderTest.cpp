@@ -9,6 +9,8 @@
 #include "support/Files.h"
 #include "support/WaitFor.h"
 
+namespace zuroru {
+
 namespace testsupport {
 namespace {
 
@@ -37,8 +39,8 @@ std::map<std::string, std::optional<std::string>> AppUnderTest::env() const {
 
 ChildProcess& AppUnderTest::start() {
     if (!process_)
-        process_ = std::make_unique<ChildProcess>(
-            ChildSpec{{buildDir() + "/zuroru"}, env(), "", ""});
+        process_ =
+            std::make_unique<ChildProcess>(ChildSpec{{buildDir() + "/zuroru"}, env(), "", ""});
     return *process_;
 }
 
@@ -46,8 +48,11 @@ AppUnderTest::Run AppUnderTest::runCommand(const std::vector<std::string>& args,
                                            std::chrono::milliseconds deadline) {
     static std::atomic<int> runs{0};
     std::string errPath = home_ / ("run-" + std::to_string(runs++) + ".err");
-    ChildSpec spec{{"sh", "-c", "exec \"$0\" \"$@\" 2>\"$ZURORU_TEST_ERR\"", buildDir() + "/zuroru"},
-                   env(), "", ""};
+    ChildSpec spec{
+        {"sh", "-c", "exec \"$0\" \"$@\" 2>\"$ZURORU_TEST_ERR\"", buildDir() + "/zuroru"},
+        env(),
+        "",
+        ""};
     spec.argv.insert(spec.argv.end(), args.begin(), args.end());
     spec.env["ZURORU_TEST_ERR"] = errPath;
     ChildProcess child(spec);
@@ -65,8 +70,7 @@ std::string AppUnderTest::visibleWindow(const std::string& title) const {
     // Only this instance's windows: match its process id.
     // "--all": every criterion must hold (xdotool's default is any of them).
     std::string ids = commandOutput({"xdotool", "search", "--all", "--onlyvisible", "--pid",
-                                     std::to_string(process_->pid()), "--name",
-                                     "^" + title + "$"});
+                                     std::to_string(process_->pid()), "--name", "^" + title + "$"});
     std::istringstream lines(ids);
     std::string first;
     std::getline(lines, first);
@@ -102,3 +106,5 @@ std::string commandOutput(const std::vector<std::string>& argv) {
 }
 
 }  // namespace testsupport
+
+}  // namespace zuroru

@@ -12,10 +12,12 @@
 #include "support/DevService.h"
 #include "support/TestHome.h"
 
+namespace zuroru {
+
 namespace testsupport {
 
 class AppUnderTest {
-public:
+  public:
     explicit AppUnderTest(DevService& service, nlohmann::json bundleOverrides = {});
 
     const std::string& appID() const { return appID_; }
@@ -46,7 +48,7 @@ public:
     // The preferences file of this application (JSON), or null when none was written.
     nlohmann::json preferences() const;
 
-private:
+  private:
     DevService& service_;
     TestHome home_;
     std::string appID_;
@@ -63,3 +65,5 @@ inline bool haveDisplay() {
 std::string commandOutput(const std::vector<std::string>& argv);
 
 }  // namespace testsupport
+
+}  // namespace zuroru

@@ -5,6 +5,8 @@
 
 #include "support/ChildProcess.h"
 
+namespace zuroru {
+
 namespace testsupport {
 
 std::string buildDir() {
@@ -43,3 +45,5 @@ std::string screenshot(const std::string& name) {
 }
 
 }  // namespace testsupport
+
+}  // namespace zuroru

@@ -3,6 +3,8 @@
 // <build>/artifacts (screenshots) and <build>/artifacts/logs (child process output).
 #include <string>
 
+namespace zuroru {
+
 namespace testsupport {
 
 // $ZURORU_BUILD_DIR when set, else the build folder the tests were configured in.
@@ -15,3 +17,5 @@ std::string logsDir();       // created on first use
 std::string screenshot(const std::string& name);
 
 }  // namespace testsupport
+
+}  // namespace zuroru

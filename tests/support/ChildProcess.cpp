@@ -17,7 +17,9 @@
 #include "support/Files.h"
 #include "support/WaitFor.h"
 
-extern char** environ;
+extern char** environ;  // the process environment (POSIX)
+
+namespace zuroru {
 
 namespace testsupport {
 namespace {
@@ -148,3 +150,5 @@ std::string ChildProcess::output() const {
 }
 
 }  // namespace testsupport
+
+}  // namespace zuroru

@@ -11,6 +11,8 @@
 #include <string>
 #include <vector>
 
+namespace zuroru {
+
 namespace testsupport {
 
 struct ChildSpec {
@@ -55,3 +57,5 @@ class ChildProcess {
 };
 
 }  // namespace testsupport
+
+}  // namespace zuroru

@@ -10,6 +10,8 @@
 #include "support/Artifacts.h"
 #include "support/WaitFor.h"
 
+namespace zuroru {
+
 namespace testsupport {
 
 using nlohmann::json;
@@ -160,3 +162,5 @@ std::string DevService::writeBundle(const std::string& path, const json& overrid
 }
 
 }  // namespace testsupport
+
+}  // namespace zuroru

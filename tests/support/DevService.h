@@ -18,6 +18,8 @@
 #include "support/ChildProcess.h"
 #include "support/TempDir.h"
 
+namespace zuroru {
+
 namespace testsupport {
 
 class DevService {
@@ -89,3 +91,5 @@ class DevService {
 };
 
 }  // namespace testsupport
+
+}  // namespace zuroru

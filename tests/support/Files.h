@@ -4,6 +4,8 @@
 #include <sstream>
 #include <string>
 
+namespace zuroru {
+
 namespace testsupport {
 
 inline std::string readFile(const std::string& path) {
@@ -18,3 +20,5 @@ inline void writeFile(const std::string& path, const std::string& text) {
 }
 
 }  // namespace testsupport
+
+}  // namespace zuroru

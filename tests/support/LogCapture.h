@@ -7,6 +7,8 @@
 
 #include "base/Log.h"
 
+namespace zuroru {
+
 namespace testsupport {
 
 class LogCapture {
@@ -50,3 +52,5 @@ class LogCapture {
 };
 
 }  // namespace testsupport
+
+}  // namespace zuroru

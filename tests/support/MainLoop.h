@@ -6,6 +6,8 @@
 
 #include <glib.h>
 
+namespace zuroru {
+
 namespace testsupport {
 
 inline bool runMainLoopUntil(const std::function<bool()>& done,
@@ -27,3 +29,5 @@ inline bool runMainLoopUntil(const std::function<bool()>& done,
 }
 
 }  // namespace testsupport
+
+}  // namespace zuroru

@@ -3,6 +3,8 @@
 // server) would have; nullptr when there is no session bus. The caller owns it (g_object_unref).
 #include <gio/gio.h>
 
+namespace zuroru {
+
 namespace testsupport {
 
 inline GDBusConnection* newSessionBusConnection() {
@@ -18,3 +20,5 @@ inline GDBusConnection* newSessionBusConnection() {
 }
 
 }  // namespace testsupport
+
+}  // namespace zuroru

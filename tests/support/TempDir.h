@@ -7,6 +7,8 @@
 #include <string>
 #include <system_error>
 
+namespace zuroru {
+
 namespace testsupport {
 
 class TempDir {
@@ -46,3 +48,5 @@ class TempDir {
 };
 
 }  // namespace testsupport
+
+}  // namespace zuroru

@@ -8,6 +8,8 @@
 
 #include "support/TempDir.h"
 
+namespace zuroru {
+
 namespace testsupport {
 
 class TestHome {
@@ -33,3 +35,5 @@ class TestHome {
 };
 
 }  // namespace testsupport
+
+}  // namespace zuroru

@@ -10,8 +10,7 @@
 // never see each other's temporary files.
 int main(int argc, char** argv) {
     testing::InitGoogleTest(&argc, argv);
-    std::string folder =
-        (std::filesystem::temp_directory_path() / "zuroru-tests-XXXXXX").string();
+    std::string folder = (std::filesystem::temp_directory_path() / "zuroru-tests-XXXXXX").string();
     const bool isolated = ::mkdtemp(folder.data()) != nullptr;
     if (isolated) ::setenv("TMPDIR", folder.c_str(), 1);
     const int status = RUN_ALL_TESTS();

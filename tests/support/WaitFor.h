@@ -5,6 +5,8 @@
 #include <functional>
 #include <thread>
 
+namespace zuroru {
+
 namespace testsupport {
 
 inline bool waitFor(const std::function<bool()>& condition,
@@ -19,3 +21,5 @@ inline bool waitFor(const std::function<bool()>& condition,
 }
 
 }  // namespace testsupport
+
+}  // namespace zuroru

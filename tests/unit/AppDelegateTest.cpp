@@ -1,16 +1,18 @@
 #include <gtest/gtest.h>
 
-#include "app/AppConfig.h"
 #include "app/AppDelegate.h"
+#include "core/AppConfig.h"
 #include "fakes/FakePlatform.h"
 #include "fakes/FakeShell.h"
 #include "server/Keychain.h"
 #include "watcher/SessionWatcher.h"
 
+using namespace zuroru;
+
 namespace {
 
 class AppDelegateTest : public testing::Test {
-protected:
+  protected:
     void SetUp() override { AppConfig::resetForTesting(); }
     std::shared_ptr<AppDelegate> launch() {
         auto d = std::make_shared<AppDelegate>(shell);
@@ -56,8 +58,8 @@ TEST_F(AppDelegateTest, SavedFrameIsRestoredAndMovesAreSaved) {
 }
 
 TEST_F(AppDelegateTest, MalformedSavedFrameFallsBackToCentredDefault) {
-    for (auto bad : {nlohmann::json{{"x", 1}}, nlohmann::json{{"x", 0}, {"y", 0}, {"width", "w"},
-                                                              {"height", 700}},
+    for (auto bad : {nlohmann::json{{"x", 1}},
+                     nlohmann::json{{"x", 0}, {"y", 0}, {"width", "w"}, {"height", 700}},
                      nlohmann::json{{"x", 0}, {"y", 0}, {"width", 10}, {"height", 10}}}) {
         fake.preferences.set("VeskMainWindow", platform::Dictionary{bad});
         fakes::FakeAppShell s;
@@ -149,8 +151,8 @@ TEST_F(AppDelegateTest, PageBadgeDoesNotTouchUnseen) {
 TEST_F(AppDelegateTest, NotificationClickShowsWindowAndReloads) {
     auto d = launch();
     int reloads = 0;
-    auto token = base::NotificationCenter::defaultCenter().observe(base::veskReload,
-                                                                   [&] { ++reloads; });
+    auto token =
+        base::NotificationCenter::defaultCenter().observe(base::veskReload, [&] { ++reloads; });
     shell.window.orderOut();
     fake.notifier.onClick({{"session", "s1"}});
     EXPECT_TRUE(shell.window.visible);
@@ -188,7 +190,8 @@ TEST_F(AppDelegateTest, VoiceModeRespectsSwitchFullScreenAndMissingScreen) {
         std::function<void(fakes::FakePlatform&, fakes::FakeAppShell&)> setup;
     };
     std::vector<Case> cases = {
-        {"switch off", [](auto& f, auto&) { f.preferences.set("vesk.mac.voiceFullScreen", false); }},
+        {"switch off",
+         [](auto& f, auto&) { f.preferences.set("vesk.mac.voiceFullScreen", false); }},
         {"native full screen", [](auto&, auto& s) { s.window.nativeFullScreen = true; }},
         {"no screen", [](auto&, auto& s) { s.window.hasScreen = false; }},
     };

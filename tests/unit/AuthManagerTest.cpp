@@ -2,12 +2,14 @@
 
 #include <gtest/gtest.h>
 
-#include "app/AppConfig.h"
 #include "base/NotificationCenter.h"
+#include "core/AppConfig.h"
 #include "fakes/FakePlatform.h"
 #include "fakes/FakeWebShell.h"
 #include "server/Keychain.h"
 #include "support/LogCapture.h"
+
+using namespace zuroru;
 
 namespace {
 

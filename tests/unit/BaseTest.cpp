@@ -11,6 +11,8 @@
 #include "base/Task.h"
 #include "base/VirtualClock.h"
 
+using namespace zuroru;
+
 using namespace std::chrono_literals;
 
 TEST(VirtualClock, SleepsAdvanceTimeAtOnceAndAreRecorded) {
@@ -32,8 +34,9 @@ TEST(VirtualClock, SleepsAdvanceTimeAtOnceAndAreRecorded) {
 TEST(SteadyClock, StopWakesASleepAtOnce) {
     base::SteadyClock clock;
     std::stop_source stop;
-    auto result = std::async(std::launch::async,
-                             [&] { return clock.sleepFor(std::chrono::hours(1), stop.get_token()); });
+    auto result = std::async(std::launch::async, [&] {
+        return clock.sleepFor(std::chrono::hours(1), stop.get_token());
+    });
     stop.request_stop();
     ASSERT_EQ(result.wait_for(30s), std::future_status::ready);
     EXPECT_FALSE(result.get());

@@ -4,6 +4,8 @@
 
 #include <nlohmann/json.hpp>
 
+using namespace zuroru;
+
 namespace {
 
 TEST(BridgeTest, JsStringQuotesLikeJson) {

@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
-#include "app/CommandLine.h"
+#include "core/CommandLine.h"
+
+using namespace zuroru;
 
 TEST(CommandLine, Table) {
     using K = Invocation::Kind;

@@ -8,6 +8,8 @@
 #include "device/DeviceAgent.h"
 #include "support/LogCapture.h"
 
+using namespace zuroru;
+
 namespace {
 
 using devicetest::reply;

@@ -9,6 +9,8 @@
 #include "support/LogCapture.h"
 #include "support/TempDir.h"
 
+using namespace zuroru;
+
 namespace {
 
 using nlohmann::json;

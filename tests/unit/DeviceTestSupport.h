@@ -7,11 +7,13 @@
 #include <mutex>
 #include <string>
 
-#include "app/AppConfig.h"
-#include "app/VeskState.h"
 #include "base/Url.h"
+#include "core/AppConfig.h"
+#include "core/VeskState.h"
 #include "fakes/FakePlatform.h"
 #include "server/Keychain.h"
+
+namespace zuroru {
 
 namespace devicetest {
 
@@ -95,3 +97,5 @@ class DeviceTest : public testing::Test {
 };
 
 }  // namespace devicetest
+
+}  // namespace zuroru

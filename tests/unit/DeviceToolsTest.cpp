@@ -10,6 +10,8 @@
 #include "device/DeviceAgent.h"
 #include "support/Files.h"
 
+using namespace zuroru;
+
 namespace {
 
 namespace fs = std::filesystem;
@@ -18,7 +20,6 @@ using nlohmann::json;
 using Result = platform::ProcessResult;
 using testsupport::readFile;
 using testsupport::writeFile;
-
 
 // Temporary files of these actions still in the temporary folder.
 std::vector<std::string> leftovers() {

@@ -7,6 +7,8 @@
 
 #include "support/TempDir.h"
 
+using namespace zuroru;
+
 namespace {
 
 namespace fs = std::filesystem;

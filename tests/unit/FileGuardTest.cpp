@@ -3,6 +3,8 @@
 
 #include "device/DeviceAgent.h"
 
+using namespace zuroru;
+
 namespace {
 
 const std::string home = "/home/Me";

@@ -4,10 +4,12 @@
 
 #include <thread>
 
-#include "app/AppConfig.h"
 #include "base/Log.h"
 #include "base/NotificationCenter.h"
+#include "core/AppConfig.h"
 #include "fakes/FakePlatform.h"
+
+using namespace zuroru;
 
 namespace {
 

@@ -5,6 +5,8 @@
 
 #include "platform/PreferencesCodec.h"
 
+using namespace zuroru;
+
 using nlohmann::json;
 using platform::Bytes;
 using platform::Dictionary;

@@ -8,10 +8,12 @@
 #include <string>
 #include <variant>
 
-#include "app/AppConfig.h"
-#include "app/VeskState.h"
+#include "core/AppConfig.h"
+#include "core/VeskState.h"
 #include "fakes/FakePlatform.h"
 #include "server/Keychain.h"
+
+namespace zuroru {
 
 namespace servertest {
 
@@ -75,3 +77,5 @@ class ServerTest : public testing::Test {
 };
 
 }  // namespace servertest
+
+}  // namespace zuroru

@@ -5,12 +5,14 @@
 #include <map>
 #include <nlohmann/json.hpp>
 
-#include "app/AppConfig.h"
+#include "base/TaskGroup.h"
 #include "base/Uuid.h"
+#include "core/AppConfig.h"
 #include "fakes/FakePlatform.h"
 #include "server/Keychain.h"
-#include "watcher/RequestThreads.h"
 #include "watcher/SessionWatcher.h"
+
+using namespace zuroru;
 
 using nlohmann::json;
 
@@ -577,7 +579,7 @@ TEST(SessionWatcherRequests, CompletionRunsOnTheMainQueue) {
     fake.http.handler = [](const platform::HttpRequest&) {
         return platform::HttpResponse{200, {}, R"({"a": 1})"};
     };
-    RequestThreads threads;
+    base::TaskGroup threads;
     std::optional<json> got;
     int calls = 0;
     bool onMain = false;
@@ -616,11 +618,11 @@ TEST(SessionWatcherRequests, AWatcherThatGoesAwayCancelsItsRequests) {
     Keychain::resetForTesting();
 }
 
-TEST(SessionWatcherRequests, DestroyingRequestThreadsStopsAndJoinsThem) {
+TEST(SessionWatcherRequests, DestroyingTheTaskGroupStopsAndJoinsThem) {
     std::latch started(2);
     std::atomic<int> stopped{0};
     {
-        RequestThreads threads;
+        base::TaskGroup threads;
         for (int i = 0; i < 2; ++i) {
             threads.run([&](std::stop_token stop) {
                 started.count_down();

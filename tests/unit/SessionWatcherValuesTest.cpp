@@ -2,11 +2,13 @@
 
 #include <nlohmann/json.hpp>
 
-#include "app/AppConfig.h"
 #include "base/Graphemes.h"
+#include "core/AppConfig.h"
 #include "fakes/FakePlatform.h"
 #include "watcher/MacNotifier.h"
 #include "watcher/SessionWatcher.h"
+
+using namespace zuroru;
 
 using nlohmann::json;
 
@@ -29,7 +31,7 @@ TEST_F(RelayURLTest, EncodesEverythingButLettersAndDigits) {
         {"", "https://vesk.ai/api/vesk?path="},
     };
     for (auto [path, expected] : cases) {
-        auto url = SessionWatcher::relayURL(path);
+        auto url = AppConfig::relay(path);
         EXPECT_EQ(url.str(), expected) << path;
         EXPECT_EQ(url.queryItem("path"), path);
     }
@@ -40,7 +42,7 @@ TEST_F(RelayURLTest, SlashesAroundTheBaseAreStripped) {
         fake.bundle.values["VeskBaseURL"] = base;
         AppConfig::resetForTesting();
         auto expected = std::string(base) + "api/vesk?path=%2Fjobs";
-        EXPECT_EQ(SessionWatcher::relayURL("/jobs").str(), expected);
+        EXPECT_EQ(AppConfig::relay("/jobs").str(), expected);
     }
 }
 

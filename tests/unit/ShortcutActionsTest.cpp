@@ -1,8 +1,10 @@
-#include "integrations/ShortcutActions.h"
+#include "app/ShortcutActions.h"
 
 #include <gtest/gtest.h>
 
 #include "ServerTestSupport.h"
+
+using namespace zuroru;
 
 namespace {
 

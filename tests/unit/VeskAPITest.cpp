@@ -7,6 +7,8 @@
 
 #include "ServerTestSupport.h"
 
+using namespace zuroru;
+
 namespace {
 
 using namespace servertest;

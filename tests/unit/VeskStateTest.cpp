@@ -1,4 +1,4 @@
-#include "app/VeskState.h"
+#include "core/VeskState.h"
 
 #include <gtest/gtest.h>
 #include <unicode/locid.h>
@@ -8,6 +8,8 @@
 
 #include "base/Uuid.h"
 #include "fakes/FakePlatform.h"
+
+using namespace zuroru;
 
 using nlohmann::json;
 using namespace std::chrono;

@@ -2,8 +2,10 @@
 
 #include <gtest/gtest.h>
 
-#include "app/AppConfig.h"
+#include "core/AppConfig.h"
 #include "fakes/ConfigFixture.h"
+
+using namespace zuroru;
 
 namespace {
 

@@ -3,14 +3,16 @@
 #include <gtest/gtest.h>
 
 #include "account/AuthManager.h"
-#include "app/AppConfig.h"
 #include "base/Log.h"
 #include "base/NotificationCenter.h"
+#include "core/AppConfig.h"
 #include "fakes/FakePlatform.h"
 #include "fakes/FakeWebShell.h"
 #include "server/Keychain.h"
 #include "support/LogCapture.h"
 #include "web/WeakMessageHandler.h"
+
+using namespace zuroru;
 
 namespace {
 

@@ -19,10 +19,12 @@
 #include <string>
 #include <vector>
 
-#include "app/AppConfig.h"
+#include "core/AppConfig.h"
 #include "device/ShortcutsFolder.h"
+#include "linux/adapters/JsonBundleInfo.h"
 #include "platform/Platform.h"
-#include "platform/linux/JsonBundleInfo.h"
+
+using namespace zuroru;
 
 namespace {
 
@@ -124,7 +126,7 @@ int run(const std::string& folder, const std::string& name, const std::string& o
 
 int main(int argc, char** argv) {
     std::vector<std::string> args(argv + 1, argv + argc);
-    platform::JsonBundleInfo bundle;
+    adapters::JsonBundleInfo bundle;
     platform::Services services;
     services.bundle = &bundle;
     platform::install(services);

@@ -1,0 +1,49 @@
+#include "core/CommandLine.h"
+
+namespace zuroru {
+
+namespace {
+const char* usageText =
+    "Usage:\n"
+    "  zuroru                 start the application (or show its window)\n"
+    "  zuroru LINK...         open zuroru: links in the application\n"
+    "  zuroru ask QUESTION    ask Vesk and print the answer\n"
+    "  zuroru send TEXT       send text to Vesk as a new job\n";
+}
+
+Invocation parseCommandLine(const std::vector<std::string>& args) {
+    Invocation inv;
+    if (args.empty()) return inv;
+    const std::string& verb = args[0];
+    if (verb == "ask" || verb == "send") {
+        if (args.size() != 2 || args[1].empty()) {
+            inv.kind = Invocation::Kind::Usage;
+            inv.usage = "zuroru " + verb + " needs exactly one non-empty argument.\n" + usageText;
+            return inv;
+        }
+        inv.kind = verb == "ask" ? Invocation::Kind::Ask : Invocation::Kind::Send;
+        inv.text = args[1];
+        return inv;
+    }
+    if (verb == "--help" || verb == "-h" || verb == "help") {
+        inv.kind = Invocation::Kind::Usage;
+        inv.usage = usageText;
+        return inv;
+    }
+    for (const auto& a : args) {
+        if (a.find(':') == std::string::npos || a.rfind("-", 0) == 0) {
+            inv.kind = Invocation::Kind::Usage;
+            inv.usage = "Unknown argument: " + a + "\n" + usageText;
+            return inv;
+        }
+    }
+    inv.kind = Invocation::Kind::OpenLinks;
+    inv.links = args;
+    return inv;
+}
+
+bool isAction(const Invocation& inv) {
+    return inv.kind == Invocation::Kind::Ask || inv.kind == Invocation::Kind::Send;
+}
+
+}  // namespace zuroru

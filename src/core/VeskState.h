@@ -1,0 +1,108 @@
+#pragma once
+// The one store of what the user sees about the assistant's work on this computer: recent
+// answers, the action log, job counts, the device status line, and the allow-acting switch.
+// Main thread only, except allowActions(), setAllowActions()'s preference write and
+// settleAllowDefault(), which touch only the thread-safe preferences.
+//
+// Observers register with observe(); the store announces every assignment of an observable
+// field just before it happens, and observers re-read what they need.
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "base/Clock.h"
+#include "base/NotificationCenter.h"
+
+namespace zuroru {
+
+class VeskState {
+  public:
+    using Time = base::Clock::WallTime;
+
+    struct Answer {
+        std::string id;  // canonical upper-case UUID text
+        std::string question;
+        std::string answer;
+        Time date;
+        std::string via;  // "hotkey", "services" or "shortcut"
+        bool operator==(const Answer&) const = default;
+    };
+
+    struct LogEntry {
+        std::string id;  // canonical upper-case UUID text
+        std::string text;
+        Time date;
+        bool ok = true;
+        bool operator==(const LogEntry&) const = default;
+    };
+
+    static constexpr const char* answersKey = "vesk.mac.recentAnswers";
+    static constexpr const char* logKey = "vesk.mac.commandLog";
+    static constexpr const char* allowKey = "vesk.mac.allowActions";
+    static constexpr const char* deviceIDKey = "vesk.mac.deviceID";
+    static constexpr size_t maxAnswers = 10;
+    static constexpr size_t maxLog = 40;
+
+    // Created on first use, loading both lists from the preferences.
+    static VeskState& shared();
+    // Re-creates the shared store from the current preferences and forgets the time formatters
+    // (so a test can change the default locale or time zone). Earlier references dangle.
+    static void resetSharedForTesting();
+
+    using Observer = std::function<void()>;
+    // Called just before every change; observation ends when the token is destroyed.
+    [[nodiscard]] base::NotificationCenter::Token observe(Observer observer);
+    // Sends the change signal without a change of a field.
+    void announceChange();
+
+    const std::vector<Answer>& answers() const { return answers_; }  // newest first
+    const std::vector<LogEntry>& log() const { return log_; }        // newest first
+    int64_t localJobs() const { return localJobs_; }
+    std::optional<int64_t> serverJobs() const { return serverJobs_; }
+    const std::string& deviceStatus() const { return deviceStatus_; }
+
+    void setLocalJobs(int64_t value);     // clamped at 0
+    void adjustLocalJobs(int64_t delta);  // +1 when a job starts, -1 when its wait ends
+    void setServerJobs(std::optional<int64_t> value);
+    void setDeviceStatus(std::string value);
+
+    // Adds an entry at the front, keeps the newest maxLog and stores the list.
+    void addLog(const std::string& text, bool ok);
+    // Adds an answer at the front, keeps the newest maxAnswers and stores the list.
+    void addAnswer(const std::string& question, const std::string& answer, const std::string& via);
+
+    // The stored switch when it is a boolean; false otherwise. Any thread.
+    static bool allowActions();
+    // Announces the change (main thread), then writes the switch.
+    void setAllowActions(bool allow);
+    // When no value is stored under allowKey: stores true when a device identity exists (an
+    // installation that already acted), false otherwise. Any thread.
+    static void settleAllowDefault();
+
+    // Short display form: the time alone for today, else "MMM d" and the time ("Dec 14 3:04 PM").
+    static std::string time(Time when);
+
+    // The stored forms (compact JSON arrays, newest first); decoding is absent unless every
+    // element has every key with the right type.
+    static std::string encodeAnswers(const std::vector<Answer>& answers);
+    static std::string encodeLog(const std::vector<LogEntry>& log);
+    static std::optional<std::vector<Answer>> decodeAnswers(std::string_view json);
+    static std::optional<std::vector<LogEntry>> decodeLog(std::string_view json);
+
+  private:
+    VeskState();
+    static void resetTimeFormatters();
+
+    base::NotificationCenter changes_;
+    std::vector<Answer> answers_;
+    std::vector<LogEntry> log_;
+    int64_t localJobs_ = 0;
+    std::optional<int64_t> serverJobs_;
+    std::string deviceStatus_ = "Starting";
+};
+
+}  // namespace zuroru

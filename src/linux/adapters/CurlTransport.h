@@ -1,0 +1,43 @@
+#pragma once
+// HttpTransport on libcurl. Safe from several threads: each request borrows a handle from a
+// pool (each keeps its own live connections) and all handles share DNS and TLS session caches.
+// No cookie engine, TLS verification on, only the headers given (curl's default "Accept",
+// "Expect" and form "Content-Type" are suppressed). Idle limit 75 s, whole request at most
+// min(request timeout, 180 s); the stop token cancels at once; bodies over the cap fail.
+#include <cstddef>
+#include <memory>
+#include <mutex>
+#include <vector>
+
+#include "platform/HttpTransport.h"
+
+namespace zuroru::adapters {
+
+class CurlTransport : public platform::HttpTransport {
+  public:
+    static constexpr size_t defaultMaxBodyBytes = size_t(32) << 20;  // 32 MiB
+    static constexpr long idleTimeoutSeconds = 75;
+    static constexpr double maxRequestSeconds = 180;
+
+    explicit CurlTransport(size_t maxBodyBytes = defaultMaxBodyBytes);
+    ~CurlTransport() override;
+    CurlTransport(const CurlTransport&) = delete;
+    CurlTransport& operator=(const CurlTransport&) = delete;
+
+    platform::HttpResponse send(const platform::HttpRequest& request,
+                                std::stop_token stop = {}) override;
+
+    struct Slot;    // one multi handle with one easy handle
+    struct Shared;  // the DNS and TLS session caches every handle uses
+
+  private:
+    std::unique_ptr<Slot> acquire();
+    void release(std::unique_ptr<Slot> slot);
+
+    size_t maxBodyBytes_;
+    std::unique_ptr<Shared> shared_;
+    std::mutex poolMutex_;
+    std::vector<std::unique_ptr<Slot>> idle_;
+};
+
+}  // namespace zuroru::adapters

@@ -1,0 +1,20 @@
+#pragma once
+// Alerts as GTK message dialogs: modal and attached to the anchor window (the main window) when
+// it is on screen, otherwise centred on their own. Answers arrive from the main loop.
+#include <gtk/gtk.h>
+
+#include "platform/Dialogs.h"
+
+namespace zuroru::adapters {
+
+// The window alerts attach to (held weakly: it may go away).
+void setDialogAnchor(GtkWindow* window);
+GtkWindow* dialogAnchor();
+
+class GtkDialogs : public platform::Dialogs {
+  public:
+    void show(const platform::Alert& alert,
+              std::function<void(const platform::AlertAnswer&)> done) override;
+};
+
+}  // namespace zuroru::adapters

@@ -1,0 +1,43 @@
+#pragma once
+// Runs a system tool as a child process and collects what it wrote. No shell: the executable
+// gets exactly the arguments given. Standard input is the null device; standard output and
+// standard error are drained together while the child runs, so a child that writes much to
+// either stream never blocks on a full pipe.
+//
+// The time-out sends the terminate signal (SIGTERM) to the child's process group; a child that
+// is still running `terminateGrace` seconds later is killed (SIGKILL). The caller blocks until
+// the child has ended and its streams are read.
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "platform/ProcessRunner.h"
+
+namespace zuroru::adapters {
+
+class Proc {
+  public:
+    // {code, out, err}: exit code or signal number (-1: not started), trimmed UTF-8 streams.
+    using Result = platform::ProcessResult;
+
+    static constexpr double terminateGrace = 2.0;
+    // Bytes kept per stream; the rest is read and dropped so the child can go on.
+    static constexpr size_t streamCap = 16u << 20;
+
+    static Result run(const std::string& path, const std::vector<std::string>& arguments,
+                      double timeout);
+
+    // The stream text of the record: valid UTF-8 trimmed of white space, else "".
+    static std::string streamText(std::string bytes);
+};
+
+// Proc as the platform's process runner (installed by the composition root).
+class ProcRunner final : public platform::ProcessRunner {
+  public:
+    platform::ProcessResult run(const std::string& path, const std::vector<std::string>& arguments,
+                                double timeoutSeconds) override {
+        return Proc::run(path, arguments, timeoutSeconds);
+    }
+};
+
+}  // namespace zuroru::adapters

@@ -1,0 +1,24 @@
+#pragma once
+// Carries out a command-line action ("ask", "send") and reports what to print and the exit
+// status. Blocking: run it on a background task.
+#include <functional>
+#include <string>
+
+#include "core/CommandLine.h"
+
+namespace zuroru::shell {
+
+struct ActionResult {
+    int exitStatus = 0;
+    std::string out;  // for standard output
+    std::string err;  // for standard error
+};
+
+using ActionRunner = std::function<ActionResult(const Invocation&)>;
+
+// Forwards an action to the running application when there is one (its output is printed
+// here); otherwise runs it in this process without a display. Returns the exit status.
+int runActionFromCommandLine(const std::string& appID, int argc, char** argv,
+                             const Invocation& invocation, const ActionRunner& run);
+
+}  // namespace zuroru::shell

@@ -1,0 +1,130 @@
+#include "linux/shell/app/GtkApplicationRunner.h"
+
+#include <glib-unix.h>
+#include <gtk/gtk.h>
+
+#include <csignal>
+
+#include <memory>
+
+#include "app/AppDelegate.h"
+#include "base/Log.h"
+#include "base/Task.h"
+#include "linux/shell/app/GtkAppShell.h"
+#include "platform/Platform.h"
+
+namespace zuroru::shell {
+
+namespace {
+
+struct Runner {
+    ApplicationOptions options;
+    GtkApplication* app = nullptr;
+    std::unique_ptr<GtkAppShell> shell;
+    std::shared_ptr<AppDelegate> delegate;
+};
+
+void onStartup(GApplication* gapp, gpointer data) {
+    auto* r = static_cast<Runner*>(data);
+    g_application_hold(gapp);  // keep running with no window on screen
+    std::weak_ptr<AppDelegate>* weak = new std::weak_ptr<AppDelegate>();
+    GtkMainWindow::Events events{[weak] {
+                                     auto d = weak->lock();
+                                     return d ? d->windowShouldClose() : true;
+                                 },
+                                 [weak](const WindowFrame& f) {
+                                     if (auto d = weak->lock()) d->windowFrameChanged(f);
+                                 },
+                                 [weak] {
+                                     if (auto d = weak->lock()) d->windowWillEnterFullScreen();
+                                 },
+                                 [weak] {
+                                     if (auto d = weak->lock()) d->applicationDidBecomeActive();
+                                 }};
+    r->shell = std::make_unique<GtkAppShell>(
+        r->app, r->options.chatURL,
+        GtkAppShell::Folders{r->options.websiteDataDir, r->options.websiteCacheDir}, events);
+    r->delegate = std::make_shared<AppDelegate>(*r->shell);
+    *weak = r->delegate;
+    r->delegate->applicationDidFinishLaunching();
+    r->shell->webView()->onLoaded = [](const std::string& uri) {
+        base::log("ZuroRU: page loaded: " + uri);
+    };
+}
+
+void runActionFor(Runner* r, GApplicationCommandLine* cmdline, const Invocation& inv) {
+    // Answer later: the calling process waits until the command line object is released.
+    g_object_ref(cmdline);
+    g_application_hold(G_APPLICATION(r->app));
+    auto run = r->options.runAction;
+    base::Task::detached([r, cmdline, inv, run] {
+        ActionResult result = run(inv);
+        platform::mainQueue().post([r, cmdline, result] {
+            if (!result.out.empty())
+                g_application_command_line_print(cmdline, "%s", result.out.c_str());
+            if (!result.err.empty())
+                g_application_command_line_printerr(cmdline, "%s", result.err.c_str());
+            g_application_command_line_set_exit_status(cmdline, result.exitStatus);
+            g_object_unref(cmdline);
+            g_application_release(G_APPLICATION(r->app));
+        });
+    });
+}
+
+int onCommandLine(GApplication*, GApplicationCommandLine* cmdline, gpointer data) {
+    auto* r = static_cast<Runner*>(data);
+    int argc = 0;
+    char** argv = g_application_command_line_get_arguments(cmdline, &argc);
+    std::vector<std::string> args(argv + (argc > 0 ? 1 : 0), argv + argc);
+    g_strfreev(argv);
+    Invocation inv = parseCommandLine(args);
+    bool remote = g_application_command_line_get_is_remote(cmdline);
+    switch (inv.kind) {
+        case Invocation::Kind::Usage:
+            g_application_command_line_printerr(cmdline, "%s", inv.usage.c_str());
+            return 2;
+        case Invocation::Kind::Ask:
+        case Invocation::Kind::Send:
+            runActionFor(r, cmdline, inv);
+            return 0;
+        case Invocation::Kind::OpenLinks:
+            for (const auto& link : inv.links) {
+                if (r->options.openLink)
+                    r->options.openLink(link);
+                else
+                    r->delegate->showWindow();
+            }
+            return 0;
+        case Invocation::Kind::Show:
+            if (remote) r->delegate->applicationShouldHandleReopen();
+            return 0;
+    }
+    return 0;
+}
+
+}  // namespace
+
+int runApplication(int argc, char** argv, ApplicationOptions options) {
+    Runner runner;
+    runner.options = std::move(options);
+    runner.app =
+        gtk_application_new(runner.options.appID.c_str(), G_APPLICATION_HANDLES_COMMAND_LINE);
+    g_signal_connect(runner.app, "startup", G_CALLBACK(onStartup), &runner);
+    g_signal_connect(runner.app, "command-line", G_CALLBACK(onCommandLine), &runner);
+    // Interrupted or terminated: leave the main loop so everything is released in order.
+    for (int signum : {SIGINT, SIGTERM})
+        g_unix_signal_add(
+            signum,
+            [](gpointer app) -> gboolean {
+                g_application_quit(G_APPLICATION(app));
+                return G_SOURCE_CONTINUE;
+            },
+            runner.app);
+    int status = g_application_run(G_APPLICATION(runner.app), argc, argv);
+    runner.delegate.reset();
+    runner.shell.reset();
+    g_object_unref(runner.app);
+    return status;
+}
+
+}  // namespace zuroru::shell

@@ -1,0 +1,242 @@
+#include "linux/shell/web/ChatWebView.h"
+
+#include "base/Log.h"
+#include "linux/adapters/GtkDialogs.h"
+#include "linux/shell/web/WebContext.h"
+
+namespace zuroru::shell {
+
+namespace {
+
+// The JSON form of a script's value; absent for undefined (and for what JSON cannot carry).
+std::optional<nlohmann::json> jsonOf(JSCValue* value) {
+    if (!value || jsc_value_is_undefined(value)) return std::nullopt;
+    char* text = jsc_value_to_json(value, 0);
+    if (!text) return std::nullopt;
+    auto parsed = nlohmann::json::parse(text, nullptr, false);
+    g_free(text);
+    if (parsed.is_discarded()) return std::nullopt;
+    return parsed;
+}
+
+// Carries a script completion through the engine's C callback.
+struct ScriptCall {
+    std::weak_ptr<bool> alive;
+    WebPage::ScriptDone done;
+    bool asyncFunction;
+};
+
+void scriptFinished(GObject* source, GAsyncResult* result, gpointer data) {
+    std::unique_ptr<ScriptCall> call(static_cast<ScriptCall*>(data));
+    GError* error = nullptr;
+    auto* view = WEBKIT_WEB_VIEW(source);
+    JSCValue* value =
+        call->asyncFunction
+            ? webkit_web_view_call_async_javascript_function_finish(view, result, &error)
+            : webkit_web_view_evaluate_javascript_finish(view, result, &error);
+    ScriptResult r;
+    if (error)
+        r.error = error->message;
+    else
+        r.value = jsonOf(value);
+    if (value) g_object_unref(value);
+    g_clear_error(&error);
+    if (call->alive.lock() && call->done) call->done(r);
+}
+
+GVariant* argumentsOf(const nlohmann::json& arguments) {
+    GVariantBuilder builder;
+    g_variant_builder_init(&builder, G_VARIANT_TYPE_VARDICT);
+    for (const auto& [name, value] : arguments.items()) {
+        GVariant* v = nullptr;
+        if (value.is_string())
+            v = g_variant_new_string(value.get<std::string>().c_str());
+        else if (value.is_boolean())
+            v = g_variant_new_boolean(value.get<bool>());
+        else if (value.is_number())
+            v = g_variant_new_double(value.get<double>());
+        if (v) g_variant_builder_add(&builder, "{sv}", name.c_str(), v);
+    }
+    return g_variant_builder_end(&builder);
+}
+
+}  // namespace
+
+ChatWebView::ChatWebView(const std::string&, const std::string& dataDir,
+                         const std::string& cacheDir, const double background[3]) {
+    context_ = WEBKIT_WEB_CONTEXT(g_object_ref(shell::webContext(dataDir, cacheDir)));
+
+    // The bridge scripts, at document start, in the main frame only.
+    WebKitUserContentManager* content = webkit_user_content_manager_new();
+    for (const auto& script : WebViewController::userScripts()) {
+        WebKitUserScript* s =
+            webkit_user_script_new(script.c_str(), WEBKIT_USER_CONTENT_INJECT_TOP_FRAME,
+                                   WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, nullptr, nullptr);
+        webkit_user_content_manager_add_script(content, s);
+        webkit_user_script_unref(s);
+    }
+
+    WebKitSettings* settings = webkit_settings_new();
+    configure(settings);
+    view_ = WEBKIT_WEB_VIEW(g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context", context_,
+                                         "user-content-manager", content, "settings", settings,
+                                         nullptr));
+    g_object_ref_sink(view_);
+    g_object_unref(content);
+    g_object_unref(settings);
+    GdkRGBA rgba{background[0], background[1], background[2], 1.0};
+    webkit_web_view_set_background_color(view_, &rgba);
+
+    panels_.build(GTK_WIDGET(view_), background, [this] { controller_->retryTapped(); });
+
+    controller_ = WebViewController::make(*this);
+    handlers_.emplace_back("vesk", controller_);
+    handlers_.emplace_back("veskAuth", controller_);
+    connectSignals();
+    connectDownloads(context_);
+    controller_->start();
+}
+
+ChatWebView::~ChatWebView() {
+    *alive_ = false;
+    alive_.reset();
+    controller_.reset();
+    g_signal_handlers_disconnect_by_data(view_, this);
+    g_signal_handlers_disconnect_by_data(context_, this);
+    g_object_unref(view_);
+    g_object_unref(context_);
+}
+
+void ChatWebView::configure(WebKitSettings* settings) {
+    webkit_settings_set_enable_javascript(settings, TRUE);
+    webkit_settings_set_javascript_can_open_windows_automatically(settings, TRUE);
+    webkit_settings_set_media_playback_requires_user_gesture(settings, FALSE);
+    webkit_settings_set_enable_fullscreen(settings, TRUE);
+    webkit_settings_set_enable_media_stream(settings, TRUE);
+    // The engine's own user agent followed by the application's name.
+    std::string agent = webkit_settings_get_user_agent(settings);
+    agent += " " + WebViewController::userAgentApplicationName();
+    webkit_settings_set_user_agent(settings, agent.c_str());
+}
+
+void ChatWebView::connectSignals() {
+    g_signal_connect(view_, "load-changed", G_CALLBACK(onLoadChanged), this);
+    g_signal_connect(view_, "load-failed", G_CALLBACK(onLoadFailed), this);
+    g_signal_connect(view_, "web-process-terminated", G_CALLBACK(onProcessTerminated), this);
+    g_signal_connect(view_, "decide-policy", G_CALLBACK(onDecidePolicy), this);
+    g_signal_connect(view_, "create", G_CALLBACK(onCreate), this);
+    g_signal_connect(view_, "user-message-received", G_CALLBACK(onUserMessage), this);
+    g_signal_connect(view_, "script-dialog", G_CALLBACK(onScriptDialog), this);
+    g_signal_connect(view_, "run-file-chooser", G_CALLBACK(onFileChooser), this);
+    g_signal_connect(view_, "permission-request", G_CALLBACK(onPermission), this);
+    g_signal_connect(view_, "map", G_CALLBACK(onMapped), this);
+}
+
+// MARK: load events
+
+void ChatWebView::onLoadChanged(WebKitWebView* view, WebKitLoadEvent event, gpointer self) {
+    auto* me = static_cast<ChatWebView*>(self);
+    if (event == WEBKIT_LOAD_STARTED) me->loadFailed_ = false;
+    if (event != WEBKIT_LOAD_FINISHED || me->loadFailed_) return;
+    me->controller_->didFinishLoad();
+    const char* uri = webkit_web_view_get_uri(view);
+    if (me->onLoaded) me->onLoaded(uri ? uri : "");
+}
+
+gboolean ChatWebView::onLoadFailed(WebKitWebView*, WebKitLoadEvent, gchar*, GError* error,
+                                   gpointer self) {
+    auto* me = static_cast<ChatWebView*>(self);
+    me->loadFailed_ = true;
+    me->controller_->didFailLoad(g_quark_to_string(error->domain), error->code, error->message);
+    return TRUE;  // the error panel, not the engine's error page
+}
+
+void ChatWebView::onProcessTerminated(WebKitWebView*, WebKitWebProcessTerminationReason,
+                                      gpointer self) {
+    static_cast<ChatWebView*>(self)->controller_->webContentProcessTerminated();
+}
+
+void ChatWebView::onMapped(GtkWidget* widget, gpointer) {
+    // Alerts about the page and the account attach to the window showing it.
+    GtkWidget* top = gtk_widget_get_toplevel(widget);
+    if (GTK_IS_WINDOW(top)) adapters::setDialogAnchor(GTK_WINDOW(top));
+}
+
+// MARK: WebPage
+
+void ChatWebView::load(const std::string& url) {
+    webkit_web_view_load_uri(view_, url.c_str());
+}
+
+void ChatWebView::reload() {
+    webkit_web_view_reload(view_);
+}
+
+std::optional<std::string> ChatWebView::currentURL() const {
+    const char* uri = webkit_web_view_get_uri(view_);
+    if (!uri || !*uri) return std::nullopt;
+    return std::string(uri);
+}
+
+double ChatWebView::zoom() const {
+    return webkit_web_view_get_zoom_level(view_);
+}
+void ChatWebView::setZoom(double zoom) {
+    webkit_web_view_set_zoom_level(view_, zoom);
+}
+
+void ChatWebView::evaluate(const std::string& script, ScriptDone done) {
+    auto* call = new ScriptCall{alive_, std::move(done), false};
+    webkit_web_view_evaluate_javascript(view_, script.c_str(), -1, nullptr, nullptr, nullptr,
+                                        scriptFinished, call);
+}
+
+void ChatWebView::callAsync(const std::string& body, const nlohmann::json& arguments,
+                            ScriptDone done) {
+    auto* call = new ScriptCall{alive_, std::move(done), true};
+    webkit_web_view_call_async_javascript_function(view_, body.c_str(), -1, argumentsOf(arguments),
+                                                   nullptr, nullptr, nullptr, scriptFinished, call);
+}
+
+void ChatWebView::focus() {
+    gtk_widget_grab_focus(GTK_WIDGET(view_));
+}
+
+void ChatWebView::removeToolTips() {
+    gtk_widget_set_tooltip_text(GTK_WIDGET(view_), nullptr);
+    gtk_widget_trigger_tooltip_query(GTK_WIDGET(view_));
+}
+
+void ChatWebView::nudgePointer() {
+    // A motion event where the pointer already is, so the engine re-evaluates what lies under
+    // it and drops a tool tip it left behind.
+    GdkWindow* window = gtk_widget_get_window(GTK_WIDGET(view_));
+    GdkSeat* seat = gdk_display_get_default_seat(gtk_widget_get_display(GTK_WIDGET(view_)));
+    GdkDevice* pointer = seat ? gdk_seat_get_pointer(seat) : nullptr;
+    if (!window || !pointer) return;
+    gint x = 0, y = 0;
+    gdk_window_get_device_position(window, pointer, &x, &y, nullptr);
+    GdkEvent* event = gdk_event_new(GDK_MOTION_NOTIFY);
+    event->motion.window = GDK_WINDOW(g_object_ref(window));
+    event->motion.time = GDK_CURRENT_TIME;
+    event->motion.x = x;
+    event->motion.y = y;
+    gdk_event_set_device(event, pointer);
+    gtk_widget_event(GTK_WIDGET(view_), event);
+    gdk_event_free(event);
+}
+
+bool ChatWebView::hasWindow() const {
+    return GTK_IS_WINDOW(gtk_widget_get_toplevel(GTK_WIDGET(view_)));
+}
+
+void ChatWebView::openExternally(const std::string& url) {
+    GError* error = nullptr;
+    if (!g_app_info_launch_default_for_uri(url.c_str(), nullptr, &error)) {
+        base::log(std::string("ZuroRU: could not open a link: ") +
+                  (error ? error->message : "unknown error"));
+        g_clear_error(&error);
+    }
+}
+
+}  // namespace zuroru::shell

@@ -1,0 +1,114 @@
+// The page's script dialogs, its file chooser and its camera and microphone requests. Dialogs
+// attach to the main window when it is on screen, else stand on their own.
+#include "linux/adapters/GtkDialogs.h"
+#include "linux/shell/web/ChatWebView.h"
+#include "platform/Platform.h"
+
+namespace zuroru::shell {
+
+namespace {
+
+std::string hostOf(const char* uri) {
+    if (!uri) return "";
+    auto url = base::Url::parse(uri);
+    return url ? url->host : "";
+}
+
+}  // namespace
+
+gboolean ChatWebView::onScriptDialog(WebKitWebView*, WebKitScriptDialog* dialog, gpointer) {
+    platform::Alert alert;
+    alert.message = webkit_script_dialog_get_message(dialog);
+    const auto type = webkit_script_dialog_get_dialog_type(dialog);
+    switch (type) {
+        case WEBKIT_SCRIPT_DIALOG_ALERT:
+            alert.buttons = {"OK"};
+            break;
+        case WEBKIT_SCRIPT_DIALOG_CONFIRM:
+        case WEBKIT_SCRIPT_DIALOG_BEFORE_UNLOAD_CONFIRM: {
+            auto buttons = WebPolicy::confirmButtons(alert.message);
+            alert.buttons = {buttons.first, buttons.second};
+            alert.warning = buttons.destructive;
+            alert.firstIsDestructive = buttons.destructive;
+            break;
+        }
+        case WEBKIT_SCRIPT_DIALOG_PROMPT: {
+            const char* text = webkit_script_dialog_prompt_get_default_text(dialog);
+            alert.buttons = {"OK", "Cancel"};
+            alert.field = platform::Alert::TextField{text ? text : "", "", 280, 24};
+            break;
+        }
+    }
+    // Answered when the alert closes; the engine waits for it.
+    webkit_script_dialog_ref(dialog);
+    platform::services().dialogs->show(alert, [dialog, type](const platform::AlertAnswer& a) {
+        if (type == WEBKIT_SCRIPT_DIALOG_CONFIRM ||
+            type == WEBKIT_SCRIPT_DIALOG_BEFORE_UNLOAD_CONFIRM)
+            webkit_script_dialog_confirm_set_confirmed(dialog, a.button == 0);
+        else if (type == WEBKIT_SCRIPT_DIALOG_PROMPT && a.button == 0)
+            webkit_script_dialog_prompt_set_text(dialog, a.text.c_str());
+        webkit_script_dialog_close(dialog);
+        webkit_script_dialog_unref(dialog);
+    });
+    return TRUE;
+}
+
+gboolean ChatWebView::onFileChooser(WebKitWebView* view, WebKitFileChooserRequest* request,
+                                    gpointer) {
+    GtkWidget* top = gtk_widget_get_toplevel(GTK_WIDGET(view));
+    GtkWindow* parent =
+        GTK_IS_WINDOW(top) && gtk_widget_get_visible(top) ? GTK_WINDOW(top) : nullptr;
+    GtkFileChooserNative* chooser = gtk_file_chooser_native_new(
+        nullptr, parent, GTK_FILE_CHOOSER_ACTION_OPEN, nullptr, nullptr);
+    gtk_native_dialog_set_modal(GTK_NATIVE_DIALOG(chooser), TRUE);
+    gtk_file_chooser_set_select_multiple(GTK_FILE_CHOOSER(chooser),
+                                         webkit_file_chooser_request_get_select_multiple(request));
+    g_object_ref(request);
+    g_signal_connect(chooser, "response",
+                     G_CALLBACK(+[](GtkNativeDialog* d, gint response, gpointer data) {
+                         auto* req = static_cast<WebKitFileChooserRequest*>(data);
+                         if (response == GTK_RESPONSE_ACCEPT) {
+                             GSList* files = gtk_file_chooser_get_filenames(GTK_FILE_CHOOSER(d));
+                             std::vector<const char*> paths;
+                             for (GSList* f = files; f; f = f->next)
+                                 paths.push_back(static_cast<const char*>(f->data));
+                             paths.push_back(nullptr);
+                             webkit_file_chooser_request_select_files(req, paths.data());
+                             g_slist_free_full(files, g_free);
+                         } else {
+                             webkit_file_chooser_request_cancel(req);
+                         }
+                         g_object_unref(req);
+                         g_object_unref(d);
+                     }),
+                     request);
+    gtk_native_dialog_show(GTK_NATIVE_DIALOG(chooser));
+    return TRUE;
+}
+
+gboolean ChatWebView::onPermission(WebKitWebView* view, WebKitPermissionRequest* request,
+                                   gpointer) {
+    if (!WEBKIT_IS_USER_MEDIA_PERMISSION_REQUEST(request)) return FALSE;  // the engine's default
+    // The engine names no origin for media requests: the page's is the main frame's.
+    const std::string host = hostOf(webkit_web_view_get_uri(view));
+    if (WebPolicy::mediaPermission(host) == WebPolicy::MediaAnswer::grant) {
+        webkit_permission_request_allow(request);
+        return TRUE;
+    }
+    // Anyone else: the user decides.
+    platform::Alert alert;
+    alert.message = "Allow " + (host.empty() ? std::string("this page") : host) +
+                    " to use your camera and microphone?";
+    alert.buttons = {"Allow", "Don't Allow"};
+    g_object_ref(request);
+    platform::services().dialogs->show(alert, [request](const platform::AlertAnswer& a) {
+        if (a.button == 0)
+            webkit_permission_request_allow(request);
+        else
+            webkit_permission_request_deny(request);
+        g_object_unref(request);
+    });
+    return TRUE;
+}
+
+}  // namespace zuroru::shell
