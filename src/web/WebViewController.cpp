@@ -190,6 +190,9 @@ void WebViewController::didFinishLoad() {
         std::string token = std::move(*pendingAdopt_);
         pendingAdopt_.reset();
         platform::mainQueue().postDelayed(adoptionDelay, [weak, token] {
+            // A sign-out (or another sign-in) meanwhile makes this hand-over stale: handing the
+            // old token to the page would sign the user back in.
+            if (Keychain::token() != token) return;
             if (auto self = weak.lock()) self->adoptIfGated(token);
         });
     }

@@ -356,6 +356,19 @@ TEST_F(WebViewControllerTest, ASessionCookieSetByThePageReachesTheTokenStore) {
     EXPECT_EQ(storedToken(), "from-page");
 }
 
+TEST_F(WebViewControllerTest, ASignOutBeforeTheHandOverCancelsIt) {
+    storeToken("old");
+    controller->sessionChanged();
+    page.complete();
+    controller->didFinishLoad();
+    page.complete();
+    Keychain::setToken(std::nullopt);  // signed out within the hand-over delay
+    while (fake.mainQueue.runNextDelayed()) {
+    }
+    for (const auto& script : page.scripts)
+        EXPECT_EQ(script.find("veskSetSession"), std::string::npos) << "stale token handed over";
+}
+
 TEST_F(WebViewControllerTest, SignOutClearsOnlyCookiesAndReloads) {
     controller->sessionChanged();
     EXPECT_EQ(page.clears, (std::vector<bool>{false}));
