@@ -7,6 +7,7 @@
 #include <memory>
 #include <string>
 
+#include "base/MainThread.h"
 #include "base/ManualMainQueue.h"
 #include "base/NotificationCenter.h"
 #include "base/SerialQueue.h"
@@ -126,6 +127,19 @@ TEST(MainQueueWaits, ValueFromTheMainThreadOrAbsentOnceClosed) {
         std::async(std::launch::async, [&] { return queue.call<int>([] { return 1; }); });
     EXPECT_EQ(afterClose.get(), std::nullopt);
     EXPECT_EQ(queue.call<int>([] { return 1; }), std::nullopt) << "on the main thread too";
+}
+
+TEST(MainThreadDeathTest, AMainThreadMethodCalledFromAnotherThreadStopsADebugBuild) {
+#ifdef NDEBUG
+    GTEST_SKIP() << "checked in debug builds only";
+#else
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    base::ManualMainQueue queue;
+    base::assertMainThread(&queue);  // on the main thread: nothing happens
+    base::assertMainThread(nullptr);
+    EXPECT_DEATH(std::thread([&] { base::assertMainThread(&queue); }).join(),
+                 "must run on the main thread");
+#endif
 }
 
 TEST(SerialQueue, RunsOneAtATimeInOrderOnItsOwnThread) {

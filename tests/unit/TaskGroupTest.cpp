@@ -1,5 +1,6 @@
 // The owner of background threads: stopping within a bound, refusing work once stopped, the
-// running count, and exceptions that end a job (caught and logged, never fatal).
+// running count, and exceptions that end a job (caught and logged, never fatal); the quit
+// sequence that stops several owners within one deadline.
 #include <gtest/gtest.h>
 
 #include <atomic>
@@ -7,7 +8,10 @@
 #include <latch>
 #include <mutex>
 #include <stdexcept>
+#include <string>
+#include <vector>
 
+#include "base/QuitSequence.h"
 #include "base/Task.h"
 #include "base/TaskGroup.h"
 #include "support/LogCapture.h"
@@ -128,6 +132,48 @@ TEST(Task, AnExceptionLeavingTheWorkIsLogged) {
     base::Task task([](std::stop_token) { throw std::runtime_error("lost"); });
     task.join();
     EXPECT_EQ(logs.count("job ended with an error: lost"), 1u);
+}
+
+TEST(QuitSequence, AsksEveryStepInOrderBeforeWaitingAndNamesTheLateOnes) {
+    testsupport::LogCapture logs;
+    std::vector<std::string> calls;
+    auto step = [&](const std::string& name, bool ends) {
+        return base::QuitSequence::Step{name, [&calls, name] { calls.push_back("ask " + name); },
+                                        [&calls, name, ends](base::QuitSequence::Deadline) {
+                                            calls.push_back("wait " + name);
+                                            return ends;
+                                        }};
+    };
+    base::QuitSequence quit;
+    quit.add(step("agent", true));
+    quit.add(step("watcher", false));
+    quit.add(step("children", true));
+    EXPECT_EQ(quit.run(std::chrono::steady_clock::now()), std::vector<std::string>{"watcher"});
+    EXPECT_EQ(calls, (std::vector<std::string>{"ask agent", "ask watcher", "ask children",
+                                               "wait agent", "wait watcher", "wait children"}));
+    EXPECT_EQ(logs.count("at quit, watcher did not stop in time"), 1u);
+}
+
+TEST(QuitSequence, GroupsWindDownTogetherWithinOneDeadline) {
+    // The first group's job ends only after the second group's job was asked to stop: that
+    // happens in time only because every group is asked before any is waited for.
+    base::TaskGroup first("first"), second("second");
+    std::latch secondStopped(1), started(2);
+    first.run([&](std::stop_token stop) {
+        started.count_down();
+        waitForStop(stop);
+        secondStopped.wait();
+    });
+    second.run([&](std::stop_token stop) {
+        started.count_down();
+        if (waitForStop(stop)) secondStopped.count_down();
+    });
+    started.wait();
+    base::QuitSequence quit;
+    quit.add("first", first);
+    quit.add("second", second);
+    EXPECT_TRUE(quit.run(std::chrono::steady_clock::now() + 30s).empty());
+    EXPECT_EQ(first.running() + second.running(), 0u);
 }
 
 }  // namespace
