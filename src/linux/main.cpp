@@ -13,6 +13,7 @@
 #include "core/CommandLine.h"
 #include "device/DeviceAgent.h"
 #include "linux/adapters/AtspiAccessibility.h"
+#include "linux/adapters/ChildGroups.h"
 #include "linux/adapters/CurlTransport.h"
 #include "linux/adapters/DesktopWorkspace.h"
 #include "linux/adapters/GlibLog.h"
@@ -107,7 +108,8 @@ int main(int argc, char** argv) {
     adapters::X11WindowServer windowServer;
     adapters::AtspiAccessibility accessibility;
     shell::GtkOwnerPrompt ownerPrompt;
-    ProcRunner processes;
+    ChildGroups children;  // the groups of the children it starts, for ending them at quit
+    ProcRunner processes(children);
     adapters::PixbufImageDecoder images;
     platform::Services withDevice = platform::services();
     withDevice.clipboard = &clipboard;
