@@ -46,12 +46,6 @@ return { status: r.status, local_header: r.headers.get('x-vesk-local'),
          launchApp: typeof window.launchApp === 'function', page: location.pathname };
 )JS";
 
-std::string trimDots(std::string_view domain) {
-    while (!domain.empty() && domain.front() == '.') domain.remove_prefix(1);
-    while (!domain.empty() && domain.back() == '.') domain.remove_suffix(1);
-    return std::string(domain);
-}
-
 bool isTrue(const ScriptResult& r) {
     return r.value && r.value->is_boolean() && r.value->get<bool>();
 }
@@ -142,8 +136,7 @@ void WebViewController::start() {
         auto self = weak.lock();
         if (!self) return;
         for (const auto& c : cookies) {
-            if (c.name != cookieName || !trimDots(c.domain).ends_with(AppConfig::baseHost()))
-                continue;
+            if (c.name != cookieName || !WebPolicy::isServiceCookieDomain(c.domain)) continue;
             if (!c.value.empty()) Keychain::setToken(c.value);
             break;
         }
@@ -205,7 +198,7 @@ void WebViewController::didFinishLoad() {
     page_.allCookies([weak](std::vector<Cookie> cookies) {
         if (!weak.lock()) return;
         for (const auto& c : cookies) {
-            if (c.name != cookieName) continue;
+            if (c.name != cookieName || !WebPolicy::isServiceCookieDomain(c.domain)) continue;
             if (!c.value.empty() && Keychain::token() != c.value) Keychain::setToken(c.value);
             break;
         }

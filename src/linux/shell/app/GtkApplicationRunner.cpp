@@ -14,6 +14,7 @@
 #include "core/WaylandNotice.h"
 #include "linux/shell/app/GtkAppShell.h"
 #include "platform/Platform.h"
+#include "web/WebPolicy.h"
 
 namespace zuroru::shell {
 
@@ -53,7 +54,7 @@ void onStartup(GApplication* gapp, gpointer data) {
     *weak = r->delegate;
     r->delegate->applicationDidFinishLaunching();
     r->shell->webView()->onLoaded = [](const std::string& uri) {
-        base::log("ZuroRU: page loaded: " + uri);
+        base::log("ZuroRU: page loaded: " + WebPolicy::addressForLog(uri));
     };
 }
 
