@@ -2,7 +2,6 @@
 
 #include <algorithm>
 
-#include "base/MainThread.h"
 #include "base/Uuid.h"
 #include "platform/Platform.h"
 
@@ -46,12 +45,10 @@ VeskState::VeskState() {
 }
 
 base::NotificationCenter::Token VeskState::observe(Observer observer) {
-    base::assertMainThread(platform::services().mainQueue);
     return changes_.observe("change", std::move(observer));
 }
 
 void VeskState::announceChange() {
-    base::assertMainThread(platform::services().mainQueue);
     changes_.post("change");
 }
 

@@ -3,6 +3,7 @@
 
 #include <algorithm>
 
+#include "base/Task.h"
 #include "base/TaskGroup.h"
 #include "base/Uuid.h"
 #include "core/AppConfig.h"
@@ -68,7 +69,7 @@ std::string queryValue(const std::string& id) {
 
 SessionWatcher::SessionWatcher(Runner runner) : runner_(std::move(runner)) {
     if (runner_) return;
-    threads_ = std::make_unique<base::TaskGroup>("watcher");
+    threads_ = std::make_unique<base::TaskGroup>();
     runner_ = [threads = threads_.get()](std::function<void(std::stop_token)> work) {
         threads->run(std::move(work));
     };
@@ -137,7 +138,10 @@ void SessionWatcher::get(const std::string& path, const std::string& token, Comp
         platform::mainQueue().post(
             [done, value = std::move(value)]() mutable { done(std::move(value)); });
     };
-    run(std::move(work));
+    if (run)
+        run(std::move(work));
+    else
+        base::Task::detached([work = std::move(work)] { work({}); });
 }
 
 void SessionWatcher::handle(const json& sessions, const json& top, const std::string& token) {

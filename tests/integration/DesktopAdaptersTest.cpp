@@ -220,8 +220,7 @@ class NoBundle : public platform::BundleInfo {
 
 TEST_F(DesktopAdaptersTest, ScreenshotThroughTheImageTools) {
     NoBundle bundle;
-    adapters::ChildGroups children;
-    adapters::ProcRunner processes(children);
+    adapters::ProcRunner processes;
     adapters::PixbufImageDecoder images;
     platform::Services services;
     services.bundle = &bundle;

@@ -10,7 +10,6 @@ namespace zuroru::shell {
 
 struct ApplicationOptions {
     std::string appID;
-    std::string version;  // what "--version" prints
     std::string chatURL;
     std::string websiteDataDir, websiteCacheDir;
     ActionRunner runAction;
