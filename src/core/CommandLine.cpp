@@ -8,7 +8,8 @@ const char* usageText =
     "  zuroru                 start the application (or show its window)\n"
     "  zuroru LINK...         open zuroru: links in the application\n"
     "  zuroru ask QUESTION    ask Vesk and print the answer\n"
-    "  zuroru send TEXT       send text to Vesk as a new job\n";
+    "  zuroru send TEXT       send text to Vesk as a new job\n"
+    "  zuroru send-selection  ask Vesk about the selected text in the Ask panel\n";
 }
 
 Invocation parseCommandLine(const std::vector<std::string>& args) {
@@ -23,6 +24,10 @@ Invocation parseCommandLine(const std::vector<std::string>& args) {
         }
         inv.kind = verb == "ask" ? Invocation::Kind::Ask : Invocation::Kind::Send;
         inv.text = args[1];
+        return inv;
+    }
+    if (verb == "send-selection" && args.size() == 1) {
+        inv.kind = Invocation::Kind::SendSelection;
         return inv;
     }
     if (verb == "--help" || verb == "-h" || verb == "help") {

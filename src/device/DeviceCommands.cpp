@@ -7,6 +7,7 @@
 #include "base/Url.h"
 #include "base/Uuid.h"
 #include "core/AppConfig.h"
+#include "core/PlatformWords.h"
 #include "core/VeskState.h"
 #include "device/DeviceAgent.h"
 #include "device/DeviceText.h"
@@ -57,7 +58,7 @@ Outcome openURL(const json& args) {
     bool opened =
         device::onMain<bool>([target] { return platform::services().workspace->openURL(target); });
     if (opened) return Outcome::success("opened " + *text);
-    return Outcome::failure("macOS could not open " + *text);
+    return Outcome::failure(platformWords().couldNotOpen + *text);
 }
 
 Outcome clipboardGet() {
@@ -103,8 +104,8 @@ std::string commandID(const json& command) {
 }  // namespace
 
 std::string DeviceAgent::actingOffMessage() {
-    return "\"Allow Vesk to act on this Mac\" is off (the default on a new install); the person "
-           "can turn it on in the " +
+    return "\"Allow Vesk to act on " + platformWords().thisComputer +
+           "\" is off (the default on a new install); the person can turn it on in the " +
            AppConfig::displayName() + " menu or Settings.";
 }
 
@@ -203,7 +204,7 @@ Outcome DeviceAgent::frontmost() {
               {"title_source", source},
               {"window_title", title ? json(*title) : json(nullptr)}};
     if (!title)
-        o["note"] = "window title needs Screen Recording or Accessibility permission for " +
+        o["note"] = "window title needs " + platformWords().windowTitleNeeds + " for " +
                     AppConfig::displayName();
     return Outcome::success(o.dump(-1, ' ', false, json::error_handler_t::replace));
 }

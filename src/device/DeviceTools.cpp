@@ -11,6 +11,7 @@
 #include "base/Executable.h"
 #include "base/Uuid.h"
 #include "core/AppConfig.h"
+#include "core/PlatformWords.h"
 #include "device/DeviceAgent.h"
 #include "platform/Platform.h"
 
@@ -83,10 +84,9 @@ Outcome DeviceAgent::screenshot() {
 
     auto capture = runTool(captureTool, {"-silent", "-window", "root", raw}, captureTimeout);
     if (capture.code != 0 || !isFile(raw)) {
-        std::string detail = !capture.err.empty()
-                                 ? capture.err
-                                 : "grant " + AppConfig::displayName() +
-                                       " Screen Recording in System Settings > Privacy & Security";
+        std::string detail = !capture.err.empty() ? capture.err
+                                                  : withAppName(platformWords().screenshotNeeds,
+                                                                AppConfig::displayName());
         return Outcome::failure("screencapture failed (" + std::to_string(capture.code) +
                                 "): " + detail);
     }

@@ -11,6 +11,7 @@
 #include "base/Clock.h"
 #include "core/AppConfig.h"
 #include "core/CommandLine.h"
+#include "core/VeskState.h"
 #include "device/DeviceAgent.h"
 #include "linux/adapters/AtspiAccessibility.h"
 #include "linux/adapters/CurlTransport.h"
@@ -29,9 +30,14 @@
 #include "linux/adapters/X11WindowServer.h"
 #include "linux/shell/account/GtkSignInWindow.h"
 #include "linux/shell/app/ActionRunner.h"
+#include "linux/shell/app/DesktopUI.h"
 #include "linux/shell/app/GtkApplicationRunner.h"
 #include "linux/shell/device/GtkOwnerPrompt.h"
 #include "platform/Platform.h"
+#include "server/Keychain.h"
+#include "server/VeskAPI.h"
+#include "watcher/MacNotifier.h"
+#include "watcher/SessionWatcher.h"
 
 namespace zuroru {
 // The composition root names every adapter and every piece of glue.
@@ -119,6 +125,56 @@ int main(int argc, char** argv) {
     withDevice.images = &images;
     platform::install(withDevice);
     DeviceAgent::shared().setStartEnabled(true);
+
+    // The desktop side: Ask panel, hot keys, tray, settings, main menu, links, selection.
+    shell::DesktopUI* desktop = nullptr;
+    options.launchDesktop = [&](GtkApplication* app, AppDelegate& delegate,
+                                shell::GtkAppShell& shell) -> std::shared_ptr<void> {
+        char* exe = g_file_read_link("/proc/self/exe", nullptr);
+        shell::DesktopUI::Services s{
+            .prefs = preferences,
+            .bundle = bundle,
+            .mainQueue = mainQueue,
+            .clock = clock,
+            .notifier = notifier,
+            .dialogs = dialogs,
+            .clipboard = clipboard,
+            .state = VeskState::shared(),
+            .appID = appID,
+            .displayName = AppConfig::displayName(),
+            .executable = exe ? exe : argv[0],
+            .dataFolder = userFolder(g_get_user_data_dir(), appID),
+            .signedIn = [] { return Keychain::token().has_value(); },
+            .signInLink =
+                [](const std::string& link) { AuthManager::shared().handleOpenURL(link); },
+            .signIn = [] { AuthManager::shared().signIn(); },
+            .signOut = [] { AuthManager::shared().signOut(); },
+            .promptForCode = [] { AuthManager::shared().promptForCode(); },
+            .ask = [](const std::string& q, const std::string& via, double limit,
+                      std::stop_token stop) { return VeskAPI::ask(q, via, limit, stop); },
+            .runningServerJobs =
+                [](std::stop_token stop) { return VeskAPI::runningServerJobs(stop); },
+            .listDesktopApps =
+                [](std::stop_token stop) {
+                    return VeskAPI::call("GET", "/macapps?do=list", std::nullopt, 20, stop);
+                },
+            .notificationBody =
+                [](const std::string& answer) {
+                    return SessionWatcher::plain(answer, "Vesk answered.");
+                },
+            .notifyKey = MacNotifier::notifyKey,
+            .notifyEnabled = [] { return MacNotifier::enabled(); }};
+        g_free(exe);
+        auto ui = std::make_shared<shell::DesktopUI>(std::move(s), app, delegate, shell);
+        desktop = ui.get();
+        return ui;
+    };
+    options.openLinks = [&](const std::vector<std::string>& links) {
+        if (desktop) desktop->openLinks(links);
+    };
+    options.sendSelection = [&](auto done) {
+        if (desktop) desktop->sendSelection(std::move(done));
+    };
 
     int status = runApplication(argc, argv, std::move(options));
     DeviceAgent::shared().stop();  // before the services it uses go away

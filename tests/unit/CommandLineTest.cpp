@@ -22,6 +22,8 @@ TEST(CommandLine, Table) {
         {{"--bogus"}, K::Usage, ""},
         {{"plainword"}, K::Usage, ""},
         {{"--help"}, K::Usage, ""},
+        {{"send-selection"}, K::SendSelection, ""},
+        {{"send-selection", "x"}, K::Usage, ""},
     };
     for (const auto& c : cases) {
         Invocation inv = parseCommandLine(c.args);
@@ -33,4 +35,5 @@ TEST(CommandLine, Table) {
     }
     EXPECT_TRUE(isAction(parseCommandLine({"ask", "x"})));
     EXPECT_FALSE(isAction(parseCommandLine({})));
+    EXPECT_FALSE(isAction(parseCommandLine({"send-selection"})));  // the running application's job
 }

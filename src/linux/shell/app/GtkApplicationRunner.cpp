@@ -22,6 +22,7 @@ struct Runner {
     GtkApplication* app = nullptr;
     std::unique_ptr<GtkAppShell> shell;
     std::shared_ptr<AppDelegate> delegate;
+    std::shared_ptr<void> desktop;
 };
 
 void onStartup(GApplication* gapp, gpointer data) {
@@ -47,6 +48,8 @@ void onStartup(GApplication* gapp, gpointer data) {
     r->delegate = std::make_shared<AppDelegate>(*r->shell);
     *weak = r->delegate;
     r->delegate->applicationDidFinishLaunching();
+    if (r->options.launchDesktop)
+        r->desktop = r->options.launchDesktop(r->app, *r->delegate, *r->shell);
     r->shell->webView()->onLoaded = [](const std::string& uri) {
         base::log("ZuroRU: page loaded: " + uri);
     };
@@ -87,7 +90,22 @@ int onCommandLine(GApplication*, GApplicationCommandLine* cmdline, gpointer data
         case Invocation::Kind::Send:
             runActionFor(r, cmdline, inv);
             return 0;
+        case Invocation::Kind::SendSelection:
+            if (!r->options.sendSelection) return 1;
+            g_object_ref(cmdline);
+            r->options.sendSelection([cmdline](const std::optional<std::string>& error) {
+                if (error) {
+                    g_application_command_line_printerr(cmdline, "%s\n", error->c_str());
+                    g_application_command_line_set_exit_status(cmdline, 1);
+                }
+                g_object_unref(cmdline);
+            });
+            return 0;
         case Invocation::Kind::OpenLinks:
+            if (r->options.openLinks) {
+                r->options.openLinks(inv.links);
+                return 0;
+            }
             for (const auto& link : inv.links) {
                 if (r->options.openLink)
                     r->options.openLink(link);
@@ -121,6 +139,7 @@ int runApplication(int argc, char** argv, ApplicationOptions options) {
             },
             runner.app);
     int status = g_application_run(G_APPLICATION(runner.app), argc, argv);
+    runner.desktop.reset();
     runner.delegate.reset();
     runner.shell.reset();
     g_object_unref(runner.app);
