@@ -34,6 +34,10 @@ class DesktopUIGuiTest : public testing::Test {
         return prefs.is_object() && prefs.contains("vesk.mac.recentAnswers") &&
                prefs["vesk.mac.recentAnswers"].dump().find(text) != std::string::npos;
     }
+    // The main window shows before the hot keys and the tray are installed.
+    static bool ready(AppUnderTest& app) {
+        return waitFor([&] { return logged(app, "ZuroRU: desktop ready"); }, 60s);
+    }
     static bool logged(AppUnderTest& app, const std::string& text) {
         return app.process().output().find(text) != std::string::npos;
     }
@@ -51,6 +55,7 @@ TEST_F(DesktopUIGuiTest, AskHotKeyOpensThePanelAndTheAnswerArrives) {
     ASSERT_EQ(app.storeToken(service.newToken()), "");
     app.start();
     ASSERT_TRUE(waitFor([&] { return !app.visibleWindow("Vesk AI").empty(); }, 60s));
+    ASSERT_TRUE(ready(app)) << app.process().output();
 
     key("super+alt+k");
     ASSERT_TRUE(waitFor([&] { return !app.visibleWindow("Ask Vesk").empty(); }, 30s))
@@ -74,6 +79,7 @@ TEST_F(DesktopUIGuiTest, ShowHideKeyFallsBackWhenTheWindowManagerHoldsAltSpace) 
     AppUnderTest app(service);
     app.start();
     ASSERT_TRUE(waitFor([&] { return !app.visibleWindow("Vesk AI").empty(); }, 60s));
+    ASSERT_TRUE(ready(app)) << app.process().output();
     // openbox's own configuration grabs Alt+Space for its window menu.
     ASSERT_TRUE(
         waitFor([&] { return logged(app, "hot key <Alt>space could not be grabbed"); }, 30s))
@@ -94,6 +100,7 @@ TEST_F(DesktopUIGuiTest, LinkFromGioOpenPrefillsTheRunningInstancesPanel) {
     // The application as this HOME's handler of zuroru: links.
     auto env = app.env();
     {
+        std::filesystem::create_directories(app.home() / ".local/share/applications");
         std::ofstream desktop(app.home() / ".local/share/applications/zuroru-under-test.desktop");
         desktop << "[Desktop Entry]\nType=Application\nName=ZuroRU under test\nExec="
                 << ZURORU_BUILD_DIR << "/zuroru %u\nMimeType=x-scheme-handler/zuroru;\n";
@@ -102,6 +109,7 @@ TEST_F(DesktopUIGuiTest, LinkFromGioOpenPrefillsTheRunningInstancesPanel) {
     }
     app.start();
     ASSERT_TRUE(waitFor([&] { return !app.visibleWindow("Vesk AI").empty(); }, 60s));
+    ASSERT_TRUE(ready(app)) << app.process().output();
 
     EXPECT_EQ(run({"gio", "open", "zuroru://ask?q=two%20words&send=1"}, env), 0);
     ASSERT_TRUE(waitFor([&] { return !app.visibleWindow("Ask Vesk").empty(); }, 30s))
@@ -183,6 +191,7 @@ TEST_F(DesktopUIGuiTest, SendSelectionAsksAboutTheSelectedText) {
     ASSERT_EQ(app.storeToken(service.newToken()), "");
     app.start();
     ASSERT_TRUE(waitFor([&] { return !app.visibleWindow("Vesk AI").empty(); }, 60s));
+    ASSERT_TRUE(ready(app)) << app.process().output();
 
     // Nothing selected anywhere.
     run({"sh", "-c",

@@ -78,6 +78,7 @@ DesktopUI::DesktopUI(Services s, GtkApplication* app, AppDelegate& delegate, Gtk
 
     installSendAction();
     loginItem_.enableOnce(LoginItem::autoLaunchAtLoginAllowed(s_.bundle, s_.appID));
+    base::log("ZuroRU: desktop ready (hot keys, tray, Ask panel)");
 }
 
 DesktopUI::~DesktopUI() {
