@@ -8,6 +8,7 @@
 #include <memory>
 
 #include "app/AppDelegate.h"
+#include "app/MacAppProbeLink.h"
 #include "base/Log.h"
 #include "base/Task.h"
 #include "linux/shell/app/GtkAppShell.h"
@@ -43,7 +44,8 @@ void onStartup(GApplication* gapp, gpointer data) {
                                  }};
     r->shell = std::make_unique<GtkAppShell>(
         r->app, r->options.chatURL,
-        GtkAppShell::Folders{r->options.websiteDataDir, r->options.websiteCacheDir}, events);
+        GtkAppShell::Folders{r->options.websiteDataDir, r->options.websiteCacheDir}, events,
+        r->options.macApps);
     r->delegate = std::make_shared<AppDelegate>(*r->shell);
     *weak = r->delegate;
     r->delegate->applicationDidFinishLaunching();
@@ -89,6 +91,12 @@ int onCommandLine(GApplication*, GApplicationCommandLine* cmdline, gpointer data
             return 0;
         case Invocation::Kind::OpenLinks:
             for (const auto& link : inv.links) {
+                // The Mac-app probe runs in the page; the window stays where it is.
+                if (auto probe = MacAppProbeLink::parse(link); probe.isProbe) {
+                    if (probe.app && r->shell->webView())
+                        r->shell->webView()->controller().probeMacApp(*probe.app);
+                    continue;
+                }
                 if (r->options.openLink)
                     r->options.openLink(link);
                 else

@@ -5,6 +5,7 @@
 #include <string>
 
 #include "linux/shell/app/ActionRunner.h"
+#include "macapps/MacAppsBridge.h"
 
 namespace zuroru::shell {
 
@@ -14,6 +15,7 @@ struct ApplicationOptions {
     std::string websiteDataDir, websiteCacheDir;
     ActionRunner runAction;
     std::function<void(const std::string& link)> openLink;  // absent: links just show the window
+    MacAppsBridge* macApps = nullptr;  // the page's bridge to the desktop apps; may be null
 };
 
 int runApplication(int argc, char** argv, ApplicationOptions options);
