@@ -5,9 +5,7 @@
 // The GTK benchmarks need a display (run under scripts/lib/headless).
 //
 //   ninja -C build desktop_ui && scripts/lib/headless build/desktop_ui
-#include <X11/extensions/XTest.h>
 #include <benchmark/benchmark.h>
-#include <gdk/gdkx.h>
 #include <gtk/gtk.h>
 
 #include <algorithm>
@@ -29,6 +27,10 @@
 #include "menubar/LoginItem.h"
 #include "menubar/StatusItemController.h"
 #include "platform/MemoryPreferences.h"
+
+// Last: Xlib defines macros (Status, ...) that clash with names above.
+#include <X11/extensions/XTest.h>
+#include <gdk/gdkx.h>
 
 using namespace zuroru;
 
