@@ -6,7 +6,6 @@
 #include "base/Uuid.h"
 #include "core/AppConfig.h"
 #include "core/VeskState.h"
-#include "device/DeviceAgent.h"
 #include "platform/Platform.h"
 #include "server/Keychain.h"
 #include "watcher/MacNotifier.h"
@@ -37,13 +36,15 @@ std::optional<WindowFrame> savedFrame() {
 
 }  // namespace
 
-AppDelegate::AppDelegate(AppShell& shell)
-    : shell_(shell), watcher_(std::make_shared<SessionWatcher>()) {}
+AppDelegate::AppDelegate(AppShell& shell, std::function<void()> startDeviceAgent)
+    : shell_(shell),
+      watcher_(std::make_shared<SessionWatcher>()),
+      startDeviceAgent_(std::move(startDeviceAgent)) {}
 
 void AppDelegate::applicationDidFinishLaunching() {
     buildWindow();
     VeskState::settleAllowDefault();
-    DeviceAgent::shared().start();  // a no-op unless the composition root enabled it
+    if (startDeviceAgent_) startDeviceAgent_();
 
     std::weak_ptr<AppDelegate> weak = weak_from_this();
     platform::services().notifier->setClickHandler([weak](const auto& userInfo) {

@@ -4,6 +4,7 @@
 // page's voice mode, turns page events into notifications and a badge, and carries the menu
 // actions. Main thread only.
 #include <cstdint>
+#include <functional>
 #include <map>
 #include <memory>
 #include <optional>
@@ -31,7 +32,8 @@ class AppDelegate : public std::enable_shared_from_this<AppDelegate> {
         bool chromeHidden = false;
     };
 
-    explicit AppDelegate(AppShell& shell);
+    // `startDeviceAgent` starts the device agent once launching is done (absent: no agent).
+    explicit AppDelegate(AppShell& shell, std::function<void()> startDeviceAgent = {});
 
     void applicationDidFinishLaunching();
 
@@ -81,6 +83,7 @@ class AppDelegate : public std::enable_shared_from_this<AppDelegate> {
     MainWindow* window_ = nullptr;
     ChatView* web_ = nullptr;
     std::shared_ptr<SessionWatcher> watcher_;
+    std::function<void()> startDeviceAgent_;
     int64_t unseen_ = 0;
     std::optional<Fill> fill_;
     bool voiceOn_ = false;

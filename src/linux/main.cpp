@@ -11,6 +11,7 @@
 #include "base/Clock.h"
 #include "core/AppConfig.h"
 #include "core/CommandLine.h"
+#include "core/VeskState.h"
 #include "device/DeviceAgent.h"
 #include "linux/adapters/AtspiAccessibility.h"
 #include "linux/adapters/CurlTransport.h"
@@ -32,6 +33,7 @@
 #include "linux/shell/app/GtkApplicationRunner.h"
 #include "linux/shell/device/GtkOwnerPrompt.h"
 #include "platform/Platform.h"
+#include "server/ClientIdentity.h"
 
 namespace zuroru {
 // The composition root names every adapter and every piece of glue.
@@ -101,7 +103,7 @@ int main(int argc, char** argv) {
     // Sign-in and setup links (zuroru://...) from the command line or a later launch.
     options.openLink = [](const std::string& link) { AuthManager::shared().handleOpenURL(link); };
 
-    // The device agent's services; the agent starts with the application.
+    // The device agent and its services; the agent starts with the application.
     adapters::GtkSelectionClipboard clipboard;
     adapters::DesktopWorkspace workspace;
     adapters::X11WindowServer windowServer;
@@ -118,9 +120,27 @@ int main(int argc, char** argv) {
     withDevice.processes = &processes;
     withDevice.images = &images;
     platform::install(withDevice);
-    DeviceAgent::shared().setStartEnabled(true);
+    const DeviceServices deviceServices{mainQueue,
+                                        clock,
+                                        preferences,
+                                        VeskState::shared(),
+                                        notifier,
+                                        clipboard,
+                                        workspace,
+                                        windowServer,
+                                        accessibility,
+                                        ownerPrompt,
+                                        processes,
+                                        images,
+                                        AppConfig::displayName()};
+    const DeviceCommands deviceCommands(
+        deviceServices, FileReader::userDenyList(appID),
+        {DeviceTools::installedShortcutsTool(), g_get_tmp_dir(), AppConfig::displayName()});
+    DeviceAgent deviceAgent(deviceServices, deviceCommands, DeviceAgent::veskServer(),
+                            ClientIdentity::of(bundle));
+    options.startDeviceAgent = [&deviceAgent] { deviceAgent.start(); };
 
     int status = runApplication(argc, argv, std::move(options));
-    DeviceAgent::shared().stop();  // before the services it uses go away
+    deviceAgent.stop();  // before the services it uses go away
     return status;
 }

@@ -72,6 +72,18 @@ TEST(ProcTest, TimeOutSendsTheTerminateSignalToTheChildAndItsChildren) {
     EXPECT_LT(secondsSince(start), 10.0);
 }
 
+TEST(ProcTest, AStopRequestEndsTheChildAndItsChildrenAtOnce) {
+    // What happens to a long Shortcut when the application quits.
+    std::stop_source stopper;
+    stopper.request_stop();
+    auto start = Clock::now();
+    auto r =
+        adapters::Proc::run("/bin/sh", {"-c", "sleep 300; echo never"}, 300, stopper.get_token());
+    EXPECT_EQ(r.code, 15);
+    EXPECT_EQ(r.out, "");
+    EXPECT_LT(secondsSince(start), 30.0);
+}
+
 TEST(ProcTest, ChildIgnoringTheTerminateSignalIsKilledAfterTheGrace) {
     auto start = Clock::now();
     auto r = sh("trap '' TERM; echo ready; while :; do sleep 0.05; done", 0.3);

@@ -6,8 +6,10 @@
 //
 // The time-out sends the terminate signal (SIGTERM) to the child's process group; a child that
 // is still running `terminateGrace` seconds later is killed (SIGKILL). The caller blocks until
-// the child has ended and its streams are read.
+// the child has ended and its streams are read. A stop request ends the child as the time-out
+// does, at once.
 #include <cstdint>
+#include <stop_token>
 #include <string>
 #include <vector>
 
@@ -25,7 +27,7 @@ class Proc {
     static constexpr size_t streamCap = 16u << 20;
 
     static Result run(const std::string& path, const std::vector<std::string>& arguments,
-                      double timeout);
+                      double timeout, std::stop_token stop = {});
 
     // The stream text of the record: valid UTF-8 trimmed of white space, else "".
     static std::string streamText(std::string bytes);
@@ -35,8 +37,8 @@ class Proc {
 class ProcRunner final : public platform::ProcessRunner {
   public:
     platform::ProcessResult run(const std::string& path, const std::vector<std::string>& arguments,
-                                double timeoutSeconds) override {
-        return Proc::run(path, arguments, timeoutSeconds);
+                                double timeoutSeconds, std::stop_token stop) override {
+        return Proc::run(path, arguments, timeoutSeconds, stop);
     }
 };
 

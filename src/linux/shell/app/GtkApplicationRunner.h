@@ -14,6 +14,7 @@ struct ApplicationOptions {
     std::string websiteDataDir, websiteCacheDir;
     ActionRunner runAction;
     std::function<void(const std::string& link)> openLink;  // absent: links just show the window
+    std::function<void()> startDeviceAgent;                 // once launching is done
 };
 
 int runApplication(int argc, char** argv, ApplicationOptions options);
