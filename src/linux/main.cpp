@@ -12,6 +12,7 @@
 #include "core/AppConfig.h"
 #include "core/CommandLine.h"
 #include "device/DeviceAgent.h"
+#include "server/VeskAPI.h"
 #include "linux/adapters/AtspiAccessibility.h"
 #include "linux/adapters/CurlTransport.h"
 #include "linux/adapters/DesktopWorkspace.h"
@@ -40,19 +41,8 @@ using namespace shell;
 
 namespace {
 
-std::string chatURL() {
-    std::string base = AppConfig::baseURL().str();
-    while (!base.empty() && base.back() == '/') base.pop_back();
-    return base + "/chat";
-}
-
 std::string userFolder(const char* root, const std::string& appID) {
     return std::string(root) + "/" + appID;
-}
-
-ActionResult runAction(const Invocation& inv) {
-    auto r = inv.kind == Invocation::Kind::Ask ? askVesk(inv.text) : sendToVesk(inv.text);
-    return {r.exitCode, r.out, r.err};
 }
 
 }  // namespace
@@ -74,13 +64,14 @@ int main(int argc, char** argv) {
     base::SteadyClock clock;
     adapters::GlibMainQueue mainQueue;
     platform::install({&mainQueue, &clock, nullptr, &bundle});
-    const std::string& appID = AppConfig::appID();
+    const AppConfig& config = AppConfig::shared();
+    const std::string& appID = config.appID();
 
     adapters::JsonFilePreferences preferences(adapters::JsonFilePreferences::defaultPath(appID));
-    adapters::LibnotifyNotifier notifier(AppConfig::displayName(), appID + ".desktop");
+    adapters::LibnotifyNotifier notifier(config.displayName(), appID + ".desktop");
     adapters::UnityLauncherBadge badge(appID + ".desktop");
     adapters::LibsecretStore secrets(
-        {appID + ".Session", AppConfig::displayName() + " session", std::chrono::seconds(5)});
+        {appID + ".Session", config.displayName() + " session", std::chrono::seconds(5)});
     adapters::CurlTransport http;
     const std::string websiteData = userFolder(g_get_user_data_dir(), appID) + "/website-data";
     const std::string websiteCache = userFolder(g_get_user_cache_dir(), appID) + "/website-data";
@@ -89,12 +80,15 @@ int main(int argc, char** argv) {
     platform::install({&mainQueue, &clock, &preferences, &bundle, &notifier, &badge, &secrets,
                        &http, &dialogs, &signInWindow});
 
+    const VeskAPI api = VeskAPI::shared();
+    const ShortcutActions actions(api);
+    auto runAction = [&actions](const Invocation& inv) { return actions.run(inv); };
     if (isAction(invocation))
         return runActionFromCommandLine(appID, argc, argv, invocation, runAction);
 
     ApplicationOptions options;
     options.appID = appID;
-    options.chatURL = chatURL();
+    options.chatURL = config.chatURL();
     options.websiteDataDir = websiteData;
     options.websiteCacheDir = websiteCache;
     options.runAction = runAction;

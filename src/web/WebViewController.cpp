@@ -86,7 +86,7 @@ std::string WebViewController::appVersion() {
 }
 
 std::string WebViewController::chatURL() {
-    base::Url url = AppConfig::baseURL();
+    base::Url url = AppConfig::shared().baseURL();
     url.path = base::Url::appendingPathComponent(url.path, "chat");
     url.query.clear();
     url.hasQuery = false;
@@ -129,7 +129,7 @@ void WebViewController::observe() {
 
 void WebViewController::start() {
     std::weak_ptr<WebViewController> weak = weak_from_this();
-    if (auto token = Keychain::token()) {
+    if (auto token = Keychain::shared().token()) {
         pendingAdopt_ = token;
         setCookie(*token, [weak] {
             if (auto self = weak.lock()) self->loadChatPage();
@@ -140,9 +140,9 @@ void WebViewController::start() {
         auto self = weak.lock();
         if (!self) return;
         for (const auto& c : cookies) {
-            if (c.name != cookieName || !trimDots(c.domain).ends_with(AppConfig::baseHost()))
+            if (c.name != cookieName || !trimDots(c.domain).ends_with(AppConfig::shared().baseHost()))
                 continue;
-            if (!c.value.empty()) Keychain::setToken(c.value);
+            if (!c.value.empty()) Keychain::shared().setToken(c.value);
             break;
         }
         self->loadChatPage();
@@ -153,12 +153,12 @@ void WebViewController::setCookie(const std::string& token, WebPage::Done done) 
     Cookie cookie;
     cookie.name = cookieName;
     cookie.value = token;
-    cookie.domain = AppConfig::baseHost();
+    cookie.domain = AppConfig::shared().baseHost();
     cookie.path = "/";
     const auto now = platform::clock().wallNow();
     cookie.expires =
         std::chrono::duration<double>(now.time_since_epoch()).count() + cookieLifetimeSeconds;
-    cookie.secure = base::asciiLower(AppConfig::baseURL().scheme) == "https";
+    cookie.secure = base::asciiLower(AppConfig::shared().baseURL().scheme) == "https";
     cookie.httpOnly = true;
     cookie.sameSiteLax = true;
     page_.setCookie(cookie, std::move(done));
@@ -173,7 +173,7 @@ void WebViewController::sessionChanged() {
     auto load = [weak] {
         if (auto self = weak.lock()) self->loadChatPage();
     };
-    auto token = Keychain::token();
+    auto token = Keychain::shared().token();
     if (!token) {
         clearCookie(false, load);
         return;
@@ -197,7 +197,7 @@ void WebViewController::didFinishLoad() {
         if (!weak.lock()) return;
         for (const auto& c : cookies) {
             if (c.name != cookieName) continue;
-            if (!c.value.empty() && Keychain::token() != c.value) Keychain::setToken(c.value);
+            if (!c.value.empty() && Keychain::shared().token() != c.value) Keychain::shared().setToken(c.value);
             break;
         }
     });
@@ -237,7 +237,7 @@ void WebViewController::didFailLoad(const std::string& domain, int code,
                                     const std::string& description) {
     if (WebPolicy::isSilentLoadError(domain, code)) return;
     page_.hideSplash(false);
-    page_.showError(WebPolicy::loadErrorText(AppConfig::displayName(), description));
+    page_.showError(WebPolicy::loadErrorText(AppConfig::shared().displayName(), description));
 }
 
 void WebViewController::webContentProcessTerminated() {
@@ -447,7 +447,7 @@ void WebViewController::handle(const json& message) {
         auto session = str("session");
         if (session && session->empty()) session.reset();
         if (onPageNotify)
-            onPageNotify(str("title").value_or(AppConfig::displayName()), str("body").value_or(""),
+            onPageNotify(str("title").value_or(AppConfig::shared().displayName()), str("body").value_or(""),
                          session);
     } else if (type == "badge") {
         auto it = message.find("count");

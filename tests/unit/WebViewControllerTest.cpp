@@ -43,8 +43,8 @@ class WebViewControllerTest : public testing::Test {
         fake.bundle.values["VeskBaseURL"] = base;
         AppConfig::resetForTesting();
     }
-    std::optional<std::string> storedToken() { return Keychain::token(); }
-    void storeToken(const std::string& t) { Keychain::setToken(t); }
+    std::optional<std::string> storedToken() { return Keychain::shared().token(); }
+    void storeToken(const std::string& t) { Keychain::shared().setToken(t); }
     // The events sent to the page, in order.
     std::vector<json> events() {
         std::vector<json> out;
@@ -289,7 +289,7 @@ TEST_F(WebViewControllerTest, StartWithoutATokenAdoptsOnlyTheServiceCookie) {
         {{cookie("evil.example", "x"), cookie("vesk.ai", "second")}, "second"},
     };
     for (const auto& c : cases) {
-        Keychain::setToken(std::nullopt);
+        Keychain::shared().setToken(std::nullopt);
         page.cookies = c.cookies;
         page.loads.clear();
         controller->start();

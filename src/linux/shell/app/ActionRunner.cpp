@@ -11,9 +11,9 @@ namespace zuroru::shell {
 
 namespace {
 
-ActionResult runWithMainLoop(const Invocation& invocation, const ActionRunner& run) {
+ActionOutput runWithMainLoop(const Invocation& invocation, const ActionRunner& run) {
     // The action hops to the main thread (state updates), so keep a main loop turning.
-    ActionResult result;
+    ActionOutput result;
     std::atomic<bool> done{false};
     GMainLoop* loop = g_main_loop_new(nullptr, FALSE);
     base::Task task([&](std::stop_token) {
@@ -49,11 +49,11 @@ int runActionFromCommandLine(const std::string& appID, int argc, char** argv,
         g_object_unref(app);
         return status;
     }
-    ActionResult result = runWithMainLoop(invocation, run);
+    ActionOutput result = runWithMainLoop(invocation, run);
     g_object_unref(app);
     std::fputs(result.out.c_str(), stdout);
     std::fputs(result.err.c_str(), stderr);
-    return result.exitStatus;
+    return result.exitCode;
 }
 
 }  // namespace zuroru::shell

@@ -4,17 +4,12 @@
 #include <functional>
 #include <string>
 
+#include "app/ShortcutActions.h"
 #include "core/CommandLine.h"
 
 namespace zuroru::shell {
 
-struct ActionResult {
-    int exitStatus = 0;
-    std::string out;  // for standard output
-    std::string err;  // for standard error
-};
-
-using ActionRunner = std::function<ActionResult(const Invocation&)>;
+using ActionRunner = std::function<ActionOutput(const Invocation&)>;
 
 // Forwards an action to the running application when there is one (its output is printed
 // here); otherwise runs it in this process without a display. Returns the exit status.

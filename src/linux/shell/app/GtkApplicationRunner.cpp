@@ -58,13 +58,13 @@ void runActionFor(Runner* r, GApplicationCommandLine* cmdline, const Invocation&
     g_application_hold(G_APPLICATION(r->app));
     auto run = r->options.runAction;
     base::Task::detached([r, cmdline, inv, run] {
-        ActionResult result = run(inv);
+        ActionOutput result = run(inv);
         platform::mainQueue().post([r, cmdline, result] {
             if (!result.out.empty())
                 g_application_command_line_print(cmdline, "%s", result.out.c_str());
             if (!result.err.empty())
                 g_application_command_line_printerr(cmdline, "%s", result.err.c_str());
-            g_application_command_line_set_exit_status(cmdline, result.exitStatus);
+            g_application_command_line_set_exit_status(cmdline, result.exitCode);
             g_object_unref(cmdline);
             g_application_release(G_APPLICATION(r->app));
         });
