@@ -5,22 +5,52 @@
 // the token store and announces veskSessionChanged; everything else follows that announcement.
 // Main thread only.
 #include <functional>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
 #include <variant>
 
 #include "account/AuthError.h"
+#include "server/AsyncCall.h"
 
 namespace zuroru {
 
-class AuthManager {
+namespace base {
+class MainQueue;
+class TaskGroup;
+}  // namespace base
+namespace platform {
+class Dialogs;
+class HttpTransport;
+class WebAuthSession;
+}  // namespace platform
+class AppConfig;
+class ClientIdentity;
+class Keychain;
+
+class AuthManager : public std::enable_shared_from_this<AuthManager> {
   public:
     // The token on success, else the error.
     using Result = std::variant<std::string, AuthError>;
     using Completion = std::function<void(const Result&)>;
+    // Fills the bytes from a secure random source; false when it fails.
+    using RandomSource = std::function<bool(unsigned char*, size_t)>;
 
-    static AuthManager& shared();
+    struct Services {
+        const AppConfig& config;
+        Keychain& keychain;
+        const ClientIdentity& identity;
+        base::MainQueue& mainQueue;
+        platform::HttpTransport& http;
+        platform::Dialogs& dialogs;
+        platform::WebAuthSession& webAuth;
+    };
+    // Requests run on threads the manager owns (cancelled and joined when it goes) unless
+    // `runner` is given; states come from the system's random source unless `random` is given.
+    explicit AuthManager(const Services& services, AsyncCall::Runner runner = nullptr,
+                         RandomSource random = nullptr);
+    ~AuthManager();
 
     void signIn(Completion completion = nullptr);
     void handleOpenURL(const std::string& link);
@@ -34,26 +64,16 @@ class AuthManager {
                                             std::string_view link);
     // Upper case, without whitespace and "-".
     static std::string normalizeCode(std::string_view code);
-    // 32 bytes from the secure random source, URL-safe Base64 without padding (43 characters);
-    // absent when the source fails.
-    static std::optional<std::string> makeState();
-    // Short version, a space and the build number in parentheses ("?" for what is missing).
-    static std::string appVersion();
-    // The computer's name as the service shows it to the user.
-    static std::string computerName();
+    // 32 bytes from `random`, URL-safe Base64 without padding (43 characters); absent when the
+    // source fails.
+    static std::optional<std::string> makeState(const RandomSource& random);
+    // The system's secure random source.
+    static bool systemRandom(unsigned char* bytes, size_t count);
 
     bool signInInProgress() const { return sessionActive_; }
     bool busyWithCode() const { return redeeming_ || confirming_; }
 
-    // Tests: a fresh manager, and background work run by the given runner (default: a
-    // detached thread).
-    static void resetForTesting();
-    static void setBackgroundRunnerForTesting(std::function<void(std::function<void()>)> runner);
-    // Tests: replaces the secure random source (return false for a failure).
-    static void setRandomSourceForTesting(std::function<bool(unsigned char*, size_t)> source);
-
   private:
-    AuthManager() = default;
 
     void signInEnded(const std::optional<std::string>& callbackURL, bool cancelled,
                      const std::optional<std::string>& error, const Completion& completion);
@@ -65,7 +85,17 @@ class AuthManager {
     void revoke(const std::string& token);
     void store(const std::string& token);
     void report(const std::string& message, const std::string& title);
-    static void background(std::function<void()> work);
+    void postSessionChanged();
+
+    const AppConfig& config_;
+    Keychain& keychain_;
+    const ClientIdentity& identity_;
+    base::MainQueue& mainQueue_;
+    platform::Dialogs& dialogs_;
+    platform::WebAuthSession& webAuth_;
+    std::unique_ptr<base::TaskGroup> threads_;
+    AsyncCall calls_;
+    RandomSource random_;
 
     bool sessionActive_ = false;
     std::optional<std::string> pendingState_;

@@ -1,15 +1,21 @@
 #pragma once
+#include "platform/Preferences.h"
 
 namespace zuroru {
-// The user's switch for notifications about new assistant messages.
 
+// The user's switch for notifications about new assistant messages.
 class MacNotifier {
   public:
     static constexpr const char* notifyKey = "vesk.mac.notify";
 
+    explicit MacNotifier(const platform::Preferences& preferences) : preferences_(preferences) {}
+
     // The boolean under notifyKey; a stored number 0 or 1 reads as false or true, and an absent
-    // value or one of any other type reads as true.
-    static bool enabled();
+    // value or one of any other type reads as true. Read afresh on each call.
+    bool enabled() const;
+
+  private:
+    const platform::Preferences& preferences_;
 };
 
 }  // namespace zuroru
