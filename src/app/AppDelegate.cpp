@@ -6,10 +6,10 @@
 #include "base/Uuid.h"
 #include "core/AppConfig.h"
 #include "core/VeskState.h"
-#include "device/DeviceAgent.h"
-#include "platform/Platform.h"
+#include "core/NotificationPermission.h"
+#include "platform/Notifier.h"
+#include "platform/Preferences.h"
 #include "server/Keychain.h"
-#include "watcher/MacNotifier.h"
 #include "watcher/SessionWatcher.h"
 
 namespace zuroru {
@@ -21,8 +21,10 @@ double roundZoom(double zoom) {
     return std::round(zoom * 10.0) / 10.0;
 }
 
-std::optional<WindowFrame> savedFrame() {
-    auto dict = platform::preferences().dictionary(AppDelegate::frameAutosaveName);
+}  // namespace
+
+std::optional<WindowFrame> AppDelegate::savedFrame() const {
+    auto dict = services_.preferences.dictionary(frameAutosaveName);
     if (!dict) return std::nullopt;
     const auto& o = dict->object;
     for (const char* k : {"x", "y", "width", "height"})
@@ -35,31 +37,29 @@ std::optional<WindowFrame> savedFrame() {
     return f;
 }
 
-}  // namespace
-
-AppDelegate::AppDelegate(AppShell& shell)
-    : shell_(shell), watcher_(std::make_shared<SessionWatcher>()) {}
+AppDelegate::AppDelegate(AppShell& shell, Services services)
+    : shell_(shell), services_(std::move(services)), notifications_(services_.preferences) {}
 
 void AppDelegate::applicationDidFinishLaunching() {
     buildWindow();
-    VeskState::shared().settleAllowDefault();
-    DeviceAgent::shared().start();  // a no-op unless the composition root enabled it
+    services_.state.settleAllowDefault();
+    if (services_.startDeviceAgent) services_.startDeviceAgent();
 
     std::weak_ptr<AppDelegate> weak = weak_from_this();
-    platform::services().notifier->setClickHandler([weak](const auto& userInfo) {
+    services_.notifier.setClickHandler([weak](const auto& userInfo) {
         if (auto self = weak.lock()) self->notificationClicked(userInfo);
     });
     requestNotificationPermissionOnce();
 
-    watcher_->isWindowFront = [weak] {
+    services_.watcher->isWindowFront = [weak] {
         auto self = weak.lock();
         return self && self->isWindowFront();
     };
-    watcher_->onNotified = [weak](int64_t count) {
+    services_.watcher->onNotified = [weak](int64_t count) {
         auto self = weak.lock();
         if (self && count > 0) self->setBadgeCount(self->unseen_ + count);
     };
-    watcher_->start();
+    services_.watcher->start();
 
     sessionObserver_ =
         base::NotificationCenter::defaultCenter().observe(base::veskSessionChanged, [weak] {
@@ -69,15 +69,12 @@ void AppDelegate::applicationDidFinishLaunching() {
 }
 
 void AppDelegate::requestNotificationPermissionOnce() {
-    auto& prefs = platform::preferences();
-    if (!Keychain::shared().token() || prefs.boolean(notificationsAskedKey).value_or(false)) return;
-    prefs.set(notificationsAskedKey, true);
-    platform::services().notifier->requestPermission();
+    if (services_.keychain.token()) services_.notifications.requestOnce();
 }
 
 void AppDelegate::buildWindow() {
     AppShell::WindowSpec spec{
-        AppConfig::shared().displayName(),          defaultWidth, defaultHeight, minWidth, minHeight,
+        services_.config.displayName(),          defaultWidth, defaultHeight, minWidth, minHeight,
         {7 / 255.0, 8 / 255.0, 11 / 255.0}};
     window_ = &shell_.buildMainWindow(spec);
     web_ = &shell_.chatView();
@@ -99,9 +96,8 @@ void AppDelegate::attachPageHooks() {
                                 const std::optional<std::string>& session) {
         if (auto self = weak.lock()) self->pageNotify(title, body, session);
     };
-    web_->onBadge = [](long long n) {
-        platform::services().badge->setBadge(n >= 1 ? std::optional(std::to_string(n))
-                                                    : std::nullopt);
+    web_->onBadge = [badge = &services_.badge](long long n) {
+        badge->setBadge(n >= 1 ? std::optional(std::to_string(n)) : std::nullopt);
     };
     web_->onVoiceMode = [weak](bool on) {
         if (auto self = weak.lock()) self->voiceMode(on);
@@ -159,7 +155,7 @@ void AppDelegate::windowFrameChanged(const WindowFrame& frame) {
     if (!frameAutosave_) return;
     nlohmann::json o = {
         {"x", frame.x}, {"y", frame.y}, {"width", frame.width}, {"height", frame.height}};
-    platform::preferences().set(frameAutosaveName, platform::Dictionary{o});
+    services_.preferences.set(frameAutosaveName, platform::Dictionary{o});
 }
 
 void AppDelegate::notificationClicked(const std::map<std::string, std::string>&) {
@@ -170,14 +166,14 @@ void AppDelegate::notificationClicked(const std::map<std::string, std::string>&)
 
 void AppDelegate::setBadgeCount(int64_t count) {
     unseen_ = count;
-    platform::services().badge->setBadge(count > 0 ? std::optional(std::to_string(count))
+    services_.badge.setBadge(count > 0 ? std::optional(std::to_string(count))
                                                    : std::nullopt);
 }
 
 void AppDelegate::pageNotify(const std::string& title, const std::string& body,
                              const std::optional<std::string>& session) {
     if (isWindowFront()) return;
-    if (MacNotifier::enabled()) {
+    if (notifications_.enabled()) {
         platform::UserNotification n;
         n.identifier = base::newUuid();
         n.title = title;
@@ -187,13 +183,13 @@ void AppDelegate::pageNotify(const std::string& title, const std::string& body,
             n.userInfo["session"] = *session;
             n.threadID = *session;
         }
-        platform::services().notifier->deliver(n);
+        services_.notifier.deliver(n);
     }
     setBadgeCount(unseen_ + 1);
 }
 
-bool AppDelegate::voiceFullScreenEnabled() {
-    return platform::preferences().boolean(voiceFullScreenKey).value_or(true);
+bool AppDelegate::voiceFullScreenEnabled() const {
+    return services_.preferences.boolean(voiceFullScreenKey).value_or(true);
 }
 
 void AppDelegate::voiceMode(bool on) {
@@ -225,8 +221,8 @@ void AppDelegate::windowWillEnterFullScreen() {
 }
 
 void AppDelegate::sessionChanged() {
-    platform::preferences().remove(SessionWatcher::marksKey);
-    platform::preferences().remove(SessionWatcher::lastIDKey);
+    services_.preferences.remove(SessionWatcher::marksKey);
+    services_.preferences.remove(SessionWatcher::lastIDKey);
     showWindow();
 }
 
@@ -253,12 +249,12 @@ void AppDelegate::zoomReset() {
 
 bool AppDelegate::toggleVoiceFullScreen() {
     bool next = !voiceFullScreenEnabled();
-    platform::preferences().set(voiceFullScreenKey, next);
+    services_.preferences.set(voiceFullScreenKey, next);
     return next;
 }
 
 void AppDelegate::openHelp() {
-    shell_.openURL(AppConfig::shared().baseURL().str());
+    shell_.openURL(services_.config.baseURL().str());
 }
 
 }  // namespace zuroru

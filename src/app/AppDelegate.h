@@ -4,6 +4,7 @@
 // page's voice mode, turns page events into notifications and a badge, and carries the menu
 // actions. Main thread only.
 #include <cstdint>
+#include <functional>
 #include <map>
 #include <memory>
 #include <optional>
@@ -11,15 +12,24 @@
 
 #include "base/NotificationCenter.h"
 #include "core/MainWindow.h"
+#include "watcher/MacNotifier.h"
 
 namespace zuroru {
 
+namespace platform {
+class DockBadge;
+class Notifier;
+class Preferences;
+}  // namespace platform
+class AppConfig;
+class Keychain;
+class NotificationPermission;
 class SessionWatcher;
+class VeskState;
 
 class AppDelegate : public std::enable_shared_from_this<AppDelegate> {
   public:
     static constexpr const char* voiceFullScreenKey = "vesk.mac.voiceFullScreen";
-    static constexpr const char* notificationsAskedKey = "vesk.notificationsAsked";
     static constexpr const char* frameAutosaveName = "VeskMainWindow";
     static constexpr double defaultWidth = 1100, defaultHeight = 760;
     static constexpr double minWidth = 420, minHeight = 480;
@@ -31,7 +41,20 @@ class AppDelegate : public std::enable_shared_from_this<AppDelegate> {
         bool chromeHidden = false;
     };
 
-    explicit AppDelegate(AppShell& shell);
+    struct Services {
+        const AppConfig& config;
+        const Keychain& keychain;
+        VeskState& state;
+        platform::Preferences& preferences;
+        platform::Notifier& notifier;
+        platform::DockBadge& badge;
+        NotificationPermission& notifications;
+        std::shared_ptr<SessionWatcher> watcher;
+        // Starts the device agent with the application (absent: no agent, as in tests).
+        std::function<void()> startDeviceAgent;
+    };
+
+    AppDelegate(AppShell& shell, Services services);
 
     void applicationDidFinishLaunching();
 
@@ -64,7 +87,7 @@ class AppDelegate : public std::enable_shared_from_this<AppDelegate> {
     void openHelp();
 
     int64_t unseen() const { return unseen_; }
-    SessionWatcher& watcher() { return *watcher_; }
+    SessionWatcher& watcher() { return *services_.watcher; }
     bool voiceOn() const { return voiceOn_; }
     const std::optional<Fill>& fill() const { return fill_; }
 
@@ -75,12 +98,14 @@ class AppDelegate : public std::enable_shared_from_this<AppDelegate> {
     void unfill();
     void setBadgeCount(int64_t count);
     void requestNotificationPermissionOnce();
-    static bool voiceFullScreenEnabled();
+    bool voiceFullScreenEnabled() const;
+    std::optional<WindowFrame> savedFrame() const;
 
     AppShell& shell_;
+    Services services_;
+    MacNotifier notifications_;
     MainWindow* window_ = nullptr;
     ChatView* web_ = nullptr;
-    std::shared_ptr<SessionWatcher> watcher_;
     int64_t unseen_ = 0;
     std::optional<Fill> fill_;
     bool voiceOn_ = false;

@@ -1,5 +1,6 @@
-// The composition root: picks the Linux adapters, installs them for the logic, and runs either
-// the windowed application or a command-line action.
+// The composition root: picks the Linux adapters, builds every service and subsystem object
+// once, hands each what it needs, and runs either the windowed application or a command-line
+// action.
 #include <glib-unix.h>
 
 #include <csignal>
@@ -7,12 +8,19 @@
 #include <cstdlib>
 
 #include "account/AuthManager.h"
+#include "app/AppDelegate.h"
 #include "app/ShortcutActions.h"
 #include "base/Clock.h"
 #include "core/AppConfig.h"
 #include "core/CommandLine.h"
+#include "core/NotificationPermission.h"
+#include "core/VeskState.h"
 #include "device/DeviceAgent.h"
+#include "server/ClientIdentity.h"
+#include "server/Keychain.h"
 #include "server/VeskAPI.h"
+#include "watcher/SessionWatcher.h"
+#include "web/WebViewController.h"
 #include "linux/adapters/AtspiAccessibility.h"
 #include "linux/adapters/CurlTransport.h"
 #include "linux/adapters/DesktopWorkspace.h"
@@ -63,12 +71,12 @@ int main(int argc, char** argv) {
     adapters::JsonBundleInfo bundle;
     base::SteadyClock clock;
     adapters::GlibMainQueue mainQueue;
-    platform::install({&mainQueue, &clock, nullptr, &bundle});
-    const AppConfig& config = AppConfig::shared();
+    const AppConfig config(bundle);
+    const ClientIdentity identity(bundle);
     const std::string& appID = config.appID();
 
     adapters::JsonFilePreferences preferences(adapters::JsonFilePreferences::defaultPath(appID));
-    adapters::LibnotifyNotifier notifier(config.displayName(), appID + ".desktop");
+    adapters::LibnotifyNotifier notifier(config.displayName(), appID + ".desktop", mainQueue);
     adapters::UnityLauncherBadge badge(appID + ".desktop");
     adapters::LibsecretStore secrets(
         {appID + ".Session", config.displayName() + " session", std::chrono::seconds(5)});
@@ -76,26 +84,10 @@ int main(int argc, char** argv) {
     const std::string websiteData = userFolder(g_get_user_data_dir(), appID) + "/website-data";
     const std::string websiteCache = userFolder(g_get_user_cache_dir(), appID) + "/website-data";
     adapters::GtkDialogs dialogs;
-    shell::GtkSignInWindow signInWindow(websiteData, websiteCache);
-    platform::install({&mainQueue, &clock, &preferences, &bundle, &notifier, &badge, &secrets,
-                       &http, &dialogs, &signInWindow});
+    shell::GtkSignInWindow signInWindow(config.displayName(), websiteData, websiteCache,
+                                        mainQueue);
 
-    const VeskAPI api = VeskAPI::shared();
-    const ShortcutActions actions(api);
-    auto runAction = [&actions](const Invocation& inv) { return actions.run(inv); };
-    if (isAction(invocation))
-        return runActionFromCommandLine(appID, argc, argv, invocation, runAction);
-
-    ApplicationOptions options;
-    options.appID = appID;
-    options.chatURL = config.chatURL();
-    options.websiteDataDir = websiteData;
-    options.websiteCacheDir = websiteCache;
-    options.runAction = runAction;
-    // Sign-in and setup links (zuroru://...) from the command line or a later launch.
-    options.openLink = [](const std::string& link) { AuthManager::shared().handleOpenURL(link); };
-
-    // The device agent's services; the agent starts with the application.
+    // The device agent's services.
     adapters::GtkSelectionClipboard clipboard;
     adapters::DesktopWorkspace workspace;
     adapters::X11WindowServer windowServer;
@@ -103,15 +95,43 @@ int main(int argc, char** argv) {
     shell::GtkOwnerPrompt ownerPrompt;
     ProcRunner processes;
     adapters::PixbufImageDecoder images;
-    platform::Services withDevice = platform::services();
-    withDevice.clipboard = &clipboard;
-    withDevice.workspace = &workspace;
-    withDevice.windowServer = &windowServer;
-    withDevice.accessibility = &accessibility;
-    withDevice.ownerPrompt = &ownerPrompt;
-    withDevice.processes = &processes;
-    withDevice.images = &images;
-    platform::install(withDevice);
+    // Only for the device agent, until it takes its services by constructor.
+    platform::install({&mainQueue, &clock, &preferences, &bundle, &notifier, &badge, &secrets,
+                       &http, &dialogs, &signInWindow, &clipboard, &workspace, &windowServer,
+                       &accessibility, &ownerPrompt, &processes, &images});
+
+    Keychain keychain(secrets, mainQueue, Keychain::serviceName(bundle, config));
+    VeskState& state = VeskState::shared();  // the device agent's store too
+    const VeskAPI api(config, keychain, http, clock, mainQueue, state);
+    const ShortcutActions actions(api);
+    auto runAction = [&actions](const Invocation& inv) { return actions.run(inv); };
+    if (isAction(invocation))
+        return runActionFromCommandLine(appID, argc, argv, invocation, runAction);
+
+    NotificationPermission notifications(preferences, notifier);
+    auto auth = std::make_shared<AuthManager>(AuthManager::Services{
+        config, keychain, identity, mainQueue, http, dialogs, signInWindow});
+    auto watcher = std::make_shared<SessionWatcher>(
+        SessionWatcher::Services{config, keychain, preferences, notifier, mainQueue, http});
+    const WebViewController::Services web{config,        keychain, identity, *auth,
+                                          notifications, clock,    mainQueue};
+
+    ApplicationOptions options;
+    options.appID = appID;
+    options.mainQueue = &mainQueue;
+    options.dialogs = &dialogs;
+    options.websiteDataDir = websiteData;
+    options.websiteCacheDir = websiteCache;
+    options.runAction = runAction;
+    options.makeController = [&web](WebPage& page) { return WebViewController::make(page, web); };
+    options.makeDelegate = [&](AppShell& shell) {
+        return std::make_shared<AppDelegate>(
+            shell, AppDelegate::Services{config, keychain, state, preferences, notifier, badge,
+                                         notifications, watcher,
+                                         [] { DeviceAgent::shared().start(); }});
+    };
+    // Sign-in and setup links (zuroru://...) from the command line or a later launch.
+    options.openLink = [&auth](const std::string& link) { auth->handleOpenURL(link); };
     DeviceAgent::shared().setStartEnabled(true);
 
     int status = runApplication(argc, argv, std::move(options));

@@ -8,6 +8,7 @@
 
 namespace zuroru {
 
+class AppConfig;
 class WebViewController;
 
 // One message as the web engine delivered it, with the frame it came from.
@@ -20,8 +21,10 @@ struct ScriptMessage {
 
 class WeakMessageHandler {
   public:
-    WeakMessageHandler(std::string name, std::weak_ptr<WebViewController> target)
-        : name_(std::move(name)), target_(std::move(target)) {}
+    // `config` tells the trusted origins.
+    WeakMessageHandler(std::string name, const AppConfig& config,
+                       std::weak_ptr<WebViewController> target)
+        : name_(std::move(name)), config_(&config), target_(std::move(target)) {}
 
     const std::string& name() const { return name_; }
     void receive(const ScriptMessage& message) const;
@@ -32,6 +35,7 @@ class WeakMessageHandler {
 
   private:
     std::string name_;
+    const AppConfig* config_;
     std::weak_ptr<WebViewController> target_;
 };
 

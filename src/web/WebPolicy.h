@@ -9,6 +9,7 @@
 #include <string_view>
 
 #include "base/Url.h"
+#include "core/AppConfig.h"
 
 namespace zuroru {
 
@@ -45,14 +46,15 @@ struct Decision {
 };
 
 // The navigation policy (sign-in starts, outside links and refused schemes).
-Decision navigation(const Navigation& action);
+Decision navigation(const AppConfig& config, const Navigation& action);
 
 // The response policy: a main-frame response first goes through the navigation policy of its
 // URL (the frame is known now); then whatever the web view cannot show is downloaded.
-Decision response(const std::string& url, bool isMainFrame, bool canShowMimeType);
+Decision response(const AppConfig& config, const std::string& url, bool isMainFrame,
+                  bool canShowMimeType);
 
 // True for the identity provider's pages, the service's sign-in start and its sign-in page.
-bool isSignInStart(const base::Url& url);
+bool isSignInStart(const AppConfig& config, const base::Url& url);
 
 // What a request for a new window leads to; a new web view is never made.
 struct NewWindow {
@@ -62,12 +64,12 @@ struct NewWindow {
 
     bool operator==(const NewWindow&) const = default;
 };
-NewWindow newWindow(const std::optional<std::string>& url);
+NewWindow newWindow(const AppConfig& config, const std::optional<std::string>& url);
 
 // Camera and microphone: granted without asking for the service's own hosts; otherwise the
 // web engine asks the user.
 enum class MediaAnswer { grant, prompt };
-MediaAnswer mediaPermission(std::string_view originHost);
+MediaAnswer mediaPermission(const AppConfig& config, std::string_view originHost);
 
 // The buttons of a script confirm dialog.
 struct ConfirmButtons {

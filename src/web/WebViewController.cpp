@@ -8,9 +8,13 @@
 #include <fstream>
 
 #include "account/AuthManager.h"
+#include "base/Base64.h"
+#include "base/Clock.h"
 #include "base/Log.h"
+#include "base/MainQueue.h"
 #include "core/AppConfig.h"
-#include "platform/Platform.h"
+#include "core/NotificationPermission.h"
+#include "server/ClientIdentity.h"
 #include "server/Keychain.h"
 #include "web/Bridge.h"
 
@@ -55,52 +59,17 @@ bool isTrue(const ScriptResult& r) {
     return r.value && r.value->is_boolean() && r.value->get<bool>();
 }
 
-void requestNotificationsOnce() {
-    auto& prefs = platform::preferences();
-    if (prefs.boolean(WebViewController::notificationsAskedKey).value_or(false)) return;
-    prefs.set(WebViewController::notificationsAskedKey, true);
-    platform::services().notifier->requestPermission();
-}
-
-std::optional<std::string> decodeBase64(const std::string& text) {
-    if (text.empty() || text.size() % 4 != 0) return std::nullopt;
-    for (size_t i = 0; i < text.size(); ++i) {
-        unsigned char c = text[i];
-        bool padding = c == '=' && i + 2 >= text.size();
-        if (!std::isalnum(c) && c != '+' && c != '/' && !padding) return std::nullopt;
-    }
-    gsize length = 0;
-    guchar* bytes = g_base64_decode(text.c_str(), &length);
-    std::string out(reinterpret_cast<const char*>(bytes), length);
-    g_free(bytes);
-    return out;
-}
-
 }  // namespace
 
 // MARK: fixed values
 
-std::string WebViewController::appVersion() {
-    auto v = platform::bundle().value("CFBundleShortVersionString");
-    return v && v->is_string() ? v->get<std::string>() : "1.0";
+std::string WebViewController::userAgentApplicationName() const {
+    return "ZuroRU-Mac/" + services_.identity.shortVersion() + " Safari/605.1.15";
 }
 
-std::string WebViewController::chatURL() {
-    base::Url url = AppConfig::shared().baseURL();
-    url.path = base::Url::appendingPathComponent(url.path, "chat");
-    url.query.clear();
-    url.hasQuery = false;
-    url.fragment.clear();
-    url.hasFragment = false;
-    return url.str();
-}
-
-std::string WebViewController::userAgentApplicationName() {
-    return "ZuroRU-Mac/" + appVersion() + " Safari/605.1.15";
-}
-
-std::vector<std::string> WebViewController::userScripts() {
-    return {Bridge::script(appVersion(), Bridge::platform, Bridge::capabilities),
+std::vector<std::string> WebViewController::userScripts() const {
+    return {Bridge::script(services_.identity.shortVersion(), Bridge::platform,
+                           Bridge::capabilities),
             Bridge::integrationScript()};
 }
 
@@ -108,8 +77,9 @@ std::string WebViewController::probeFolder() {
     return std::string(g_get_user_state_dir()) + "/ZuroRU";
 }
 
-std::shared_ptr<WebViewController> WebViewController::make(WebPage& page) {
-    std::shared_ptr<WebViewController> controller(new WebViewController(page));
+std::shared_ptr<WebViewController> WebViewController::make(WebPage& page,
+                                                           const Services& services) {
+    std::shared_ptr<WebViewController> controller(new WebViewController(page, services));
     controller->observe();
     return controller;
 }
@@ -129,7 +99,7 @@ void WebViewController::observe() {
 
 void WebViewController::start() {
     std::weak_ptr<WebViewController> weak = weak_from_this();
-    if (auto token = Keychain::shared().token()) {
+    if (auto token = services_.keychain.token()) {
         pendingAdopt_ = token;
         setCookie(*token, [weak] {
             if (auto self = weak.lock()) self->loadChatPage();
@@ -140,9 +110,9 @@ void WebViewController::start() {
         auto self = weak.lock();
         if (!self) return;
         for (const auto& c : cookies) {
-            if (c.name != cookieName || !trimDots(c.domain).ends_with(AppConfig::shared().baseHost()))
+            if (c.name != cookieName || !trimDots(c.domain).ends_with(services_.config.baseHost()))
                 continue;
-            if (!c.value.empty()) Keychain::shared().setToken(c.value);
+            if (!c.value.empty()) services_.keychain.setToken(c.value);
             break;
         }
         self->loadChatPage();
@@ -153,12 +123,12 @@ void WebViewController::setCookie(const std::string& token, WebPage::Done done) 
     Cookie cookie;
     cookie.name = cookieName;
     cookie.value = token;
-    cookie.domain = AppConfig::shared().baseHost();
+    cookie.domain = services_.config.baseHost();
     cookie.path = "/";
-    const auto now = platform::clock().wallNow();
+    const auto now = services_.clock.wallNow();
     cookie.expires =
         std::chrono::duration<double>(now.time_since_epoch()).count() + cookieLifetimeSeconds;
-    cookie.secure = base::asciiLower(AppConfig::shared().baseURL().scheme) == "https";
+    cookie.secure = base::asciiLower(services_.config.baseURL().scheme) == "https";
     cookie.httpOnly = true;
     cookie.sameSiteLax = true;
     page_.setCookie(cookie, std::move(done));
@@ -173,14 +143,14 @@ void WebViewController::sessionChanged() {
     auto load = [weak] {
         if (auto self = weak.lock()) self->loadChatPage();
     };
-    auto token = Keychain::shared().token();
+    auto token = services_.keychain.token();
     if (!token) {
         clearCookie(false, load);
         return;
     }
     pendingAdopt_ = token;
     setCookie(*token, load);
-    requestNotificationsOnce();
+    services_.notifications.requestOnce();
 }
 
 void WebViewController::didFinishLoad() {
@@ -189,7 +159,7 @@ void WebViewController::didFinishLoad() {
     if (pendingAdopt_) {
         std::string token = std::move(*pendingAdopt_);
         pendingAdopt_.reset();
-        platform::mainQueue().postDelayed(adoptionDelay, [weak, token] {
+        services_.mainQueue.postDelayed(adoptionDelay, [weak, token] {
             if (auto self = weak.lock()) self->adoptIfGated(token);
         });
     }
@@ -197,7 +167,7 @@ void WebViewController::didFinishLoad() {
         if (!weak.lock()) return;
         for (const auto& c : cookies) {
             if (c.name != cookieName) continue;
-            if (!c.value.empty() && Keychain::shared().token() != c.value) Keychain::shared().setToken(c.value);
+            if (!c.value.empty() && services_.keychain.token() != c.value) services_.keychain.setToken(c.value);
             break;
         }
     });
@@ -223,7 +193,7 @@ void WebViewController::adoptIfGated(const std::string& token) {
 
 void WebViewController::loadChatPage() {
     page_.hideError();
-    page_.load(chatURL());
+    page_.load(services_.config.chatURL());
 }
 
 void WebViewController::reloadPage() {
@@ -237,7 +207,7 @@ void WebViewController::didFailLoad(const std::string& domain, int code,
                                     const std::string& description) {
     if (WebPolicy::isSilentLoadError(domain, code)) return;
     page_.hideSplash(false);
-    page_.showError(WebPolicy::loadErrorText(AppConfig::shared().displayName(), description));
+    page_.showError(WebPolicy::loadErrorText(services_.config.displayName(), description));
 }
 
 void WebViewController::webContentProcessTerminated() {
@@ -283,7 +253,7 @@ void WebViewController::probeMacApp(const std::string& app) {
 }
 
 void WebViewController::writeProbe(const std::string& app, const ScriptResult& outcome) {
-    const auto now = platform::clock().wallNow();
+    const auto now = services_.clock.wallNow();
     json record = {{"at", std::chrono::duration<double>(now.time_since_epoch()).count()},
                    {"app", app}};
     const std::string folder = probeFolder();
@@ -296,7 +266,8 @@ void WebViewController::writeProbe(const std::string& app, const ScriptResult& o
         auto jpeg = result.find("jpeg");
         if (jpeg != result.end()) {
             std::optional<std::string> bytes;
-            if (jpeg->is_string()) bytes = decodeBase64(jpeg->get<std::string>());
+            if (jpeg->is_string() && !jpeg->get_ref<const std::string&>().empty())
+                bytes = base::base64Decode(jpeg->get<std::string>());
             result.erase(jpeg);
             if (bytes) {
                 std::ofstream(folder + "/macapp-probe.jpg", std::ios::binary | std::ios::trunc)
@@ -313,7 +284,7 @@ void WebViewController::writeProbe(const std::string& app, const ScriptResult& o
 void WebViewController::dismissToolTip() {
     page_.removeToolTips();
     std::weak_ptr<WebViewController> weak = weak_from_this();
-    platform::mainQueue().postDelayed(toolTipDelay, [weak] {
+    services_.mainQueue.postDelayed(toolTipDelay, [weak] {
         auto self = weak.lock();
         if (!self || !self->page_.hasWindow()) return;
         self->page_.nudgePointer();
@@ -325,7 +296,7 @@ void WebViewController::dismissToolTip() {
 
 WebViewController::Answer WebViewController::decideNavigation(const WebPolicy::Navigation& action) {
     using Kind = WebPolicy::Decision::Kind;
-    auto decision = WebPolicy::navigation(action);
+    auto decision = WebPolicy::navigation(services_.config, action);
     if (!decision.logLine.empty()) base::log(decision.logLine);
     switch (decision.kind) {
         case Kind::allow:
@@ -336,10 +307,10 @@ WebViewController::Answer WebViewController::decideNavigation(const WebPolicy::N
         case Kind::cancel:
             return Answer::ignore;
         case Kind::handToSignInManager:
-            AuthManager::shared().handleOpenURL(*action.url);
+            services_.auth.handleOpenURL(*action.url);
             return Answer::ignore;
         case Kind::startSignIn:
-            AuthManager::shared().signIn();
+            services_.auth.signIn();
             return Answer::ignore;
         case Kind::openExternally:
             page_.openExternally(*action.url);
@@ -352,7 +323,7 @@ WebViewController::Answer WebViewController::decideResponse(const std::string& u
                                                             bool isMainFrame,
                                                             bool canShowMimeType) {
     using Kind = WebPolicy::Decision::Kind;
-    auto decision = WebPolicy::response(url, isMainFrame, canShowMimeType);
+    auto decision = WebPolicy::response(services_.config, url, isMainFrame, canShowMimeType);
     switch (decision.kind) {
         case Kind::allow:
             return Answer::allow;
@@ -365,10 +336,10 @@ WebViewController::Answer WebViewController::decideResponse(const std::string& u
 
 void WebViewController::newWindowRequested(const std::optional<std::string>& url) {
     using Kind = WebPolicy::NewWindow::Kind;
-    auto decision = WebPolicy::newWindow(url);
+    auto decision = WebPolicy::newWindow(services_.config, url);
     switch (decision.kind) {
         case Kind::startSignIn:
-            AuthManager::shared().signIn();
+            services_.auth.signIn();
             break;
         case Kind::loadHere:
             page_.load(*url);
@@ -416,18 +387,20 @@ void WebViewController::handle(const json& message) {
     } else if (type == "dictation.stop" || type == "dictation.cancel") {
         send({{"type", "dictation"}, {"state", "end"}});
     } else if (type == "signIn") {
-        AuthManager::shared().signIn();
+        services_.auth.signIn();
     } else if (type == "setupCode") {
-        AuthManager::shared().promptForCode();
+        services_.auth.promptForCode();
     } else if (type == "signOut") {
-        AuthManager::shared().signOut();
+        services_.auth.signOut();
     } else if (type == "loggedOut") {
-        platform::mainQueue().postDelayed(signOutDelay, [] { AuthManager::shared().signOut(); });
+        std::weak_ptr<WebViewController> weak = weak_from_this();
+        services_.mainQueue.postDelayed(signOutDelay, [weak] {
+            if (auto self = weak.lock()) self->services_.auth.signOut();
+        });
     } else if (type == "haptic") {
         // No haptic feedback device on this desktop: nothing to play.
     } else if (type == "notifications.request") {
-        platform::preferences().set(notificationsAskedKey, true);
-        platform::services().notifier->requestPermission();
+        services_.notifications.request();
     } else if (type == "voice.active" || type == "voice.mode") {
         auto it = message.find("on");
         bool on = it != message.end() && it->is_boolean() && it->get<bool>();
@@ -447,7 +420,7 @@ void WebViewController::handle(const json& message) {
         auto session = str("session");
         if (session && session->empty()) session.reset();
         if (onPageNotify)
-            onPageNotify(str("title").value_or(AppConfig::shared().displayName()), str("body").value_or(""),
+            onPageNotify(str("title").value_or(services_.config.displayName()), str("body").value_or(""),
                          session);
     } else if (type == "badge") {
         auto it = message.find("count");

@@ -19,6 +19,16 @@
 
 namespace zuroru {
 
+namespace base {
+class Clock;
+class MainQueue;
+}  // namespace base
+class AppConfig;
+class AuthManager;
+class ClientIdentity;
+class Keychain;
+class NotificationPermission;
+
 class WebViewController : public ChatView, public std::enable_shared_from_this<WebViewController> {
   public:
     static constexpr const char* cookieName = "vesk_session";
@@ -26,23 +36,30 @@ class WebViewController : public ChatView, public std::enable_shared_from_this<W
     static constexpr std::chrono::milliseconds adoptionDelay{2000};
     static constexpr std::chrono::milliseconds toolTipDelay{200};
     static constexpr std::chrono::milliseconds signOutDelay{1500};
-    static constexpr const char* notificationsAskedKey = "vesk.notificationsAsked";
     static constexpr double background[3] = {7 / 255.0, 8 / 255.0, 11 / 255.0};
     static constexpr double gold[3] = {0.83, 0.64, 0.29};
 
-    // The bundle's short version when it is a string, else "1.0".
-    static std::string appVersion();
-    // The service's chat page: the base URL with the path component "chat".
-    static std::string chatURL();
+    struct Services {
+        const AppConfig& config;
+        Keychain& keychain;
+        const ClientIdentity& identity;
+        AuthManager& auth;
+        NotificationPermission& notifications;
+        base::Clock& clock;
+        base::MainQueue& mainQueue;
+    };
+
     // What the web engine appends to its user agent.
-    static std::string userAgentApplicationName();
+    std::string userAgentApplicationName() const;
     // The scripts injected at document start into the main frame, in order.
-    static std::vector<std::string> userScripts();
+    std::vector<std::string> userScripts() const;
     // Where the Mac-app probe writes its files.
     static std::string probeFolder();
+    const AppConfig& config() const { return services_.config; }
 
     // Observes the session and reload notifications; call start() once the page can load.
-    static std::shared_ptr<WebViewController> make(WebPage& page);
+    // The page is not used before start().
+    static std::shared_ptr<WebViewController> make(WebPage& page, const Services& services);
 
     void start();
     void setCookie(const std::string& token, WebPage::Done done);
@@ -84,11 +101,13 @@ class WebViewController : public ChatView, public std::enable_shared_from_this<W
     const std::optional<std::string>& pendingAdopt() const { return pendingAdopt_; }
 
   private:
-    explicit WebViewController(WebPage& page) : page_(page) {}
+    WebViewController(WebPage& page, const Services& services)
+        : page_(page), services_(services) {}
     void observe();
     void writeProbe(const std::string& app, const ScriptResult& result);
 
     WebPage& page_;
+    const Services services_;
     std::optional<std::string> pendingAdopt_;
     base::NotificationCenter::Token sessionObserver_, reloadObserver_;
 };

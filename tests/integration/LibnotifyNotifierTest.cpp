@@ -224,7 +224,7 @@ class LibnotifyNotifierTest : public testing::Test {
 };
 
 TEST_F(LibnotifyNotifierTest, deliveryFromAnyThreadCarriesTheHintsAndAClickReachesTheHandler) {
-    LibnotifyNotifier notifier("ZuroRU tests", "ai.vesk.zuroru.desktop", &queue_);
+    LibnotifyNotifier notifier("ZuroRU tests", "ai.vesk.zuroru.desktop", queue_);
     std::optional<std::map<std::string, std::string>> clicked;
     bool clickOnMain = false;
     notifier.setClickHandler([&](const auto& info) {
@@ -265,7 +265,7 @@ TEST_F(LibnotifyNotifierTest, deliveryFromAnyThreadCarriesTheHintsAndAClickReach
 }
 
 TEST_F(LibnotifyNotifierTest, silentNotificationWithoutSessionAsksForNoSoundAndNoGrouping) {
-    LibnotifyNotifier notifier("ZuroRU tests", "ai.vesk.zuroru.desktop", &queue_);
+    LibnotifyNotifier notifier("ZuroRU tests", "ai.vesk.zuroru.desktop", queue_);
     UserNotification note;
     note.title = "Done";
     note.sound = false;
@@ -288,7 +288,7 @@ TEST(LibnotifyNotifierDeathTest, withoutAServiceDeliveryIsLoggedOnceAndCarriesOn
             unsetenv("DISPLAY");
             testsupport::LogCapture log;
             GlibMainQueue queue;
-            LibnotifyNotifier notifier("ZuroRU tests", "ai.vesk.zuroru.desktop", &queue);
+            LibnotifyNotifier notifier("ZuroRU tests", "ai.vesk.zuroru.desktop", queue);
             notifier.requestPermission();
             UserNotification note;
             note.title = "one";

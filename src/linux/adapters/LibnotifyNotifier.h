@@ -15,10 +15,9 @@ class LibnotifyNotifier : public platform::Notifier {
   public:
     // `appName` is the sender's name the service shows; `desktopFileId` (e.g.
     // "ai.vesk.zuroru.desktop") lets the service find the application's icon and entry.
-    // Work hops to `mainQueue`, or to the installed platform::mainQueue() when null.
+    // Work hops to `mainQueue`.
     // Create and destroy on the main thread.
-    LibnotifyNotifier(std::string appName, std::string desktopFileId,
-                      base::MainQueue* mainQueue = nullptr);
+    LibnotifyNotifier(std::string appName, std::string desktopFileId, base::MainQueue& mainQueue);
     ~LibnotifyNotifier() override;
     LibnotifyNotifier(const LibnotifyNotifier&) = delete;
     LibnotifyNotifier& operator=(const LibnotifyNotifier&) = delete;

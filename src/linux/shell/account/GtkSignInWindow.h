@@ -7,14 +7,20 @@
 
 #include <string>
 
+#include "base/MainQueue.h"
 #include "platform/WebAuthSession.h"
 
 namespace zuroru::shell {
 
 class GtkSignInWindow : public platform::WebAuthSession {
   public:
-    GtkSignInWindow(std::string dataDir, std::string cacheDir)
-        : dataDir_(std::move(dataDir)), cacheDir_(std::move(cacheDir)) {}
+    // `appName` titles the window; the session's end is posted to `mainQueue`.
+    GtkSignInWindow(std::string appName, std::string dataDir, std::string cacheDir,
+                    base::MainQueue& mainQueue)
+        : appName_(std::move(appName)),
+          dataDir_(std::move(dataDir)),
+          cacheDir_(std::move(cacheDir)),
+          mainQueue_(mainQueue) {}
     ~GtkSignInWindow() override;
 
     bool start(const std::string& url, const std::string& callbackScheme,
@@ -31,7 +37,8 @@ class GtkSignInWindow : public platform::WebAuthSession {
     static GtkWidget* onCreate(WebKitWebView*, WebKitNavigationAction*, gpointer self);
     static gboolean onDelete(GtkWidget*, GdkEvent*, gpointer self);
 
-    std::string dataDir_, cacheDir_;
+    std::string appName_, dataDir_, cacheDir_;
+    base::MainQueue& mainQueue_;
     std::string scheme_;
     std::function<void(const platform::WebAuthResult&)> done_;
     GtkWidget* window_ = nullptr;

@@ -4,16 +4,18 @@
 
 namespace zuroru::shell {
 
-GtkAppShell::GtkAppShell(GtkApplication* app, std::string chatURL, Folders folders,
+GtkAppShell::GtkAppShell(GtkApplication* app, ChatWebView::ControllerFactory makeController,
+                         platform::Dialogs& dialogs, Folders folders,
                          GtkMainWindow::Events events)
     : app_(app),
-      chatURL_(std::move(chatURL)),
+      makeController_(std::move(makeController)),
+      dialogs_(dialogs),
       folders_(std::move(folders)),
       events_(std::move(events)) {}
 
 MainWindow& GtkAppShell::buildMainWindow(const WindowSpec& spec) {
     g_object_set(gtk_settings_get_default(), "gtk-application-prefer-dark-theme", TRUE, nullptr);
-    web_ = std::make_unique<ChatWebView>(chatURL_, folders_.websiteData, folders_.websiteCache,
+    web_ = std::make_unique<ChatWebView>(makeController_, dialogs_, folders_.websiteData, folders_.websiteCache,
                                          spec.background);
     window_ = std::make_unique<GtkMainWindow>(app_, spec, web_->widget(), events_);
     return *window_;

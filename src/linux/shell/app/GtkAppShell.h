@@ -17,8 +17,8 @@ class GtkAppShell : public AppShell {
     struct Folders {
         std::string websiteData, websiteCache;
     };
-    GtkAppShell(GtkApplication* app, std::string chatURL, Folders folders,
-                GtkMainWindow::Events events);
+    GtkAppShell(GtkApplication* app, ChatWebView::ControllerFactory makeController,
+                platform::Dialogs& dialogs, Folders folders, GtkMainWindow::Events events);
 
     MainWindow& buildMainWindow(const WindowSpec& spec) override;
     ChatView& chatView() override { return web_->controller(); }
@@ -34,7 +34,8 @@ class GtkAppShell : public AppShell {
 
   private:
     GtkApplication* app_;
-    std::string chatURL_;
+    ChatWebView::ControllerFactory makeController_;
+    platform::Dialogs& dialogs_;
     Folders folders_;
     GtkMainWindow::Events events_;
     std::unique_ptr<ChatWebView> web_;

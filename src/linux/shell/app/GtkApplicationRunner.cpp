@@ -11,7 +11,6 @@
 #include "base/Log.h"
 #include "base/Task.h"
 #include "linux/shell/app/GtkAppShell.h"
-#include "platform/Platform.h"
 
 namespace zuroru::shell {
 
@@ -42,9 +41,9 @@ void onStartup(GApplication* gapp, gpointer data) {
                                      if (auto d = weak->lock()) d->applicationDidBecomeActive();
                                  }};
     r->shell = std::make_unique<GtkAppShell>(
-        r->app, r->options.chatURL,
+        r->app, r->options.makeController, *r->options.dialogs,
         GtkAppShell::Folders{r->options.websiteDataDir, r->options.websiteCacheDir}, events);
-    r->delegate = std::make_shared<AppDelegate>(*r->shell);
+    r->delegate = r->options.makeDelegate(*r->shell);
     *weak = r->delegate;
     r->delegate->applicationDidFinishLaunching();
     r->shell->webView()->onLoaded = [](const std::string& uri) {
@@ -57,9 +56,10 @@ void runActionFor(Runner* r, GApplicationCommandLine* cmdline, const Invocation&
     g_object_ref(cmdline);
     g_application_hold(G_APPLICATION(r->app));
     auto run = r->options.runAction;
-    base::Task::detached([r, cmdline, inv, run] {
+    base::MainQueue* main = r->options.mainQueue;
+    base::Task::detached([r, cmdline, inv, run, main] {
         ActionOutput result = run(inv);
-        platform::mainQueue().post([r, cmdline, result] {
+        main->post([r, cmdline, result] {
             if (!result.out.empty())
                 g_application_command_line_print(cmdline, "%s", result.out.c_str());
             if (!result.err.empty())

@@ -62,13 +62,18 @@ GVariant* argumentsOf(const nlohmann::json& arguments) {
 
 }  // namespace
 
-ChatWebView::ChatWebView(const std::string&, const std::string& dataDir,
-                         const std::string& cacheDir, const double background[3]) {
+ChatWebView::ChatWebView(const ControllerFactory& makeController, platform::Dialogs& dialogs,
+                         const std::string& dataDir, const std::string& cacheDir,
+                         const double background[3])
+    : dialogs_(dialogs) {
+    // The controller first: the scripts and the user agent are its; it uses the page only
+    // once started.
+    controller_ = makeController(*this);
     context_ = WEBKIT_WEB_CONTEXT(g_object_ref(shell::webContext(dataDir, cacheDir)));
 
     // The bridge scripts, at document start, in the main frame only.
     WebKitUserContentManager* content = webkit_user_content_manager_new();
-    for (const auto& script : WebViewController::userScripts()) {
+    for (const auto& script : controller_->userScripts()) {
         WebKitUserScript* s =
             webkit_user_script_new(script.c_str(), WEBKIT_USER_CONTENT_INJECT_TOP_FRAME,
                                    WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, nullptr, nullptr);
@@ -89,9 +94,8 @@ ChatWebView::ChatWebView(const std::string&, const std::string& dataDir,
 
     panels_.build(GTK_WIDGET(view_), background, [this] { controller_->retryTapped(); });
 
-    controller_ = WebViewController::make(*this);
-    handlers_.emplace_back("vesk", controller_);
-    handlers_.emplace_back("veskAuth", controller_);
+    handlers_.emplace_back("vesk", controller_->config(), controller_);
+    handlers_.emplace_back("veskAuth", controller_->config(), controller_);
     connectSignals();
     connectDownloads(context_);
     controller_->start();
@@ -115,7 +119,7 @@ void ChatWebView::configure(WebKitSettings* settings) {
     webkit_settings_set_enable_media_stream(settings, TRUE);
     // The engine's own user agent followed by the application's name.
     std::string agent = webkit_settings_get_user_agent(settings);
-    agent += " " + WebViewController::userAgentApplicationName();
+    agent += " " + controller_->userAgentApplicationName();
     webkit_settings_set_user_agent(settings, agent.c_str());
 }
 

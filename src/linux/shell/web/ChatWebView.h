@@ -21,9 +21,13 @@ namespace zuroru::shell {
 
 class ChatWebView : public WebPage {
   public:
-    // `dataDir`/`cacheDir`: the application's website data folders. The chat page address is
-    // the controller's; `chatURL` is kept for the callers that name it.
-    ChatWebView(const std::string& chatURL, const std::string& dataDir, const std::string& cacheDir,
+    // Makes the controller of this page (the composition root gives it its services).
+    using ControllerFactory = std::function<std::shared_ptr<WebViewController>(WebPage&)>;
+
+    // `dataDir`/`cacheDir`: the application's website data folders; `dialogs` shows the page's
+    // script dialogs.
+    ChatWebView(const ControllerFactory& makeController, platform::Dialogs& dialogs,
+                const std::string& dataDir, const std::string& cacheDir,
                 const double background[3]);
     ~ChatWebView() override;
     ChatWebView(const ChatWebView&) = delete;
@@ -82,6 +86,7 @@ class ChatWebView : public WebPage {
     WebKitWebView* view_ = nullptr;
     PagePanels panels_;
     std::shared_ptr<WebViewController> controller_;
+    platform::Dialogs& dialogs_;
     std::vector<WeakMessageHandler> handlers_;
     bool loadFailed_ = false;
 };

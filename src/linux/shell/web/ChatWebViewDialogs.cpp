@@ -16,7 +16,8 @@ std::string hostOf(const char* uri) {
 
 }  // namespace
 
-gboolean ChatWebView::onScriptDialog(WebKitWebView*, WebKitScriptDialog* dialog, gpointer) {
+gboolean ChatWebView::onScriptDialog(WebKitWebView*, WebKitScriptDialog* dialog, gpointer self) {
+    auto* me = static_cast<ChatWebView*>(self);
     platform::Alert alert;
     alert.message = webkit_script_dialog_get_message(dialog);
     const auto type = webkit_script_dialog_get_dialog_type(dialog);
@@ -41,7 +42,7 @@ gboolean ChatWebView::onScriptDialog(WebKitWebView*, WebKitScriptDialog* dialog,
     }
     // Answered when the alert closes; the engine waits for it.
     webkit_script_dialog_ref(dialog);
-    platform::services().dialogs->show(alert, [dialog, type](const platform::AlertAnswer& a) {
+    me->dialogs_.show(alert, [dialog, type](const platform::AlertAnswer& a) {
         if (type == WEBKIT_SCRIPT_DIALOG_CONFIRM ||
             type == WEBKIT_SCRIPT_DIALOG_BEFORE_UNLOAD_CONFIRM)
             webkit_script_dialog_confirm_set_confirmed(dialog, a.button == 0);
@@ -87,11 +88,12 @@ gboolean ChatWebView::onFileChooser(WebKitWebView* view, WebKitFileChooserReques
 }
 
 gboolean ChatWebView::onPermission(WebKitWebView* view, WebKitPermissionRequest* request,
-                                   gpointer) {
+                                   gpointer self) {
+    auto* me = static_cast<ChatWebView*>(self);
     if (!WEBKIT_IS_USER_MEDIA_PERMISSION_REQUEST(request)) return FALSE;  // the engine's default
     // The engine names no origin for media requests: the page's is the main frame's.
     const std::string host = hostOf(webkit_web_view_get_uri(view));
-    if (WebPolicy::mediaPermission(host) == WebPolicy::MediaAnswer::grant) {
+    if (WebPolicy::mediaPermission(me->controller_->config(), host) == WebPolicy::MediaAnswer::grant) {
         webkit_permission_request_allow(request);
         return TRUE;
     }
@@ -101,7 +103,7 @@ gboolean ChatWebView::onPermission(WebKitWebView* view, WebKitPermissionRequest*
                     " to use your camera and microphone?";
     alert.buttons = {"Allow", "Don't Allow"};
     g_object_ref(request);
-    platform::services().dialogs->show(alert, [request](const platform::AlertAnswer& a) {
+    me->dialogs_.show(alert, [request](const platform::AlertAnswer& a) {
         if (a.button == 0)
             webkit_permission_request_allow(request);
         else
