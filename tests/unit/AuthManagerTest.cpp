@@ -3,10 +3,9 @@
 #include <gtest/gtest.h>
 
 #include "base/NotificationCenter.h"
-#include "core/AppConfig.h"
-#include "fakes/FakePlatform.h"
+#include "fakes/FakeServer.h"
 #include "fakes/FakeWebShell.h"
-#include "server/Keychain.h"
+#include "server/ClientIdentity.h"
 #include "support/LogCapture.h"
 
 using namespace zuroru;
@@ -19,23 +18,29 @@ using testsupport::LogCapture;
 class AuthManagerTest : public testing::Test {
   protected:
     void SetUp() override {
-        AppConfig::resetForTesting();
-        Keychain::resetForTesting();
-        AuthManager::resetForTesting();
-        // Requests run at once on the test's thread; their answers wait on the main queue.
-        AuthManager::setBackgroundRunnerForTesting([](std::function<void()> work) { work(); });
+        remake();
         sessionChanges = base::NotificationCenter::defaultCenter().observe(base::veskSessionChanged,
                                                                            [this] { ++changes; });
     }
-    void TearDown() override {
-        AuthManager::setBackgroundRunnerForTesting(nullptr);
-        AuthManager::setRandomSourceForTesting(nullptr);
-        AuthManager::resetForTesting();
-        AppConfig::resetForTesting();
-        Keychain::resetForTesting();
+    // A fresh manager on the fakes. Requests run through `runner` (by default at once on the
+    // test's thread; their answers still wait on the main queue).
+    void remake(AuthManager::RandomSource random = nullptr) {
+        manager.reset();
+        server.emplace(fake);
+        identity.emplace(fake.bundle);
+        manager = std::make_shared<AuthManager>(
+            AuthManager::Services{server->config, server->keychain, *identity, fake.mainQueue,
+                                  fake.http, shell.dialogs, shell.webAuth},
+            [this](std::function<void(std::stop_token)> work) {
+                if (holdRequests)
+                    held.push_back([work] { work({}); });
+                else
+                    work({});
+            },
+            std::move(random));
     }
-    AuthManager& auth() { return AuthManager::shared(); }
-    std::optional<std::string> token() { return Keychain::shared().token(); }
+    AuthManager& auth() { return *manager; }
+    std::optional<std::string> token() { return server->keychain.token(); }
     // Completion that records what it got.
     AuthManager::Completion record() {
         return [this](const AuthManager::Result& r) { results.push_back(r); };
@@ -52,6 +57,10 @@ class AuthManagerTest : public testing::Test {
 
     fakes::FakePlatform fake;
     fakes::FakeWebShell shell;
+    std::optional<ClientIdentity> identity;
+    std::optional<fakes::FakeServer> server;
+    std::shared_ptr<AuthManager> manager;
+    bool holdRequests = false;
     base::NotificationCenter::Token sessionChanges;
     int changes = 0;
     std::vector<AuthManager::Result> results;
@@ -98,8 +107,8 @@ TEST_F(AuthManagerTest, NormalizeCode) {
 }
 
 TEST_F(AuthManagerTest, StatesAreFreshUrlSafeAnd43Long) {
-    auto a = AuthManager::makeState();
-    auto b = AuthManager::makeState();
+    auto a = AuthManager::makeState(AuthManager::systemRandom);
+    auto b = AuthManager::makeState(AuthManager::systemRandom);
     ASSERT_TRUE(a && b);
     EXPECT_NE(*a, *b);
     EXPECT_EQ(a->size(), 43u);
@@ -107,19 +116,12 @@ TEST_F(AuthManagerTest, StatesAreFreshUrlSafeAnd43Long) {
         a->find_first_not_of("ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789-_"),
         std::string::npos);
 
-    AuthManager::setRandomSourceForTesting([](unsigned char* b, size_t n) {
+    auto ones = [](unsigned char* b, size_t n) {
         for (size_t i = 0; i < n; ++i) b[i] = 0xFF;  // "/" in plain Base64
         return true;
-    });
-    EXPECT_EQ(*AuthManager::makeState(), std::string(42, '_') + "8");
-    AuthManager::setRandomSourceForTesting([](unsigned char*, size_t) { return false; });
-    EXPECT_EQ(AuthManager::makeState(), std::nullopt);
-}
-
-TEST_F(AuthManagerTest, AppVersionFromTheBundle) {
-    EXPECT_EQ(AuthManager::appVersion(), "? (?)");
-    fake.bundle.values = {{"CFBundleShortVersionString", "1.4"}, {"CFBundleVersion", "77"}};
-    EXPECT_EQ(AuthManager::appVersion(), "1.4 (77)");
+    };
+    EXPECT_EQ(*AuthManager::makeState(ones), std::string(42, '_') + "8");
+    EXPECT_EQ(AuthManager::makeState([](unsigned char*, size_t) { return false; }), std::nullopt);
 }
 
 // MARK: web sign-in
@@ -233,7 +235,7 @@ TEST_F(AuthManagerTest, SignInThatCannotStart) {
     EXPECT_FALSE(auth().signInInProgress());
 
     shell.webAuth.startSucceeds = true;
-    AuthManager::setRandomSourceForTesting([](unsigned char*, size_t) { return false; });
+    remake([](unsigned char*, size_t) { return false; });
     auth().signIn(record());
     EXPECT_EQ(errorOf(results.back()), "Sign-in could not start.");
     EXPECT_EQ(shell.webAuth.starts.size(), 1u);
@@ -295,6 +297,7 @@ TEST_F(AuthManagerTest, PromptAsksForACodeAndRedeemsIt) {
 
 TEST_F(AuthManagerTest, RedeemRequestFollowsTheServiceConventions) {
     fake.bundle.values = {{"CFBundleShortVersionString", "1.0"}, {"CFBundleVersion", "9"}};
+    remake();
     answerRedeem(200, R"({"token":"tk"})");
     auth().redeemLink(" k7q2-x9mb ");
     auto requests = fake.http.recorded();
@@ -411,8 +414,7 @@ TEST_F(AuthManagerTest, EmptyAndBusyCodesOnlyComplete) {
     auth().redeemLink(" - ", record());
     EXPECT_EQ(errorOf(results.back()), "Enter the setup code.");
     answerRedeem(500, "");
-    AuthManager::setBackgroundRunnerForTesting(
-        [this](std::function<void()> work) { held.push_back(std::move(work)); });
+    holdRequests = true;
     auth().redeemLink("abcd", record());
     auth().redeemLink("efgh", record());
     EXPECT_EQ(errorOf(results.back()), "Sign-in could not start.");
@@ -426,7 +428,7 @@ TEST_F(AuthManagerTest, EmptyAndBusyCodesOnlyComplete) {
 
 TEST_F(AuthManagerTest, SignOutForgetsTheTokenAndAnnounces) {
     LogCapture logs;
-    Keychain::shared().setToken("x");
+    server->keychain.setToken("x");
     auth().signOut();
     EXPECT_EQ(token(), std::nullopt);
     EXPECT_EQ(changes, 1);
