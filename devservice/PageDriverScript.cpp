@@ -72,6 +72,19 @@ std::string pageDriverScript() {
     // the page's loads in flight.
     navigate: function (c) { return { then: function () { location.href = c.url; } }; },
     open: function (c) { var w = window.open(c.url, c.target || '_blank'); return { window: !!w }; },
+    // Replaces the page with a blob: document (an address that is no trusted origin) that
+    // navigates the main frame to `url` and, until it is replaced, keeps posting each of
+    // `posts` ({"handler", "body"}) every few milliseconds.
+    replace: function (c) {
+      var html = '<!doctype html><meta charset="utf-8"><title>Replaced (stand-in)</title><script>' +
+        'var posts = ' + JSON.stringify(c.posts || []) + ';' +
+        'function post() { posts.forEach(function (p) {' +
+        '  try { window.webkit.messageHandlers[p.handler].postMessage(p.body); } catch (e) {} }); }' +
+        'post(); setInterval(post, 5); location.href = ' + JSON.stringify(c.url) + ';' +
+        '<\/script>';
+      var url = URL.createObjectURL(new Blob([html], { type: 'text/html' }));
+      return { then: function () { location.href = url; } };
+    },
     dialog: function (c) {
       if (c.kind === 'alert') { alert(c.message); return { closed: true }; }
       if (c.kind === 'confirm') return { answer: confirm(c.message) };

@@ -11,8 +11,8 @@
 #include <nlohmann/json.hpp>
 
 #include "base/Log.h"
+#include "base/MainThread.h"
 #include "base/NotificationCenter.h"
-#include "base/Task.h"
 #include "base/Url.h"
 #include "core/AppConfig.h"
 #include "platform/Platform.h"
@@ -124,11 +124,11 @@ void AuthManager::setRandomSourceForTesting(std::function<bool(unsigned char*, s
     randomSource() = source ? std::move(source) : systemRandom;
 }
 
-void AuthManager::background(std::function<void()> work) {
+void AuthManager::background(std::function<void(std::stop_token)> work) {
     if (backgroundRunner())
-        backgroundRunner()(std::move(work));
+        backgroundRunner()([work = std::move(work)] { work({}); });
     else
-        base::Task::detached(std::move(work));
+        requests_.run(std::move(work));
 }
 
 // MARK: values of links
@@ -202,6 +202,7 @@ std::string AuthManager::computerName() {
 // MARK: web sign-in
 
 void AuthManager::signIn(Completion completion) {
+    base::assertMainThread(platform::services().mainQueue);
     if (sessionActive_) return;
     auto state = makeState();
     if (!state) {
@@ -277,6 +278,7 @@ bool AuthManager::consumeState(std::string_view link) {
 // MARK: links
 
 void AuthManager::handleOpenURL(const std::string& link) {
+    base::assertMainThread(platform::services().mainQueue);
     auto url = base::Url::parse(link);
     if (!url) return;
     const std::string scheme = base::asciiLower(url->scheme);
@@ -303,6 +305,7 @@ void AuthManager::handleOpenURL(const std::string& link) {
 // MARK: setup codes
 
 void AuthManager::promptForCode() {
+    base::assertMainThread(platform::services().mainQueue);
     platform::Alert alert;
     alert.message = "Connect with a setup code";
     alert.informative = "Enter the 8-character code from your Vesk setup page.";
@@ -318,6 +321,7 @@ void AuthManager::promptForCode() {
 }
 
 void AuthManager::redeemLink(const std::string& code, Completion completion) {
+    base::assertMainThread(platform::services().mainQueue);
     const std::string normalized = normalizeCode(code);
     if (normalized.empty()) {
         if (completion) completion(AuthError::site("Enter the setup code."));
@@ -341,12 +345,12 @@ void AuthManager::redeemLink(const std::string& code, Completion completion) {
     request.body = body.dump(-1, ' ', false, json::error_handler_t::replace);
 
     std::weak_ptr<AuthManager> weak = instance();
-    background([weak, request, completion] {
+    background([weak, request, completion](std::stop_token stop) {
         int status = 0;
         bool failed = false;
         std::string answer;
         try {
-            auto response = platform::services().http->send(request);
+            auto response = platform::services().http->send(request, stop);
             status = response.status;
             answer = std::move(response.body);
         } catch (const std::exception&) {
@@ -426,11 +430,11 @@ void AuthManager::revoke(const std::string& token) {
     request.timeoutSeconds = 20;
     request.headers = {{"Cookie", "vesk_session=" + token}, {"Content-Type", "application/json"}};
     request.body = "{}";
-    background([request] {
+    background([request](std::stop_token stop) {
         int status = 0;
         bool failed = false;
         try {
-            status = platform::services().http->send(request).status;
+            status = platform::services().http->send(request, stop).status;
         } catch (const std::exception&) {
             failed = true;
         }
@@ -453,6 +457,7 @@ void AuthManager::store(const std::string& token) {
 }
 
 void AuthManager::signOut() {
+    base::assertMainThread(platform::services().mainQueue);
     Keychain::setToken(std::nullopt);
     logAuth(base::LogLevel::Default, "signed out");
     postSessionChanged();

@@ -11,6 +11,7 @@
 #include <variant>
 
 #include "account/AuthError.h"
+#include "base/TaskGroup.h"
 
 namespace zuroru {
 
@@ -42,11 +43,15 @@ class AuthManager {
     // The computer's name as the service shows it to the user.
     static std::string computerName();
 
+    // The threads of the requests to the service; the application stops them at quit (their
+    // answers are then dropped with the closed main queue).
+    base::TaskGroup& requests() { return requests_; }
+
     bool signInInProgress() const { return sessionActive_; }
     bool busyWithCode() const { return redeeming_ || confirming_; }
 
-    // Tests: a fresh manager, and background work run by the given runner (default: a
-    // detached thread).
+    // Tests: a fresh manager, and background work run by the given runner (default: a thread
+    // of requests()).
     static void resetForTesting();
     static void setBackgroundRunnerForTesting(std::function<void(std::function<void()>)> runner);
     // Tests: replaces the secure random source (return false for a failure).
@@ -65,13 +70,14 @@ class AuthManager {
     void revoke(const std::string& token);
     void store(const std::string& token);
     void report(const std::string& message, const std::string& title);
-    static void background(std::function<void()> work);
+    void background(std::function<void(std::stop_token)> work);
 
     bool sessionActive_ = false;
     std::optional<std::string> pendingState_;
     bool pendingStateWasSet_ = false;
     bool redeeming_ = false;
     bool confirming_ = false;
+    base::TaskGroup requests_{"sign-in"};
 };
 
 }  // namespace zuroru

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "base/MainThread.h"
 #include "base/Uuid.h"
 #include "core/AppConfig.h"
 #include "core/VeskState.h"
@@ -41,6 +42,7 @@ AppDelegate::AppDelegate(AppShell& shell)
     : shell_(shell), watcher_(std::make_shared<SessionWatcher>()) {}
 
 void AppDelegate::applicationDidFinishLaunching() {
+    base::assertMainThread(platform::services().mainQueue);
     buildWindow();
     VeskState::settleAllowDefault();
     DeviceAgent::shared().start();  // a no-op unless the composition root enabled it
@@ -109,6 +111,7 @@ void AppDelegate::attachPageHooks() {
 }
 
 void AppDelegate::showWindow() {
+    base::assertMainThread(platform::services().mainQueue);
     if (!window_) return;
     if (shell_.isHidden()) shell_.unhideApplication();
     shell_.activate();
@@ -118,6 +121,7 @@ void AppDelegate::showWindow() {
 }
 
 void AppDelegate::toggleWindow() {
+    base::assertMainThread(platform::services().mainQueue);
     if (window_ && shell_.isActive() && window_->isVisible() && window_->isKey() &&
         !window_->isMiniaturized())
         shell_.hideApplication();
@@ -126,6 +130,7 @@ void AppDelegate::toggleWindow() {
 }
 
 void AppDelegate::toggleWindowFromMenuBar() {
+    base::assertMainThread(platform::services().mainQueue);
     if (!window_) return;
     if (!shell_.isHidden() && window_->isVisible() && !window_->isMiniaturized() &&
         window_->isOnScreen()) {
@@ -137,25 +142,30 @@ void AppDelegate::toggleWindowFromMenuBar() {
 }
 
 bool AppDelegate::isWindowFront() const {
+    base::assertMainThread(platform::services().mainQueue);
     return window_ && shell_.isActive() && window_->isVisible() && window_->isKey() &&
            !window_->isMiniaturized();
 }
 
 bool AppDelegate::windowShouldClose() {
+    base::assertMainThread(platform::services().mainQueue);
     if (window_) window_->orderOut();
     return false;
 }
 
 bool AppDelegate::applicationShouldHandleReopen() {
+    base::assertMainThread(platform::services().mainQueue);
     showWindow();
     return true;
 }
 
 void AppDelegate::applicationDidBecomeActive() {
+    base::assertMainThread(platform::services().mainQueue);
     if (window_ && window_->isVisible()) setBadgeCount(0);
 }
 
 void AppDelegate::windowFrameChanged(const WindowFrame& frame) {
+    base::assertMainThread(platform::services().mainQueue);
     if (!frameAutosave_) return;
     nlohmann::json o = {
         {"x", frame.x}, {"y", frame.y}, {"width", frame.width}, {"height", frame.height}};
@@ -163,6 +173,7 @@ void AppDelegate::windowFrameChanged(const WindowFrame& frame) {
 }
 
 void AppDelegate::notificationClicked(const std::map<std::string, std::string>&) {
+    base::assertMainThread(platform::services().mainQueue);
     // The session in the user information does not pick a chat: the page decides on reload.
     showWindow();
     base::NotificationCenter::defaultCenter().post(base::veskReload);
@@ -176,6 +187,7 @@ void AppDelegate::setBadgeCount(int64_t count) {
 
 void AppDelegate::pageNotify(const std::string& title, const std::string& body,
                              const std::optional<std::string>& session) {
+    base::assertMainThread(platform::services().mainQueue);
     if (isWindowFront()) return;
     if (MacNotifier::enabled()) {
         platform::UserNotification n;
@@ -197,6 +209,7 @@ bool AppDelegate::voiceFullScreenEnabled() {
 }
 
 void AppDelegate::voiceMode(bool on) {
+    base::assertMainThread(platform::services().mainQueue);
     if (on == voiceOn_ || !window_) return;
     voiceOn_ = on;
     if (!on) return unfill();
@@ -221,43 +234,52 @@ void AppDelegate::unfill() {
 }
 
 void AppDelegate::windowWillEnterFullScreen() {
+    base::assertMainThread(platform::services().mainQueue);
     unfill();
 }
 
 void AppDelegate::sessionChanged() {
+    base::assertMainThread(platform::services().mainQueue);
     platform::preferences().remove(SessionWatcher::marksKey);
     platform::preferences().remove(SessionWatcher::lastIDKey);
     showWindow();
 }
 
 void AppDelegate::reloadPage() {
+    base::assertMainThread(platform::services().mainQueue);
     if (web_) web_->reloadPage();
 }
 
 void AppDelegate::newChat() {
+    base::assertMainThread(platform::services().mainQueue);
     showWindow();
     if (web_) web_->newChat();
 }
 
 void AppDelegate::zoomIn() {
+    base::assertMainThread(platform::services().mainQueue);
     if (web_) web_->setZoom(std::min(maxZoom, roundZoom(web_->zoom() + zoomStep)));
 }
 
 void AppDelegate::zoomOut() {
+    base::assertMainThread(platform::services().mainQueue);
     if (web_) web_->setZoom(std::max(minZoom, roundZoom(web_->zoom() - zoomStep)));
 }
 
 void AppDelegate::zoomReset() {
+    base::assertMainThread(platform::services().mainQueue);
     if (web_) web_->setZoom(1.0);
 }
 
 bool AppDelegate::toggleVoiceFullScreen() {
+    base::assertMainThread(platform::services().mainQueue);
     bool next = !voiceFullScreenEnabled();
     platform::preferences().set(voiceFullScreenKey, next);
     return next;
 }
 
 void AppDelegate::openHelp() {
+    base::assertMainThread(platform::services().mainQueue);
     shell_.openURL(AppConfig::baseURL().str());
 }
 

@@ -9,12 +9,14 @@ namespace zuroru::base {
 ManualMainQueue::ManualMainQueue(Clock* clock) : clock_(clock) {}
 
 void ManualMainQueue::post(Work work) {
-    std::lock_guard lock(mutex_);
+    std::lock_guard lock(mutex_);  // a dropped `work` goes after the lock is released
+    if (dropping_) return;
     ready_.push_back(std::move(work));
 }
 
 void ManualMainQueue::postDelayed(std::chrono::milliseconds delay, Work work) {
     std::lock_guard lock(mutex_);
+    if (dropping_) return;
     auto now = clock_ ? clock_->now() : Clock::TimePoint{};
     delayed_.push_back({now + delay, order_++, std::move(work)});
 }
@@ -56,6 +58,15 @@ bool ManualMainQueue::runNextDelayed() {
     if (auto* virtualClock = dynamic_cast<VirtualClock*>(clock_)) virtualClock->advanceTo(due);
     drain();
     return true;
+}
+
+void ManualMainQueue::dropPending() {
+    std::deque<Work> ready;  // destroyed after the lock is released
+    std::vector<Delayed> delayed;
+    std::lock_guard lock(mutex_);
+    dropping_ = true;
+    ready.swap(ready_);
+    delayed.swap(delayed_);
 }
 
 size_t ManualMainQueue::pendingDelayed() const {

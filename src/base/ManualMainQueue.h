@@ -1,6 +1,6 @@
 #pragma once
 // A main queue for tests: nothing runs until the test drains it. Delayed work becomes due when
-// the attached clock's time passes its deadline.
+// the attached clock's time passes its deadline. Once closed it holds and runs nothing.
 #include <deque>
 #include <mutex>
 #include <thread>
@@ -14,6 +14,7 @@ namespace zuroru::base {
 class ManualMainQueue : public MainQueue {
   public:
     explicit ManualMainQueue(Clock* clock = nullptr);
+    ~ManualMainQueue() override { close(); }
 
     void post(Work work) override;
     void postDelayed(std::chrono::milliseconds delay, Work work) override;
@@ -25,6 +26,9 @@ class ManualMainQueue : public MainQueue {
     bool runNextDelayed();
     size_t pendingDelayed() const;
 
+  protected:
+    void dropPending() override;
+
   private:
     struct Delayed {
         Clock::TimePoint due;
@@ -35,6 +39,7 @@ class ManualMainQueue : public MainQueue {
     std::deque<Work> ready_;
     std::vector<Delayed> delayed_;
     uint64_t order_ = 0;
+    bool dropping_ = false;  // closed: new work is dropped
     Clock* clock_;
     std::thread::id owner_ = std::this_thread::get_id();
 };

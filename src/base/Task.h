@@ -1,6 +1,7 @@
 #pragma once
 // Background work on its own thread that can be cancelled. Sleeps inside the work go through
-// Clock::sleepFor with the task's stop token, so cancelling wakes them at once.
+// Clock::sleepFor with the task's stop token, so cancelling wakes them at once. An exception
+// leaving the work is caught and logged. For many jobs with one owner, see TaskGroup.
 #include <functional>
 #include <stop_token>
 #include <thread>
@@ -11,7 +12,7 @@ class Task {
   public:
     using Work = std::function<void(std::stop_token)>;
     Task() = default;
-    explicit Task(Work work) : thread_(std::move(work)) {}
+    explicit Task(Work work);
     Task(Task&&) = default;
     Task& operator=(Task&&) = default;
     ~Task() = default;  // requests stop and joins

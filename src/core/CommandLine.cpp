@@ -3,12 +3,19 @@
 namespace zuroru {
 
 namespace {
-const char* usageText =
-    "Usage:\n"
+const std::string commands =
     "  zuroru                 start the application (or show its window)\n"
     "  zuroru LINK...         open zuroru: links in the application\n"
     "  zuroru ask QUESTION    ask Vesk and print the answer\n"
-    "  zuroru send TEXT       send text to Vesk as a new job\n";
+    "  zuroru send TEXT       send text to Vesk as a new job\n"
+    "  zuroru --help          show the options\n"
+    "  zuroru --version       show the version\n";
+const std::string usageText = "Usage:\n" + commands;
+const std::string commandsText = "Commands:\n" + commands;
+}  // namespace
+
+const char* commandsHelp() {
+    return commandsText.c_str();
 }
 
 Invocation parseCommandLine(const std::vector<std::string>& args) {
@@ -25,13 +32,20 @@ Invocation parseCommandLine(const std::vector<std::string>& args) {
         inv.text = args[1];
         return inv;
     }
-    if (verb == "--help" || verb == "-h" || verb == "help") {
+    if (verb == "help") {
         inv.kind = Invocation::Kind::Usage;
         inv.usage = usageText;
         return inv;
     }
     for (const auto& a : args) {
-        if (a.find(':') == std::string::npos || a.rfind("-", 0) == 0) {
+        if (a.rfind("-", 0) == 0) {
+            inv.kind = Invocation::Kind::Options;
+            inv.usage = "Unknown option: " + a + "\n" + usageText;
+            return inv;
+        }
+    }
+    for (const auto& a : args) {
+        if (a.find(':') == std::string::npos) {
             inv.kind = Invocation::Kind::Usage;
             inv.usage = "Unknown argument: " + a + "\n" + usageText;
             return inv;

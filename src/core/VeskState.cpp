@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "base/MainThread.h"
 #include "base/Uuid.h"
 #include "platform/Platform.h"
 
@@ -45,10 +46,12 @@ VeskState::VeskState() {
 }
 
 base::NotificationCenter::Token VeskState::observe(Observer observer) {
+    base::assertMainThread(platform::services().mainQueue);
     return changes_.observe("change", std::move(observer));
 }
 
 void VeskState::announceChange() {
+    base::assertMainThread(platform::services().mainQueue);
     changes_.post("change");
 }
 

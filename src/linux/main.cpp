@@ -1,5 +1,6 @@
 // The composition root: picks the Linux adapters, installs them for the logic, and runs either
 // the windowed application or a command-line action.
+#include <gdk/gdk.h>
 #include <glib-unix.h>
 
 #include <csignal>
@@ -13,6 +14,7 @@
 #include "core/CommandLine.h"
 #include "device/DeviceAgent.h"
 #include "linux/adapters/AtspiAccessibility.h"
+#include "linux/adapters/ChildGroups.h"
 #include "linux/adapters/CurlTransport.h"
 #include "linux/adapters/DesktopWorkspace.h"
 #include "linux/adapters/GlibLog.h"
@@ -65,6 +67,13 @@ int main(int argc, char** argv) {
         std::fputs(invocation.usage.c_str(), stderr);
         return 2;
     }
+    // The window's class (WM_CLASS "zuroru", "Zuroru") is named in the desktop entry.
+    g_set_prgname("zuroru");
+    // The adapters for windows, frames, input and hot keys speak X11: in a Wayland session the
+    // application runs through XWayland (and says so once it starts). A GDK_BACKEND naming
+    // another backend would leave GDK with none at all, so it is dropped.
+    gdk_set_allowed_backends("x11");
+    g_unsetenv("GDK_BACKEND");
     // Shared-memory rendering: the web process needs about a third less memory and works on
     // virtual displays without GPU buffers.
     g_setenv("WEBKIT_DISABLE_DMABUF_RENDERER", "1", FALSE);
@@ -94,6 +103,7 @@ int main(int argc, char** argv) {
 
     ApplicationOptions options;
     options.appID = appID;
+    options.version = "zuroru " + AuthManager::appVersion();
     options.chatURL = chatURL();
     options.websiteDataDir = websiteData;
     options.websiteCacheDir = websiteCache;
@@ -107,7 +117,8 @@ int main(int argc, char** argv) {
     adapters::X11WindowServer windowServer;
     adapters::AtspiAccessibility accessibility;
     shell::GtkOwnerPrompt ownerPrompt;
-    ProcRunner processes;
+    ChildGroups children;  // the groups of the children it starts, for ending them at quit
+    ProcRunner processes(children);
     adapters::PixbufImageDecoder images;
     platform::Services withDevice = platform::services();
     withDevice.clipboard = &clipboard;

@@ -3,7 +3,6 @@
 
 #include <algorithm>
 
-#include "base/Task.h"
 #include "base/TaskGroup.h"
 #include "base/Uuid.h"
 #include "core/AppConfig.h"
@@ -69,7 +68,7 @@ std::string queryValue(const std::string& id) {
 
 SessionWatcher::SessionWatcher(Runner runner) : runner_(std::move(runner)) {
     if (runner_) return;
-    threads_ = std::make_unique<base::TaskGroup>();
+    threads_ = std::make_unique<base::TaskGroup>("watcher");
     runner_ = [threads = threads_.get()](std::function<void(std::stop_token)> work) {
         threads->run(std::move(work));
     };
@@ -138,10 +137,7 @@ void SessionWatcher::get(const std::string& path, const std::string& token, Comp
         platform::mainQueue().post(
             [done, value = std::move(value)]() mutable { done(std::move(value)); });
     };
-    if (run)
-        run(std::move(work));
-    else
-        base::Task::detached([work = std::move(work)] { work({}); });
+    run(std::move(work));
 }
 
 void SessionWatcher::handle(const json& sessions, const json& top, const std::string& token) {

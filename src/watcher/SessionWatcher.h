@@ -55,9 +55,9 @@ class SessionWatcher : public std::enable_shared_from_this<SessionWatcher> {
 
     // GET `path` through the relay with the session cookie; `done` runs on the main queue with
     // the parsed JSON of a 200 answer, or absent on any failure (nothing runs once the request
-    // was cancelled). The request runs through `run`, by default on a detached thread.
+    // was cancelled). The request runs through `run`.
     static void get(const std::string& path, const std::string& token, Completion done,
-                    const Runner& run = nullptr);
+                    const Runner& run);
     // Compares the sessions of one answer with the stored marks, stores the new marks, and
     // checks every session that has more messages.
     void handle(const nlohmann::json& sessions, const nlohmann::json& top,

@@ -41,6 +41,13 @@ bool endsWithHost(std::string_view host, std::string_view suffix) {
            host.substr(host.size() - suffix.size()) == suffix;
 }
 
+// The base host or a subdomain of it, compared in lower case.
+bool isServiceHost(std::string_view host) {
+    const std::string lower = base::asciiLower(host);
+    const std::string& base = AppConfig::baseHost();
+    return !lower.empty() && (lower == base || endsWithHost(lower, "." + base));
+}
+
 }  // namespace
 
 Decision navigation(const Navigation& action) {
@@ -101,12 +108,29 @@ NewWindow newWindow(const std::optional<std::string>& text) {
         "ZuroRU: refused to open a " + (scheme.empty() ? std::string("?") : scheme) + ": window"};
 }
 
-MediaAnswer mediaPermission(std::string_view originHost) {
-    const std::string host = base::asciiLower(originHost);
-    const std::string& base = AppConfig::baseHost();
-    if (!host.empty() && (host == base || endsWithHost(host, "." + base)))
-        return MediaAnswer::grant;
-    return MediaAnswer::prompt;
+MediaAnswer mediaPermission(std::string_view mainDocument) {
+    const auto url = base::Url::parse(mainDocument);
+    if (!url || (url->scheme != "http" && url->scheme != "https")) return MediaAnswer::refuse;
+    return isServiceHost(url->host) ? MediaAnswer::grant : MediaAnswer::refuse;
+}
+
+bool isServiceCookieDomain(std::string_view domain) {
+    while (domain.starts_with('.')) domain.remove_prefix(1);
+    while (domain.ends_with('.')) domain.remove_suffix(1);  // the same host in DNS
+    return isServiceHost(domain);
+}
+
+std::string addressForLog(std::string_view address) {
+    const auto url = base::Url::parse(address);
+    if (!url) return "(not an address)";
+    if (url->scheme == "data") return "data:";
+    std::string out = url->scheme + ":";
+    if (url->hasHost) {
+        out +=
+            "//" + (url->host.find(':') != std::string::npos ? "[" + url->host + "]" : url->host);
+        if (url->port >= 0) out += ":" + std::to_string(url->port);
+    }
+    return out + url->path;
 }
 
 ConfirmButtons confirmButtons(std::string_view message) {
@@ -134,6 +158,8 @@ std::string downloadBaseName(std::string_view suggested) {
     for (char c : suggested)
         if (static_cast<unsigned char>(c) >= 0x20 && c != 0x7f) name.push_back(c);
     if (name.empty() || name == "." || name == "..") return "download";
+    // Never a hidden file: a download the user cannot see in the folder is a trap.
+    if (name.front() == '.') name = "download" + name;
     // Keep well inside the file system's 255-byte limit, cutting the stem on a character
     // boundary and keeping a short extension.
     constexpr size_t limit = 200;

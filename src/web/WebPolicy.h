@@ -64,10 +64,21 @@ struct NewWindow {
 };
 NewWindow newWindow(const std::optional<std::string>& url);
 
-// Camera and microphone: granted without asking for the service's own hosts; otherwise the
-// web engine asks the user.
-enum class MediaAnswer { grant, prompt };
-MediaAnswer mediaPermission(std::string_view originHost);
+// Camera and microphone. WebKitGTK names no requesting document, and its permissions policy
+// keeps cross-origin frames from asking unless the main frame lets them: so a request is
+// judged by the main frame's committed document. Granted without asking when that is a page
+// of the service's own hosts (the base host or a subdomain, over http or https); refused
+// otherwise, since who asks cannot be named to the user.
+enum class MediaAnswer { grant, refuse };
+MediaAnswer mediaPermission(std::string_view mainDocument);
+
+// True when a cookie of this domain belongs to the service: the domain, without its leading
+// and trailing dots, is the base host or a subdomain of it (never a mere suffix of the text).
+bool isServiceCookieDomain(std::string_view domain);
+
+// A page address as the logs show it: origin and path, never the user part, query or
+// fragment (they can carry tokens); a data: address shows only its scheme.
+std::string addressForLog(std::string_view address);
 
 // The buttons of a script confirm dialog.
 struct ConfirmButtons {
@@ -82,7 +93,8 @@ bool isSilentLoadError(std::string_view domain, int code);
 std::string loadErrorText(std::string_view displayName, std::string_view description);
 
 // The file name a download is offered under: the suggested name reduced to a plain file name
-// (no folders, no "." or "..", no control characters), else "download".
+// (no folders, no "." or "..", no control characters), else "download"; a name that would be
+// hidden (a leading ".") gets "download" in front.
 std::string downloadBaseName(std::string_view suggested);
 // The n-th candidate for a name (n = 1: the name itself; n >= 2: "stem n.ext").
 std::string downloadCandidate(const std::string& name, int n);

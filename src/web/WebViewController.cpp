@@ -9,6 +9,7 @@
 
 #include "account/AuthManager.h"
 #include "base/Log.h"
+#include "base/MainThread.h"
 #include "core/AppConfig.h"
 #include "platform/Platform.h"
 #include "server/Keychain.h"
@@ -44,12 +45,6 @@ return { status: r.status, local_header: r.headers.get('x-vesk-local'),
          jpeg: j.jpeg || '', bridge: !!(window.veskNative && window.veskNative.macApps),
          launchApp: typeof window.launchApp === 'function', page: location.pathname };
 )JS";
-
-std::string trimDots(std::string_view domain) {
-    while (!domain.empty() && domain.front() == '.') domain.remove_prefix(1);
-    while (!domain.empty() && domain.back() == '.') domain.remove_suffix(1);
-    return std::string(domain);
-}
 
 bool isTrue(const ScriptResult& r) {
     return r.value && r.value->is_boolean() && r.value->get<bool>();
@@ -128,6 +123,7 @@ void WebViewController::observe() {
 // MARK: session cookie and token
 
 void WebViewController::start() {
+    base::assertMainThread(platform::services().mainQueue);
     std::weak_ptr<WebViewController> weak = weak_from_this();
     if (auto token = Keychain::token()) {
         pendingAdopt_ = token;
@@ -140,8 +136,7 @@ void WebViewController::start() {
         auto self = weak.lock();
         if (!self) return;
         for (const auto& c : cookies) {
-            if (c.name != cookieName || !trimDots(c.domain).ends_with(AppConfig::baseHost()))
-                continue;
+            if (c.name != cookieName || !WebPolicy::isServiceCookieDomain(c.domain)) continue;
             if (!c.value.empty()) Keychain::setToken(c.value);
             break;
         }
@@ -150,6 +145,7 @@ void WebViewController::start() {
 }
 
 void WebViewController::setCookie(const std::string& token, WebPage::Done done) {
+    base::assertMainThread(platform::services().mainQueue);
     Cookie cookie;
     cookie.name = cookieName;
     cookie.value = token;
@@ -165,10 +161,12 @@ void WebViewController::setCookie(const std::string& token, WebPage::Done done) 
 }
 
 void WebViewController::clearCookie(bool all, WebPage::Done done) {
+    base::assertMainThread(platform::services().mainQueue);
     page_.clearWebsiteData(all, std::move(done));
 }
 
 void WebViewController::sessionChanged() {
+    base::assertMainThread(platform::services().mainQueue);
     std::weak_ptr<WebViewController> weak = weak_from_this();
     auto load = [weak] {
         if (auto self = weak.lock()) self->loadChatPage();
@@ -184,6 +182,7 @@ void WebViewController::sessionChanged() {
 }
 
 void WebViewController::didFinishLoad() {
+    base::assertMainThread(platform::services().mainQueue);
     page_.hideSplash(true);
     std::weak_ptr<WebViewController> weak = weak_from_this();
     if (pendingAdopt_) {
@@ -199,7 +198,7 @@ void WebViewController::didFinishLoad() {
     page_.allCookies([weak](std::vector<Cookie> cookies) {
         if (!weak.lock()) return;
         for (const auto& c : cookies) {
-            if (c.name != cookieName) continue;
+            if (c.name != cookieName || !WebPolicy::isServiceCookieDomain(c.domain)) continue;
             if (!c.value.empty() && Keychain::token() != c.value) Keychain::setToken(c.value);
             break;
         }
@@ -207,6 +206,7 @@ void WebViewController::didFinishLoad() {
 }
 
 void WebViewController::adoptIfGated(const std::string& token) {
+    base::assertMainThread(platform::services().mainQueue);
     const std::string script =
         "(function(){var g=document.getElementById('gate');"
         "var gated=!!(g&&g.offsetParent!==null&&getComputedStyle(g).display!=='none');"
@@ -225,11 +225,13 @@ void WebViewController::adoptIfGated(const std::string& token) {
 // MARK: loading and failures
 
 void WebViewController::loadChatPage() {
+    base::assertMainThread(platform::services().mainQueue);
     page_.hideError();
     page_.load(chatURL());
 }
 
 void WebViewController::reloadPage() {
+    base::assertMainThread(platform::services().mainQueue);
     if (page_.currentURL())
         page_.reload();
     else
@@ -238,12 +240,14 @@ void WebViewController::reloadPage() {
 
 void WebViewController::didFailLoad(const std::string& domain, int code,
                                     const std::string& description) {
+    base::assertMainThread(platform::services().mainQueue);
     if (WebPolicy::isSilentLoadError(domain, code)) return;
     page_.hideSplash(false);
     page_.showError(WebPolicy::loadErrorText(AppConfig::displayName(), description));
 }
 
 void WebViewController::webContentProcessTerminated() {
+    base::assertMainThread(platform::services().mainQueue);
     page_.reload();
 }
 
@@ -253,10 +257,12 @@ double WebViewController::zoom() const {
     return page_.zoom();
 }
 void WebViewController::setZoom(double zoom) {
+    base::assertMainThread(platform::services().mainQueue);
     page_.setZoom(zoom);
 }
 
 void WebViewController::newChat() {
+    base::assertMainThread(platform::services().mainQueue);
     std::weak_ptr<WebViewController> weak = weak_from_this();
     page_.evaluate(kNewChatScript, [weak](const ScriptResult& r) {
         auto self = weak.lock();
@@ -266,11 +272,13 @@ void WebViewController::newChat() {
 }
 
 void WebViewController::focusComposer() {
+    base::assertMainThread(platform::services().mainQueue);
     page_.focus();
     page_.evaluate(kFocusScript, nullptr);
 }
 
 void WebViewController::openDesktopApp(const std::string& name, const std::string& title) {
+    base::assertMainThread(platform::services().mainQueue);
     page_.callAsync(kLaunchAppBody, json{{"name", name}, {"title", title}},
                     [name](const ScriptResult& r) {
                         if (!isTrue(r))
@@ -279,6 +287,7 @@ void WebViewController::openDesktopApp(const std::string& name, const std::strin
 }
 
 void WebViewController::probeMacApp(const std::string& app) {
+    base::assertMainThread(platform::services().mainQueue);
     std::weak_ptr<WebViewController> weak = weak_from_this();
     page_.callAsync(kProbeBody, json{{"app", app}}, [weak, app](const ScriptResult& r) {
         if (auto self = weak.lock()) self->writeProbe(app, r);
@@ -314,6 +323,7 @@ void WebViewController::writeProbe(const std::string& app, const ScriptResult& o
 }
 
 void WebViewController::dismissToolTip() {
+    base::assertMainThread(platform::services().mainQueue);
     page_.removeToolTips();
     std::weak_ptr<WebViewController> weak = weak_from_this();
     platform::mainQueue().postDelayed(toolTipDelay, [weak] {
@@ -327,6 +337,7 @@ void WebViewController::dismissToolTip() {
 // MARK: navigation, new windows, downloads
 
 WebViewController::Answer WebViewController::decideNavigation(const WebPolicy::Navigation& action) {
+    base::assertMainThread(platform::services().mainQueue);
     using Kind = WebPolicy::Decision::Kind;
     auto decision = WebPolicy::navigation(action);
     if (!decision.logLine.empty()) base::log(decision.logLine);
@@ -354,6 +365,7 @@ WebViewController::Answer WebViewController::decideNavigation(const WebPolicy::N
 WebViewController::Answer WebViewController::decideResponse(const std::string& url,
                                                             bool isMainFrame,
                                                             bool canShowMimeType) {
+    base::assertMainThread(platform::services().mainQueue);
     using Kind = WebPolicy::Decision::Kind;
     auto decision = WebPolicy::response(url, isMainFrame, canShowMimeType);
     switch (decision.kind) {
@@ -367,6 +379,7 @@ WebViewController::Answer WebViewController::decideResponse(const std::string& u
 }
 
 void WebViewController::newWindowRequested(const std::optional<std::string>& url) {
+    base::assertMainThread(platform::services().mainQueue);
     using Kind = WebPolicy::NewWindow::Kind;
     auto decision = WebPolicy::newWindow(url);
     switch (decision.kind) {
@@ -392,6 +405,7 @@ void WebViewController::downloadFailed(const std::string& description) {
 // MARK: bridge
 
 bool WebViewController::send(const json& event) {
+    base::assertMainThread(platform::services().mainQueue);
     std::string text;
     try {
         text = event.dump();
@@ -403,6 +417,7 @@ bool WebViewController::send(const json& event) {
 }
 
 void WebViewController::handle(const json& message) {
+    base::assertMainThread(platform::services().mainQueue);
     if (!message.is_object()) return;
     auto typeIt = message.find("type");
     if (typeIt == message.end() || !typeIt->is_string()) return;

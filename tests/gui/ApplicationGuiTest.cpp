@@ -3,6 +3,8 @@
 // command-line actions.
 #include <gtest/gtest.h>
 
+#include <future>
+
 #include "support/AppUnderTest.h"
 #include "support/Artifacts.h"
 #include "support/DevService.h"
@@ -12,6 +14,7 @@ using namespace zuroru;
 
 using namespace testsupport;
 using namespace std::chrono_literals;
+using nlohmann::json;
 
 namespace {
 
@@ -93,6 +96,40 @@ TEST_F(ApplicationGuiTest, AskWithoutTheApplicationRunsOnItsOwn) {
     auto ask = app.runCommand({"ask", "anyone?"}, 90s);
     EXPECT_EQ(ask.exitCode, 0) << ask.err;
     EXPECT_EQ(ask.out, "On my own.\n");
+}
+
+// An ask on its own waits for its job without taking the application's name on the session
+// bus: the application started meanwhile comes up with its window, and the ask still ends
+// with its answer and without complaint.
+TEST_F(ApplicationGuiTest, AnAskOnItsOwnLeavesTheApplicationFreeToStart) {
+    DevService service;
+    service.configureJobs({{"delay_ms", 600000}});
+    AppUnderTest app(service);
+    ASSERT_EQ(app.storeToken(service.newToken()), "");
+
+    auto ask = std::async(std::launch::async, [&] {
+        return app.runCommand({"ask", "wait"}, 120s);
+    });
+    std::string job;
+    ASSERT_TRUE(waitFor(
+        [&] {
+            auto jobs = service.control("GET", "/_dev/jobs")["jobs"];
+            if (jobs.empty()) return false;
+            job = jobs[0]["id"].get<std::string>();
+            return true;
+        },
+        60s));
+
+    app.start();
+    EXPECT_TRUE(waitFor([&] { return !app.visibleWindow("Vesk AI").empty(); }, 60s))
+        << app.process().output();
+    EXPECT_TRUE(app.process().running()) << app.process().output();
+
+    service.control("POST", "/_dev/jobs/" + job + "/finish", json{{"reply", "Done waiting."}});
+    auto answered = ask.get();
+    EXPECT_EQ(answered.exitCode, 0) << answered.err;
+    EXPECT_EQ(answered.out, "Done waiting.\n");
+    EXPECT_EQ(answered.err, "");
 }
 
 }  // namespace

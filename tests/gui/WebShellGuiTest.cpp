@@ -111,6 +111,22 @@ class Harness {
         ASSERT_EQ(child.waitExit(30s), 0) << child.output();
     }
 
+    // Puts a session cookie into the web view's cookie store (libsoup's table), as an earlier
+    // visit to `domain` would have left it. Call before start().
+    void seedSessionCookie(const std::string& domain, const std::string& value) {
+        const std::string folder = app.home() / (".local/share/" + app.appID() + "/website-data");
+        std::filesystem::create_directories(folder);
+        const std::string sql =
+            "CREATE TABLE IF NOT EXISTS moz_cookies (id INTEGER PRIMARY KEY, name TEXT, value "
+            "TEXT, host TEXT, path TEXT, expiry INTEGER, lastAccessed INTEGER, isSecure INTEGER, "
+            "isHttpOnly INTEGER, sameSite INTEGER); INSERT INTO moz_cookies (name, value, host, "
+            "path, expiry, lastAccessed, isSecure, isHttpOnly, sameSite) VALUES ('vesk_session', "
+            "'" +
+            value + "', '" + domain + "', '/', 4102444800, 0, 0, 1, 0);";
+        ChildProcess child(ChildSpec{{"sqlite3", folder + "/cookies.sqlite", sql}, {}, "", ""});
+        ASSERT_EQ(child.waitExit(30s), 0) << child.output();
+    }
+
     size_t logged(const std::string& text) {
         const std::string out = app.process().output();
         size_t n = 0;
@@ -286,6 +302,42 @@ TEST_F(WebShellGuiTest, ForeignFramesReachNothing) {
     EXPECT_TRUE(h.events("driver-event").empty());
 }
 
+// A document of no trusted origin in the main frame navigates towards the trusted chat page
+// and keeps posting until it is replaced. While that navigation is pending the page's address
+// already names the chat page; the messages are still the untrusted document's, and none may
+// pass, on either handler.
+TEST_F(WebShellGuiTest, AReplacedDocumentNeverPostsAsThePageThatReplacesIt) {
+    Harness h;
+    h.start();
+    // The chat page answers late, so the old document posts for a while after the
+    // navigation started.
+    h.service.addFault({{"path", "/chat"}, {"where", "http"}, {"delay_ms", 3000}, {"times", 1}});
+    h.command({{"action", "replace"},
+               {"url", h.service.baseURL() + "/chat"},
+               {"posts",
+                {{{"handler", "vesk"}, {"body", {{"type", "badge"}, {"count", 41}}}},
+                 {{"handler", "veskAuth"}, {"body", {{"action", "signin"}}}}}}});
+    auto ready = h.waitEvent("driver-ready");
+    EXPECT_TRUE(ready["native"].get<bool>()) << "the chat page that replaced it has the bridge";
+    // Each posted every 5 ms through a 3-second navigation: far more often than the once
+    // before the navigation began.
+    const std::pair<const char*, const char*> handlers[] = {{"vesk", "vesk badge"},
+                                                            {"veskAuth", "veskAuth"}};
+    for (const auto& [handler, heard] : handlers) {
+        EXPECT_GT(h.logged(std::string("ZuroRU: refused a ") + handler + " message from blob://"),
+                  20u)
+            << handler;
+        EXPECT_EQ(h.logged(std::string("ZuroRU: page message ") + heard), 0u)
+            << handler << "\n"
+            << h.app.process().output();
+    }
+    EXPECT_TRUE(h.window("Sign in to Vesk AI").empty());
+
+    // The chat page itself is heard.
+    h.call("setBadge", {2});
+    h.waitLogged("ZuroRU: page message vesk badge");
+}
+
 TEST_F(WebShellGuiTest, CookieFollowsTheTokenBothWaysAndSignOutClearsOnlyCookies) {
     Harness h;
     const std::string token = h.service.newToken();
@@ -319,6 +371,23 @@ TEST_F(WebShellGuiTest, CookieFollowsTheTokenBothWaysAndSignOutClearsOnlyCookies
     EXPECT_EQ(logouts.back()["token"], adopted.value_or(""));
     EXPECT_TRUE(logouts.back()["revoked"].get<bool>());
     EXPECT_FALSE(h.waitEvent("driver-ready")["signedIn"].get<bool>());
+}
+
+// A session cookie of another site in the web view's store, under a host whose name merely
+// ends with the service's, is never taken for ours; the page's own still is.
+TEST_F(WebShellGuiTest, OnlyTheServiceSessionCookieIsAdopted) {
+    Harness h;
+    h.seedSessionCookie("x127.0.0.1", "foreign");
+    EXPECT_FALSE(h.start()["signedIn"].get<bool>());
+    EXPECT_EQ(h.storedToken(), std::nullopt) << "adopted at start without a token";
+
+    h.command({{"action", "click"}, {"element", "gate-here"}});
+    EXPECT_TRUE(h.waitEvent("driver-ready")["signedIn"].get<bool>());
+    std::optional<std::string> adopted;
+    EXPECT_TRUE(waitFor([&] { return (adopted = h.storedToken()).has_value(); }));
+    auto tokens = h.service.control("GET", "/_dev/tokens")["tokens"];
+    EXPECT_NE(std::find(tokens.begin(), tokens.end(), adopted.value_or("")), tokens.end())
+        << "adopted " << adopted.value_or("(none)");
 }
 
 TEST_F(WebShellGuiTest, WebSignInSucceedsRefusesAWrongStateAndAClosedWindowIsSilent) {

@@ -220,7 +220,8 @@ class NoBundle : public platform::BundleInfo {
 
 TEST_F(DesktopAdaptersTest, ScreenshotThroughTheImageTools) {
     NoBundle bundle;
-    adapters::ProcRunner processes;
+    adapters::ChildGroups children;
+    adapters::ProcRunner processes(children);
     adapters::PixbufImageDecoder images;
     platform::Services services;
     services.bundle = &bundle;

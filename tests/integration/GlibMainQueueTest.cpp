@@ -1,5 +1,6 @@
 #include <atomic>
 #include <mutex>
+#include <optional>
 #include <thread>
 #include <vector>
 
@@ -93,6 +94,31 @@ TEST(GlibMainQueue, pendingWorkIsDroppedWithTheQueue) {
     bool done = false;
     later.postDelayed(20ms, [&] { done = true; });
     ASSERT_TRUE(runMainLoopUntil([&] { return done; }));
+    EXPECT_EQ(ran, 0);
+}
+
+// Quit: the loop no longer turns, a thread still waits for the main thread.
+TEST(GlibMainQueue, closingTellsAWaitingThreadAndDropsWhatWasPosted) {
+    GlibMainQueue queue;
+    std::atomic<int> ran{0};
+    queue.post([&] { ++ran; });
+    queue.postDelayed(1ms, [&] { ++ran; });
+    std::optional<int> answer = 0;
+    std::thread waiter([&] {
+        answer = queue.await<int>([&](std::function<void(int)> done) {
+            ++ran;
+            done(1);
+        });
+    });
+    queue.close();
+    waiter.join();
+    EXPECT_EQ(answer, std::nullopt);
+    queue.post([&] { ++ran; });
+    bool later = false;
+    g_timeout_add(
+        20, [](gpointer flag) -> gboolean { return *static_cast<bool*>(flag) = true, FALSE; },
+        &later);
+    ASSERT_TRUE(runMainLoopUntil([&] { return later; }));
     EXPECT_EQ(ran, 0);
 }
 

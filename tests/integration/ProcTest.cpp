@@ -1,10 +1,16 @@
 // Proc.run with real children: streams, statuses, the time-out and launch failures.
 #include <gtest/gtest.h>
 
+#include <signal.h>
+
+#include <cerrno>
 #include <chrono>
+#include <future>
 #include <string>
 
+#include "linux/adapters/ChildGroups.h"
 #include "linux/adapters/Proc.h"
+#include "support/WaitFor.h"
 
 using namespace zuroru;
 
@@ -86,6 +92,40 @@ TEST(ProcTest, StrayGrandchildHoldingThePipesDoesNotHoldTheCaller) {
     EXPECT_EQ(r.code, 0);
     EXPECT_EQ(r.out, "parent done");
     EXPECT_LT(secondsSince(start), 15.0);
+}
+
+// Quit: every recorded child group ends (the terminate signal, then the kill signal for one
+// that ignores it), the callers return, no process of those groups is left, and nothing new
+// starts.
+TEST(ProcTest, EndingTheChildGroupsEndsRunningChildrenAndRefusesNewOnes) {
+    adapters::ChildGroups groups;
+    auto run = [&](const std::string& script) {
+        return std::async(std::launch::async, [&groups, script] {
+            return adapters::Proc::run("/bin/sh", {"-c", script}, 600, &groups);
+        });
+    };
+    auto polite = run("echo $$; sleep 600; echo never");
+    auto stubborn = run("trap '' TERM; echo $$; while :; do sleep 0.05; done");
+    ASSERT_TRUE(testsupport::waitFor([&] { return groups.size() == 2; }));
+
+    groups.terminateAll();
+    auto now = Clock::now();
+    EXPECT_TRUE(groups.waitUntil(now + std::chrono::seconds(1), now + std::chrono::seconds(20)));
+    ASSERT_EQ(polite.wait_for(std::chrono::seconds(20)), std::future_status::ready);
+    ASSERT_EQ(stubborn.wait_for(std::chrono::seconds(20)), std::future_status::ready);
+    auto politeResult = polite.get(), stubbornResult = stubborn.get();
+    EXPECT_EQ(politeResult.code, 15);
+    EXPECT_EQ(stubbornResult.code, 9);
+    for (const auto& r : {politeResult, stubbornResult}) {
+        pid_t group = std::stoi(r.out);
+        // (A killed grandchild may be a zombie for a moment, until its new parent reaps it.)
+        EXPECT_TRUE(testsupport::waitFor([&] { return kill(-group, 0) == -1 && errno == ESRCH; }))
+            << "a process of group " << group << " is left";
+    }
+
+    auto late = adapters::Proc::run("/bin/sh", {"-c", "echo ran"}, 10, &groups);
+    EXPECT_EQ(late, (adapters::Proc::Result{-1, "",
+                                            "/bin/sh: not started, the application is quitting"}));
 }
 
 }  // namespace

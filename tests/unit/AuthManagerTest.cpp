@@ -387,6 +387,12 @@ TEST_F(AuthManagerTest, RefusedCodes) {
         {200, R"({"tok)", true, "That setup code did not work (status 200).", 200},
         {200, R"(["token"])", true, "That setup code did not work (status 200).", 200},
         {200, R"({"token":42})", true, "That setup code did not work (status 200).", 200},
+        // Tokens that a cookie header cannot carry as they are.
+        {200, R"({"token":"abc;admin=1"})", true, "That setup code did not work (status 200).",
+         200},
+        {200, R"({"token":"abc\r\nSet-Cookie: x=1"})", true,
+         "That setup code did not work (status 200).", 200},
+        {200, R"({"token":"abc\n"})", true, "That setup code did not work (status 200).", 200},
         {0, "", false, "Vesk could not be reached. Check the connection and try again.", 0},
     };
     for (const auto& c : cases) {

@@ -4,7 +4,10 @@
 
 #include <atomic>
 #include <future>
+#include <memory>
+#include <string>
 
+#include "base/MainThread.h"
 #include "base/ManualMainQueue.h"
 #include "base/NotificationCenter.h"
 #include "base/SerialQueue.h"
@@ -72,6 +75,71 @@ TEST(ManualMainQueue, DelayedWorkWaitsForTheClock) {
     EXPECT_TRUE(queue.runNextDelayed());
     EXPECT_EQ(ran, (std::vector<std::string>{"2s", "5s"}));
     EXPECT_FALSE(queue.runNextDelayed());
+}
+
+TEST(ManualMainQueue, ClosingDropsWaitingAndLaterWorkAndReleasesWhatItHeld) {
+    base::VirtualClock clock;
+    base::ManualMainQueue queue(&clock);
+    auto held = std::make_shared<int>(0);
+    int ran = 0;
+    queue.post([&ran, held] { ++ran; });
+    queue.postDelayed(1000ms, [&ran, held] { ++ran; });
+    EXPECT_FALSE(queue.isClosed());
+    queue.close();
+    queue.close();  // again: nothing more happens
+    EXPECT_TRUE(queue.isClosed());
+    queue.post([&ran, held] { ++ran; });
+    queue.postDelayed(0ms, [&ran, held] { ++ran; });
+    queue.runOrPost([&ran] { ++ran; });  // even from the main thread
+    EXPECT_EQ(queue.drain(), 0u);
+    EXPECT_FALSE(queue.runNextDelayed());
+    EXPECT_EQ(ran, 0);
+    EXPECT_EQ(held.use_count(), 1) << "dropped work is destroyed, not kept";
+}
+
+// A thread waiting for the main thread: the value when the main thread answers, absent once
+// the queue has closed, whether it closed before, while or after the work was posted.
+TEST(MainQueueWaits, ValueFromTheMainThreadOrAbsentOnceClosed) {
+    base::ManualMainQueue queue;
+    auto answered = std::async(std::launch::async, [&] {
+        return queue.call<int>([&] { return queue.isMainThread() ? 7 : -1; });
+    });
+    while (answered.wait_for(1ms) != std::future_status::ready) queue.drain();
+    EXPECT_EQ(answered.get(), 7);
+
+    // The owner question: started on the main thread, answered later, or never.
+    std::atomic<bool> started{false};
+    std::function<void(std::string)> keep;
+    auto pending = std::async(std::launch::async, [&] {
+        return queue.await<std::string>([&](std::function<void(std::string)> done) {
+            keep = std::move(done);
+            started = true;
+        });
+    });
+    while (!started) queue.drain();
+    ASSERT_EQ(pending.wait_for(0ms), std::future_status::timeout);
+    queue.close();
+    ASSERT_EQ(pending.wait_for(30s), std::future_status::ready) << "the waiter was told";
+    EXPECT_EQ(pending.get(), std::nullopt);
+    keep("late");  // an answer after the close goes nowhere
+
+    auto afterClose =
+        std::async(std::launch::async, [&] { return queue.call<int>([] { return 1; }); });
+    EXPECT_EQ(afterClose.get(), std::nullopt);
+    EXPECT_EQ(queue.call<int>([] { return 1; }), std::nullopt) << "on the main thread too";
+}
+
+TEST(MainThreadDeathTest, AMainThreadMethodCalledFromAnotherThreadStopsADebugBuild) {
+#ifdef NDEBUG
+    GTEST_SKIP() << "checked in debug builds only";
+#else
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    base::ManualMainQueue queue;
+    base::assertMainThread(&queue);  // on the main thread: nothing happens
+    base::assertMainThread(nullptr);
+    EXPECT_DEATH(std::thread([&] { base::assertMainThread(&queue); }).join(),
+                 "must run on the main thread");
+#endif
 }
 
 TEST(SerialQueue, RunsOneAtATimeInOrderOnItsOwnThread) {

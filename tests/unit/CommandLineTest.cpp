@@ -19,9 +19,14 @@ TEST(CommandLine, Table) {
         {{"ask", ""}, K::Usage, ""},
         {{"send", "a", "b"}, K::Usage, ""},
         {{"zuroru://ask?q=hi"}, K::OpenLinks, ""},
-        {{"--bogus"}, K::Usage, ""},
         {{"plainword"}, K::Usage, ""},
-        {{"--help"}, K::Usage, ""},
+        {{"help"}, K::Usage, ""},
+        // Options go to the application's option parser, which also refuses unknown ones.
+        {{"--help"}, K::Options, ""},
+        {{"--version"}, K::Options, ""},
+        {{"--bogus"}, K::Options, ""},
+        {{"zuroru://ask?q=hi", "-v"}, K::Options, ""},
+        {{"ask", "-1 or +1?"}, K::Ask, "-1 or +1?"},
     };
     for (const auto& c : cases) {
         Invocation inv = parseCommandLine(c.args);

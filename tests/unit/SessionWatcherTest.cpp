@@ -618,25 +618,4 @@ TEST(SessionWatcherRequests, AWatcherThatGoesAwayCancelsItsRequests) {
     Keychain::resetForTesting();
 }
 
-TEST(SessionWatcherRequests, DestroyingTheTaskGroupStopsAndJoinsThem) {
-    std::latch started(2);
-    std::atomic<int> stopped{0};
-    {
-        base::TaskGroup threads;
-        for (int i = 0; i < 2; ++i) {
-            threads.run([&](std::stop_token stop) {
-                started.count_down();
-                std::mutex m;
-                std::condition_variable_any cv;
-                std::unique_lock lock(m);
-                cv.wait(lock, stop, [] { return false; });
-                if (stop.stop_requested()) ++stopped;
-            });
-        }
-        started.wait();
-        EXPECT_EQ(threads.running(), 2u);
-    }
-    EXPECT_EQ(stopped, 2);
-}
-
 }  // namespace

@@ -137,13 +137,38 @@ TEST_F(WebPolicyTest, NewWindowRule) {
     }
 }
 
-TEST_F(WebPolicyTest, MediaIsGrantedOnlyToTheServiceAndItsSubdomains) {
+// The engine names no requesting document: the main frame's committed one decides.
+TEST_F(WebPolicyTest, MediaIsGrantedOnlyUnderAMainDocumentOfTheService) {
     using WebPolicy::MediaAnswer;
-    EXPECT_EQ(WebPolicy::mediaPermission("vesk.ai"), MediaAnswer::grant);
-    EXPECT_EQ(WebPolicy::mediaPermission("Meet.VESK.ai"), MediaAnswer::grant);
-    EXPECT_EQ(WebPolicy::mediaPermission("notvesk.ai"), MediaAnswer::prompt);
-    EXPECT_EQ(WebPolicy::mediaPermission("vesk.ai.example"), MediaAnswer::prompt);
-    EXPECT_EQ(WebPolicy::mediaPermission(""), MediaAnswer::prompt);
+    const std::pair<const char*, MediaAnswer> cases[] = {
+        {"https://vesk.ai/chat", MediaAnswer::grant},
+        {"https://Meet.VESK.ai/room?x=1", MediaAnswer::grant},
+        {"http://vesk.ai/chat", MediaAnswer::grant},
+        {"https://notvesk.ai/chat", MediaAnswer::refuse},
+        {"https://vesk.ai.example/", MediaAnswer::refuse},
+        {"blob:https://vesk.ai/1b2c", MediaAnswer::refuse},
+        {"data:text/html,<p>hi", MediaAnswer::refuse},
+        {"about:blank", MediaAnswer::refuse},
+        {"file:///home/user/page.html", MediaAnswer::refuse},
+        {"", MediaAnswer::refuse},
+    };
+    for (const auto& [document, answer] : cases)
+        EXPECT_EQ(WebPolicy::mediaPermission(document), answer) << document;
+}
+
+TEST_F(WebPolicyTest, LoggedAddressesKeepOriginAndPathOnly) {
+    const std::pair<const char*, const char*> cases[] = {
+        {"https://vesk.ai/chat?token=secret#vesk_token=secret", "https://vesk.ai/chat"},
+        {"http://127.0.0.1:8790/chat?app=mac&state=s", "http://127.0.0.1:8790/chat"},
+        {"https://user:password@vesk.ai/a/b", "https://vesk.ai/a/b"},
+        {"https://[::1]:8443/x#frag", "https://[::1]:8443/x"},
+        {"about:blank", "about:blank"},
+        {"blob:https://vesk.ai/1b2c", "blob:https://vesk.ai/1b2c"},
+        {"data:text/html,secret", "data:"},
+        {"not an address", "(not an address)"},
+    };
+    for (const auto& [address, logged] : cases)
+        EXPECT_EQ(WebPolicy::addressForLog(address), logged) << address;
 }
 
 TEST_F(WebPolicyTest, DestructiveConfirmRule) {
@@ -195,7 +220,9 @@ TEST_F(WebPolicyTest, DownloadNames) {
         {"../../etc/passwd", "passwd", "passwd 2"},
         {"C:\\Users\\x\\evil.exe", "evil.exe", "evil 2.exe"},
         {"dir/", "download", "download 2"},
-        {".bashrc", ".bashrc", ".bashrc 2"},
+        {".bashrc", "download.bashrc", "download 2.bashrc"},
+        {"...", "download...", "download... 2"},
+        {"dir/.ssh", "download.ssh", "download 2.ssh"},
         {"name.", "name.", "name. 2"},
         {"tab\there\n.txt", "tabhere.txt", "tabhere 2.txt"},
     };

@@ -191,21 +191,47 @@ TEST_F(WebViewControllerTest, WrongShapesAndUnknownTypesAreIgnored) {
 
 // MARK: message handler
 
-TEST_F(WebViewControllerTest, HandlerObeysOnlyTheMainFrameOfATrustedOrigin) {
-    LogCapture logs;
-    WeakMessageHandler vesk("vesk", controller);
-    json badge = {{"type", "badge"}, {"count", 5}};
-    vesk.receive({badge, true, "https", "vesk.ai"});
-    vesk.receive({badge, true, "https", "chat.vesk.ai"});
-    vesk.receive({badge, false, "https", "vesk.ai"});
-    vesk.receive({badge, true, "https", "evil.example"});
-    vesk.receive({badge, true, "http", "vesk.ai"});
-    vesk.receive({badge, true, "", ""});
-    EXPECT_EQ(badges, (std::vector<long long>{5, 5}));
-    EXPECT_EQ(logs.count("ZuroRU: refused a vesk message from https://vesk.ai"), 1u);
-    EXPECT_EQ(logs.count("ZuroRU: refused a vesk message from https://evil.example"), 1u);
-    EXPECT_EQ(logs.count("ZuroRU: refused a vesk message from http://vesk.ai"), 1u);
-    EXPECT_EQ(logs.count("ZuroRU: refused a vesk message from ://"), 1u);
+// Both handlers, each message from every kind of frame: only the main frame of a trusted origin
+// is obeyed; the rest is refused and logged.
+TEST_F(WebViewControllerTest, HandlersObeyOnlyTheMainFrameOfATrustedOrigin) {
+    struct Frame {
+        bool mainFrame;
+        const char *protocol, *host;
+        bool obeyed;
+    };
+    const Frame frames[] = {
+        {true, "https", "vesk.ai", true},
+        {true, "https", "chat.vesk.ai", true},
+        {false, "https", "vesk.ai", false},
+        {false, "https", "evil.example", false},
+        {true, "https", "evil.example", false},
+        {true, "https", "notvesk.ai", false},
+        {true, "http", "vesk.ai", false},
+        {true, "blob", "", false},
+        {true, "", "", false},
+    };
+    // Each handler with a message whose effect shows: a badge, a sign-out.
+    const std::pair<const char*, json> handlers[] = {
+        {"vesk", {{"type", "badge"}, {"count", 5}}},
+        {"veskAuth", {{"action", "signout"}}},
+    };
+    for (const auto& [name, body] : handlers) {
+        WeakMessageHandler handler(name, controller);
+        for (const auto& f : frames) {
+            LogCapture logs;
+            badges.clear();
+            storeToken("tok");
+            handler.receive({body, f.mainFrame, f.protocol, f.host});
+            const bool obeyed = !badges.empty() || !storedToken();
+            const std::string where =
+                std::string(f.mainFrame ? "main " : "sub ") + f.protocol + "://" + f.host;
+            EXPECT_EQ(obeyed, f.obeyed) << name << " from " << where;
+            EXPECT_EQ(logs.count(std::string("ZuroRU: refused a ") + name + " message from " +
+                                 f.protocol + "://" + f.host),
+                      f.obeyed ? 0u : 1u)
+                << name << " from " << where;
+        }
+    }
 }
 
 TEST_F(WebViewControllerTest, HandlerDropsMessagesOnceTheControllerIsGone) {
@@ -267,7 +293,10 @@ TEST_F(WebViewControllerTest, CookieIsNotSecureUnderPlainHttp) {
     EXPECT_EQ(WebViewController::chatURL(), "http://127.0.0.1:8790/chat");
 }
 
-TEST_F(WebViewControllerTest, StartWithoutATokenAdoptsOnlyTheServiceCookie) {
+// Both places that adopt a page cookie (the start without a token, and every completed load)
+// take only the service's own: the base host or a subdomain, never a host that merely ends
+// with its text.
+TEST_F(WebViewControllerTest, OnlyTheServiceCookieIsAdoptedAtStartAndAfterALoad) {
     struct Case {
         std::vector<Cookie> cookies;
         std::optional<std::string> adopted;
@@ -283,20 +312,32 @@ TEST_F(WebViewControllerTest, StartWithoutATokenAdoptsOnlyTheServiceCookie) {
         {{}, std::nullopt},
         {{cookie(".chat.vesk.ai.", "sub")}, "sub"},
         {{cookie("vesk.ai", "exact")}, "exact"},
+        {{cookie("Chat.VESK.ai", "cased")}, "cased"},
         {{cookie("evil.example", "x")}, std::nullopt},
+        {{cookie("notvesk.ai", "x")}, std::nullopt},
+        {{cookie(".notvesk.ai", "x")}, std::nullopt},
+        {{cookie("vesk.ai.evil.example", "x")}, std::nullopt},
+        {{cookie("ai", "x")}, std::nullopt},
+        {{cookie("", "x")}, std::nullopt},
         {{cookie("vesk.ai", "x", "other")}, std::nullopt},
         {{cookie("vesk.ai", ""), cookie("vesk.ai", "later")}, std::nullopt},  // the first ends it
-        {{cookie("evil.example", "x"), cookie("vesk.ai", "second")}, "second"},
+        {{cookie("notvesk.ai", "x"), cookie("vesk.ai", "second")}, "second"},
     };
     for (const auto& c : cases) {
+        const std::string what = c.cookies.empty() ? "(none)" : c.cookies[0].domain;
         Keychain::setToken(std::nullopt);
         page.cookies = c.cookies;
         page.loads.clear();
         controller->start();
         page.complete();
-        EXPECT_EQ(storedToken(), c.adopted);
+        EXPECT_EQ(storedToken(), c.adopted) << "at start: " << what;
         EXPECT_EQ(page.loads.size(), 1u);
         EXPECT_EQ(controller->pendingAdopt(), std::nullopt);
+
+        Keychain::setToken(std::nullopt);
+        controller->didFinishLoad();
+        page.complete();
+        EXPECT_EQ(storedToken(), c.adopted) << "after a load: " << what;
     }
 }
 
@@ -340,7 +381,7 @@ TEST_F(WebViewControllerTest, ASessionCookieSetByThePageReachesTheTokenStore) {
         base::NotificationCenter::defaultCenter().observe(base::veskAuthChanged, [&] { ++writes; });
     Cookie c;
     c.name = "vesk_session";
-    c.domain = "anywhere.example";  // after a load, any cookie of that name counts
+    c.domain = "chat.vesk.ai";
     c.value = "from-page";
     page.cookies = {c};
     controller->didFinishLoad();

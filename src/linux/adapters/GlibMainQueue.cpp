@@ -76,6 +76,11 @@ GlibMainQueue::GlibMainQueue() : state_(std::make_shared<State>()) {
 }
 
 GlibMainQueue::~GlibMainQueue() {
+    close();
+    g_main_context_unref(state_->context);
+}
+
+void GlibMainQueue::dropPending() {
     std::deque<Work> dropped;
     std::set<GSource*> timers;
     GSource* drainSource = nullptr;
@@ -88,6 +93,7 @@ GlibMainQueue::~GlibMainQueue() {
         state_->drainSource = nullptr;
         if (drainSource) g_source_ref(drainSource);
     }
+    // Destroying a source is safe from any thread; its work goes with it, unrun.
     for (GSource* s : timers) {
         g_source_destroy(s);
         g_source_unref(s);
@@ -96,7 +102,6 @@ GlibMainQueue::~GlibMainQueue() {
         g_source_destroy(drainSource);
         g_source_unref(drainSource);
     }
-    g_main_context_unref(state_->context);
 }
 
 void GlibMainQueue::post(Work work) {

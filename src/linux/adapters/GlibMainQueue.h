@@ -2,7 +2,7 @@
 // The main queue on the GLib default main context (the GTK main loop). Posted work runs in
 // the order posted; delayed work runs from a timeout source. The main thread is the thread that
 // created the queue, which must be the thread that runs the loop. Work still pending when the
-// queue is destroyed is dropped.
+// queue closes or is destroyed is dropped.
 #include <memory>
 
 #include "base/MainQueue.h"
@@ -21,6 +21,9 @@ class GlibMainQueue : public base::MainQueue {
     bool isMainThread() const override;
 
     struct State;
+
+  protected:
+    void dropPending() override;
 
   private:
     std::shared_ptr<State> state_;

@@ -97,7 +97,9 @@ std::string Proc::streamText(std::string bytes) {
 }
 
 Proc::Result Proc::run(const std::string& path, const std::vector<std::string>& arguments,
-                       double timeout) {
+                       double timeout, ChildGroups* groups) {
+    if (groups && !groups->open())
+        return {-1, "", path + ": not started, the application is quitting"};
     int outPipe[2], errPipe[2];
     if (pipe2(outPipe, O_CLOEXEC) != 0) return launchFailure(path, errno);
     if (pipe2(errPipe, O_CLOEXEC) != 0) {
@@ -144,6 +146,12 @@ Proc::Result Proc::run(const std::string& path, const std::vector<std::string>& 
         ::close(outPipe[0]);
         ::close(errPipe[0]);
         return launchFailure(path, spawnError);
+    }
+
+    // Ending began while it started: it goes at once, like the others.
+    if (groups && !groups->add(pid)) {
+        kill(-pid, SIGKILL);
+        kill(pid, SIGKILL);
     }
 
     Stream out, err;
@@ -200,6 +208,8 @@ Proc::Result Proc::run(const std::string& path, const std::vector<std::string>& 
     err.close();
     if (pidfd >= 0) ::close(pidfd);
 
+    // Still unreaped, so the id cannot have been reused by another group yet.
+    if (groups) groups->remove(pid);
     int status = 0;
     while (waitpid(pid, &status, 0) < 0 && errno == EINTR) {
     }

@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "linux/adapters/ChildGroups.h"
 #include "platform/ProcessRunner.h"
 
 namespace zuroru::adapters {
@@ -24,20 +25,27 @@ class Proc {
     // Bytes kept per stream; the rest is read and dropped so the child can go on.
     static constexpr size_t streamCap = 16u << 20;
 
+    // With `groups`, the child's group is recorded there while it runs (so the application can
+    // end it at quit); once those are ending no child starts.
     static Result run(const std::string& path, const std::vector<std::string>& arguments,
-                      double timeout);
+                      double timeout, ChildGroups* groups = nullptr);
 
     // The stream text of the record: valid UTF-8 trimmed of white space, else "".
     static std::string streamText(std::string bytes);
 };
 
-// Proc as the platform's process runner (installed by the composition root).
+// Proc as the platform's process runner (installed by the composition root), recording its
+// children in `groups`.
 class ProcRunner final : public platform::ProcessRunner {
   public:
+    explicit ProcRunner(ChildGroups& groups) : groups_(groups) {}
     platform::ProcessResult run(const std::string& path, const std::vector<std::string>& arguments,
                                 double timeoutSeconds) override {
-        return Proc::run(path, arguments, timeoutSeconds);
+        return Proc::run(path, arguments, timeoutSeconds, &groups_);
     }
+
+  private:
+    ChildGroups& groups_;
 };
 
 }  // namespace zuroru::adapters

@@ -35,22 +35,41 @@ ActionResult runWithMainLoop(const Invocation& invocation, const ActionRunner& r
     return result;
 }
 
+// Whether the application's name has an owner on the session bus. Asked of the bus, so the
+// question takes nothing.
+bool applicationIsRunning(const std::string& appID) {
+    GDBusConnection* bus = g_bus_get_sync(G_BUS_TYPE_SESSION, nullptr, nullptr);
+    if (!bus) return false;
+    GVariant* reply = g_dbus_connection_call_sync(
+        bus, "org.freedesktop.DBus", "/org/freedesktop/DBus", "org.freedesktop.DBus",
+        "NameHasOwner", g_variant_new("(s)", appID.c_str()), G_VARIANT_TYPE("(b)"),
+        G_DBUS_CALL_FLAGS_NONE, 5000, nullptr, nullptr);
+    gboolean owned = FALSE;
+    if (reply) {
+        g_variant_get(reply, "(b)", &owned);
+        g_variant_unref(reply);
+    }
+    g_object_unref(bus);
+    return owned;
+}
+
 }  // namespace
 
 int runActionFromCommandLine(const std::string& appID, int argc, char** argv,
                              const Invocation& invocation, const ActionRunner& run) {
-    GApplication* app = g_application_new(appID.c_str(), G_APPLICATION_HANDLES_COMMAND_LINE);
-    GError* error = nullptr;
-    bool registered = g_application_register(app, nullptr, &error);
-    g_clear_error(&error);
-    if (registered && g_application_get_is_remote(app)) {
+    if (applicationIsRunning(appID)) {
         // The running application carries the action out and streams its output back here.
+        // A launcher never becomes the primary instance, even should that one quit meanwhile.
+        GApplication* app = g_application_new(
+            appID.c_str(),
+            GApplicationFlags(G_APPLICATION_HANDLES_COMMAND_LINE | G_APPLICATION_IS_LAUNCHER));
         int status = g_application_run(app, argc, argv);
         g_object_unref(app);
         return status;
     }
+    // On its own, without claiming the application's name: the application may start while
+    // this action waits for its answer.
     ActionResult result = runWithMainLoop(invocation, run);
-    g_object_unref(app);
     std::fputs(result.out.c_str(), stdout);
     std::fputs(result.err.c_str(), stderr);
     return result.exitStatus;

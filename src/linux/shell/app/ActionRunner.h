@@ -17,7 +17,9 @@ struct ActionResult {
 using ActionRunner = std::function<ActionResult(const Invocation&)>;
 
 // Forwards an action to the running application when there is one (its output is printed
-// here); otherwise runs it in this process without a display. Returns the exit status.
+// here); otherwise runs it in this process without a display and without taking the
+// application's name on the session bus, so the application can start meanwhile. Returns the
+// exit status.
 int runActionFromCommandLine(const std::string& appID, int argc, char** argv,
                              const Invocation& invocation, const ActionRunner& run);
 

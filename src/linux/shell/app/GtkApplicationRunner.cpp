@@ -4,14 +4,17 @@
 #include <gtk/gtk.h>
 
 #include <csignal>
+#include <cstdio>
 
 #include <memory>
 
 #include "app/AppDelegate.h"
 #include "base/Log.h"
 #include "base/Task.h"
+#include "core/WaylandNotice.h"
 #include "linux/shell/app/GtkAppShell.h"
 #include "platform/Platform.h"
+#include "web/WebPolicy.h"
 
 namespace zuroru::shell {
 
@@ -27,6 +30,9 @@ struct Runner {
 void onStartup(GApplication* gapp, gpointer data) {
     auto* r = static_cast<Runner*>(data);
     g_application_hold(gapp);  // keep running with no window on screen
+    // Said once, by the instance that runs (later launches only hand over and end).
+    if (auto notice = waylandNotice(g_getenv("WAYLAND_DISPLAY"))) base::log("ZuroRU: " + *notice);
+    gtk_window_set_default_icon_name(r->options.appID.c_str());
     std::weak_ptr<AppDelegate>* weak = new std::weak_ptr<AppDelegate>();
     GtkMainWindow::Events events{[weak] {
                                      auto d = weak->lock();
@@ -48,7 +54,7 @@ void onStartup(GApplication* gapp, gpointer data) {
     *weak = r->delegate;
     r->delegate->applicationDidFinishLaunching();
     r->shell->webView()->onLoaded = [](const std::string& uri) {
-        base::log("ZuroRU: page loaded: " + uri);
+        base::log("ZuroRU: page loaded: " + WebPolicy::addressForLog(uri));
     };
 }
 
@@ -81,6 +87,7 @@ int onCommandLine(GApplication*, GApplicationCommandLine* cmdline, gpointer data
     bool remote = g_application_command_line_get_is_remote(cmdline);
     switch (inv.kind) {
         case Invocation::Kind::Usage:
+        case Invocation::Kind::Options:  // an option left over after the option parser
             g_application_command_line_printerr(cmdline, "%s", inv.usage.c_str());
             return 2;
         case Invocation::Kind::Ask:
@@ -89,6 +96,7 @@ int onCommandLine(GApplication*, GApplicationCommandLine* cmdline, gpointer data
             return 0;
         case Invocation::Kind::OpenLinks:
             for (const auto& link : inv.links) {
+                base::log(base::LogLevel::Debug, "", "ZuroRU: link received: " + link);
                 if (r->options.openLink)
                     r->options.openLink(link);
                 else
@@ -102,6 +110,24 @@ int onCommandLine(GApplication*, GApplicationCommandLine* cmdline, gpointer data
     return 0;
 }
 
+// "--version" is answered here, before any other instance is looked for.
+int onLocalOptions(GApplication*, GVariantDict* options, gpointer data) {
+    if (!g_variant_dict_contains(options, "version")) return -1;
+    std::printf("%s\n", static_cast<Runner*>(data)->options.version.c_str());
+    return 0;
+}
+
+void addOptions(Runner& runner) {
+    static const GOptionEntry entries[] = {
+        {"version", 'v', 0, G_OPTION_ARG_NONE, nullptr, "Show the version and exit", nullptr}, {}};
+    GApplication* app = G_APPLICATION(runner.app);
+    g_application_add_main_option_entries(app, entries);
+    g_application_set_option_context_parameter_string(app, "[LINK...]");
+    g_application_set_option_context_summary(app, "Desktop companion of the Vesk assistant.");
+    g_application_set_option_context_description(app, commandsHelp());
+    g_signal_connect(app, "handle-local-options", G_CALLBACK(onLocalOptions), &runner);
+}
+
 }  // namespace
 
 int runApplication(int argc, char** argv, ApplicationOptions options) {
@@ -109,6 +135,7 @@ int runApplication(int argc, char** argv, ApplicationOptions options) {
     runner.options = std::move(options);
     runner.app =
         gtk_application_new(runner.options.appID.c_str(), G_APPLICATION_HANDLES_COMMAND_LINE);
+    addOptions(runner);
     g_signal_connect(runner.app, "startup", G_CALLBACK(onStartup), &runner);
     g_signal_connect(runner.app, "command-line", G_CALLBACK(onCommandLine), &runner);
     // Interrupted or terminated: leave the main loop so everything is released in order.

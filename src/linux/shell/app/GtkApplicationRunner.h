@@ -10,6 +10,7 @@ namespace zuroru::shell {
 
 struct ApplicationOptions {
     std::string appID;
+    std::string version;  // what "--version" prints
     std::string chatURL;
     std::string websiteDataDir, websiteCacheDir;
     ActionRunner runAction;

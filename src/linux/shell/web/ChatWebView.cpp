@@ -137,6 +137,10 @@ void ChatWebView::connectSignals() {
 void ChatWebView::onLoadChanged(WebKitWebView* view, WebKitLoadEvent event, gpointer self) {
     auto* me = static_cast<ChatWebView*>(self);
     if (event == WEBKIT_LOAD_STARTED) me->loadFailed_ = false;
+    if (event == WEBKIT_LOAD_COMMITTED) {
+        const char* uri = webkit_web_view_get_uri(view);
+        me->committedURI_ = uri ? uri : "";
+    }
     if (event != WEBKIT_LOAD_FINISHED || me->loadFailed_) return;
     me->controller_->didFinishLoad();
     const char* uri = webkit_web_view_get_uri(view);

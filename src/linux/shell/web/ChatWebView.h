@@ -84,6 +84,7 @@ class ChatWebView : public WebPage {
     std::shared_ptr<WebViewController> controller_;
     std::vector<WeakMessageHandler> handlers_;
     bool loadFailed_ = false;
+    std::string committedURI_;  // of the main frame's current document
 };
 
 }  // namespace zuroru::shell

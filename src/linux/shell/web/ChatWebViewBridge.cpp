@@ -1,5 +1,5 @@
 // Script messages from the page, as the web-process extension forwards them: the handler's name,
-// the body as JSON and the address of the (main) frame that posted it.
+// the body as JSON and the committed address of the (main-frame) document that posted it.
 #include "base/Log.h"
 #include "base/Url.h"
 #include "linux/shell/web/ChatWebView.h"

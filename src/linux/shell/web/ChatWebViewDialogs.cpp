@@ -1,20 +1,11 @@
 // The page's script dialogs, its file chooser and its camera and microphone requests. Dialogs
 // attach to the main window when it is on screen, else stand on their own.
+#include "base/Log.h"
 #include "linux/adapters/GtkDialogs.h"
 #include "linux/shell/web/ChatWebView.h"
 #include "platform/Platform.h"
 
 namespace zuroru::shell {
-
-namespace {
-
-std::string hostOf(const char* uri) {
-    if (!uri) return "";
-    auto url = base::Url::parse(uri);
-    return url ? url->host : "";
-}
-
-}  // namespace
 
 gboolean ChatWebView::onScriptDialog(WebKitWebView*, WebKitScriptDialog* dialog, gpointer) {
     platform::Alert alert;
@@ -86,28 +77,19 @@ gboolean ChatWebView::onFileChooser(WebKitWebView* view, WebKitFileChooserReques
     return TRUE;
 }
 
-gboolean ChatWebView::onPermission(WebKitWebView* view, WebKitPermissionRequest* request,
-                                   gpointer) {
+gboolean ChatWebView::onPermission(WebKitWebView*, WebKitPermissionRequest* request,
+                                   gpointer self) {
     if (!WEBKIT_IS_USER_MEDIA_PERMISSION_REQUEST(request)) return FALSE;  // the engine's default
-    // The engine names no origin for media requests: the page's is the main frame's.
-    const std::string host = hostOf(webkit_web_view_get_uri(view));
-    if (WebPolicy::mediaPermission(host) == WebPolicy::MediaAnswer::grant) {
+    // The engine names no requesting document: the main frame's committed one is judged (its
+    // current address may already be a navigation's target).
+    const std::string& document = static_cast<ChatWebView*>(self)->committedURI_;
+    if (WebPolicy::mediaPermission(document) == WebPolicy::MediaAnswer::grant) {
         webkit_permission_request_allow(request);
-        return TRUE;
+    } else {
+        base::log("ZuroRU: refused the camera and microphone to " +
+                  WebPolicy::addressForLog(document));
+        webkit_permission_request_deny(request);
     }
-    // Anyone else: the user decides.
-    platform::Alert alert;
-    alert.message = "Allow " + (host.empty() ? std::string("this page") : host) +
-                    " to use your camera and microphone?";
-    alert.buttons = {"Allow", "Don't Allow"};
-    g_object_ref(request);
-    platform::services().dialogs->show(alert, [request](const platform::AlertAnswer& a) {
-        if (a.button == 0)
-            webkit_permission_request_allow(request);
-        else
-            webkit_permission_request_deny(request);
-        g_object_unref(request);
-    });
     return TRUE;
 }
 

@@ -2,8 +2,13 @@
 // they came from and shows default-world handlers to every frame, cross-origin iframes
 // included. So this extension gives `window.webkit.messageHandlers.<name>.postMessage` only to
 // the main frame of each page, and forwards each call to the application as a user message
-// carrying the handler name, the body as JSON and the frame's address. Sub-frames get nothing
-// that reaches the application. The application still checks the origin of every message.
+// carrying the handler name, the body as JSON and the address of the document that posted.
+// Sub-frames get nothing that reaches the application. The application still checks the origin
+// of every message.
+//
+// The address is the one the document was committed with, noted when its window object was
+// made, never the page's current address: that one already names the target of a main-frame
+// navigation that has not committed yet, while the old document can still post.
 //
 // Initialisation data (from the application): a{sv} with "handlers" (as, plain handlers) and
 // "replyHandlers" (as, handlers whose postMessage returns a promise of the application's reply).
@@ -22,15 +27,14 @@ std::set<std::string> plainHandlers, replyHandlers;
 struct Binding {
     WebKitWebPage* page;  // pages outlive the documents that hold their bindings
     std::string handler;
+    std::string document;  // the committed address of the document holding the binding
 };
 
-// The message for one call: (handler, body JSON, frame address, main frame).
+// The message for one call: (handler, body JSON, document address, main frame).
 WebKitUserMessage* messageFor(const Binding* b, JSCValue* body) {
     char* json = body ? jsc_value_to_json(body, 0) : nullptr;
-    // Bindings exist only in main frames, so the page's address is the calling frame's.
-    const char* uri = webkit_web_page_get_uri(b->page);
-    GVariant* parameters =
-        g_variant_new("(sssb)", b->handler.c_str(), json ? json : "null", uri ? uri : "", TRUE);
+    GVariant* parameters = g_variant_new("(sssb)", b->handler.c_str(), json ? json : "null",
+                                         b->document.c_str(), TRUE);
     g_free(json);
     return webkit_user_message_new(kMessageName, parameters);
 }
@@ -106,8 +110,12 @@ void windowObjectCleared(WebKitScriptWorld* world, WebKitWebPage* page, WebKitFr
     if (!webkit_frame_is_main_frame(frame)) return;
     JSCContext* context = webkit_frame_get_js_context_for_script_world(frame, world);
     JSCValue* handlers = jsc_value_new_object(context, nullptr, nullptr);
+    // The window object is made for a document that has committed: the frame's address is now
+    // that document's, and stays with its bindings whatever the frame loads next.
+    const char* uri = webkit_frame_get_uri(frame);
+    const std::string document = uri ? uri : "";
     auto define = [&](const std::string& name, bool withReply) {
-        auto* binding = new Binding{page, name};
+        auto* binding = new Binding{page, name, document};
         JSCValue* fn =
             withReply ? jsc_value_new_function_variadic(
                             context, "postMessage", G_CALLBACK(postWithReply), binding,

@@ -1,0 +1,12 @@
+#pragma once
+// The application's adapters for windows, frames, input and hot keys speak X11, so in a
+// Wayland session it runs through XWayland; this notice tells the user what needs X11.
+#include <optional>
+#include <string>
+
+namespace zuroru {
+
+// The notice for a session whose WAYLAND_DISPLAY is `waylandDisplay`; none when it is unset.
+std::optional<std::string> waylandNotice(const char* waylandDisplay);
+
+}  // namespace zuroru

@@ -1,0 +1,151 @@
+#pragma once
+// The Mac app host: the local route "/macapp?do=..." that the page's in-page desktop fetches,
+// answered inside the application. It lists the app library, launches, brings forward and
+// quits apps, lists their windows and captures one as a JPEG frame, and hands input to the
+// pointer and keyboard operations. Every route request runs on its serial queue, one at a
+// time, so its caches need no locks.
+#include <chrono>
+#include <functional>
+#include <map>
+#include <memory>
+#include <optional>
+#include <stop_token>
+#include <string>
+#include <vector>
+
+#include <nlohmann/json.hpp>
+
+#include "base/Clock.h"
+#include "base/MainQueue.h"
+#include "base/SerialQueue.h"
+#include "macapps/Fail.h"
+#include "macapps/MacAppInput.h"
+#include "macapps/RouteQuery.h"
+#include "platform/AccessibleWindows.h"
+#include "platform/AppCatalog.h"
+#include "platform/DesktopWindows.h"
+#include "platform/Preferences.h"
+#include "platform/ScreenState.h"
+#include "platform/WindowCapture.h"
+
+namespace zuroru {
+
+class MacAppHost {
+  public:
+    using json = nlohmann::json;
+
+    struct Services {
+        platform::DesktopWindows& windows;
+        platform::WindowCapture& capture;
+        platform::FrameCodec& codec;
+        platform::AppCatalog& catalog;
+        platform::ScreenState& screen;
+        platform::AccessibleWindows& accessible;
+        platform::Preferences& preferences;
+        base::Clock& clock;
+        base::MainQueue& mainQueue;
+        // Brings this application's main window forward; called on the main thread.
+        std::function<void()> activateSelf;
+        // Whether one of this application's windows is in full screen; any thread.
+        std::function<bool()> selfInFullScreen;
+        // Clicks, scrolls, typing and keys; null while the desktop has none.
+        MacAppInput* input = nullptr;
+    };
+    struct Settings {
+        std::string queueLabel;   // the application id followed by ".mac.macapps"
+        std::string libraryDir;   // the app library folder
+        std::string appVersion;   // reported in the status record
+        std::string displayName;  // named in the permission messages
+    };
+    // The route's answer: an HTTP status and the answer record.
+    struct Routed {
+        int status = 200;
+        json body;
+    };
+    // A window of an app, as `windows` lists it.
+    struct Window {
+        uint64_t id = 0;
+        std::string title;
+        int64_t pid = 0;
+        bool onscreen = false;
+        double x = 0, y = 0, w = 0, h = 0;
+        std::optional<uint64_t> sheetOf;
+        json record() const;  // id, title, pid, onscreen, x, y, w, h (and sheet_of)
+    };
+    struct Frame {
+        Window window;
+        double scale = 1;
+        int fw = 0, fh = 0;
+        std::string via, jpeg;  // jpeg in Base64
+    };
+
+    static constexpr const char* inputModeKey = "VeskMacInputMode";
+    static constexpr const char* notAnInput = "pointer and keyboard input cannot be delivered yet";
+
+    MacAppHost(Services services, Settings settings);
+    ~MacAppHost();
+
+    base::SerialQueue& queue() { return queue_; }
+
+    // The app-name pattern: 1 to 200 letters, digits, ".", "_", "-", not starting with the
+    // last three.
+    static bool isAppName(std::string_view text);
+    static const std::map<std::string, std::string>& messages();
+
+    // 7.1: the route (call on queue()).
+    std::optional<Routed> route(std::string_view path);
+    std::optional<Routed> route(const Query& query);
+    json answer(const std::string& state, const std::string& app, const json& extra) const;
+    json frameAnswer(const std::string& app, int64_t window, const Query& query, json extra);
+    std::pair<double, double> toPoints(const std::string& app, const Query& query) const;
+    json status();
+    json screenState();
+    static std::string screenWord(const json& s);
+    void needAX();
+    std::string inputMode() const;
+
+    // 7.2: the app library, launching and quitting.
+    const std::string& libraryDir() const { return settings_.libraryDir; }
+    json library();
+    std::vector<platform::AppInstance> apps(const std::string& bundle);
+    std::optional<std::string> appURL(const std::string& bundle, const std::string& path);
+    json launch(const std::string& bundle, const std::string& path, bool activate, double wait);
+    json bringToFront(const std::string& bundle);
+    json quit(const std::string& bundle, bool force);
+    void returnToVesk();
+
+    // 7.3: windows and frames.
+    std::vector<Window> windows(const std::string& bundle);
+    Window pickWindow(const std::string& bundle, int64_t window);
+    bool offSpace(const Window& w);
+    bool axReachable(const Window& w);
+    std::shared_ptr<platform::AccessibleWindow> axWindow(int64_t pid, const Window& w);
+    Frame frame(const std::string& bundle, int64_t window, int maxWidth, double quality);
+
+    // The geometry of the last frame of each app: id, fw, fh, ww, wh.
+    const std::map<std::string, std::map<std::string, double>>& last() const { return last_; }
+
+  private:
+    json act(const Query& query, const std::string& op);
+    json actInput(const Query& query, const std::string& op, const std::string& app,
+                  int64_t window);
+    json inputOp(const std::string& op, const json& args, const std::string& mode);
+    std::optional<platform::Image> liveCapture(uint64_t id, int width, int height,
+                                               std::string& reason);
+    std::string desktopFileFor(const std::string& bundle);
+    void sleep(base::Clock::Duration d);
+    double epochSeconds() const;
+
+    Services s_;
+    Settings settings_;
+    std::stop_source stop_;
+    std::map<std::string, std::map<std::string, double>> last_;
+    std::string sckBroken_;
+    base::Clock::TimePoint sckBrokenAt_{};
+    std::map<uint64_t, base::Clock::TimePoint> axMiss_;
+    std::map<uint64_t, std::shared_ptr<platform::AccessibleWindow>> axWinCache_;
+    std::map<std::string, std::pair<std::string, base::Clock::TimePoint>> desktopFiles_;
+    base::SerialQueue queue_;  // last: its worker stops before the state above goes away
+};
+
+}  // namespace zuroru

@@ -1,0 +1,161 @@
+// The app library (desktop files in the library folder, one folder level deep), the running
+// instances of an app, launching, bringing forward and quitting.
+#include <algorithm>
+
+#include "macapps/MacAppHost.h"
+
+namespace zuroru {
+
+using nlohmann::json;
+
+namespace {
+
+constexpr const char* kSuffix = ".desktop";
+
+bool isDesktopFile(const std::string& name) {
+    return name.size() > 8 && name.ends_with(kSuffix);
+}
+
+std::string stem(const std::string& name) {
+    return isDesktopFile(name) ? name.substr(0, name.size() - 8) : name;
+}
+
+std::string baseName(const std::string& path) {
+    auto slash = path.rfind('/');
+    return slash == std::string::npos ? path : path.substr(slash + 1);
+}
+
+}  // namespace
+
+json MacAppHost::library() {
+    json list = json::array();
+    auto items = s_.catalog.listFolder(settings_.libraryDir);
+    if (!items) return list;
+    std::stable_sort(items->begin(), items->end(),
+                     [](const auto& a, const auto& b) { return a.name < b.name; });
+    auto add = [&](const std::string& path) {
+        auto file = s_.catalog.read(path);
+        std::string id = file ? stem(baseName(path)) : "";
+        list.push_back({{"name", stem(baseName(path))},
+                        {"bundle_id", id},
+                        {"app_path", path},
+                        {"version", file ? file->version : ""},
+                        {"running", !id.empty() && !s_.catalog.instances(id, path).empty()}});
+    };
+    for (const auto& item : *items) {
+        const std::string path = settings_.libraryDir + "/" + item.name;
+        if (isDesktopFile(item.name)) {
+            add(path);
+            continue;
+        }
+        auto inner = s_.catalog.listFolder(path);
+        if (!inner) continue;
+        for (const auto& entry : *inner)
+            if (isDesktopFile(entry.name)) add(path + "/" + entry.name);
+    }
+    return list;
+}
+
+// The desktop file that describes an app: the library's first, else the desktop's. Kept a few
+// seconds, since every frame asks for the app's instances.
+std::string MacAppHost::desktopFileFor(const std::string& bundle) {
+    const auto now = s_.clock.now();
+    auto cached = desktopFiles_.find(bundle);
+    if (cached != desktopFiles_.end() && now - cached->second.second < std::chrono::seconds(2))
+        return cached->second.first;
+    std::string path;
+    for (const auto& entry : library())
+        if (entry["bundle_id"] == bundle) {
+            path = entry["app_path"];
+            break;
+        }
+    if (path.empty()) path = s_.catalog.locate(bundle).value_or("");
+    desktopFiles_[bundle] = {path, now};
+    return path;
+}
+
+std::vector<platform::AppInstance> MacAppHost::apps(const std::string& bundle) {
+    if (bundle.empty()) return {};
+    return s_.catalog.instances(bundle, desktopFileFor(bundle));
+}
+
+std::optional<std::string> MacAppHost::appURL(const std::string& bundle, const std::string& path) {
+    if (!path.empty() && path.ends_with(kSuffix) && s_.catalog.fileExists(path)) return path;
+    if (bundle.empty()) return std::nullopt;
+    for (const auto& entry : library())
+        if (entry["bundle_id"] == bundle && entry["app_path"].is_string())
+            return entry["app_path"].get<std::string>();
+    return s_.catalog.locate(bundle);
+}
+
+json MacAppHost::launch(const std::string& bundle, const std::string& path, bool activate,
+                        double wait) {
+    auto url = appURL(bundle, path);
+    if (!url) throw Fail("that app is not installed on the Mac", "not_installed");
+    const std::string id = s_.catalog.read(*url) ? stem(baseName(*url)) : bundle;
+    desktopFiles_[id] = {*url, s_.clock.now()};
+    const bool wasRunning = !s_.catalog.instances(id, *url).empty();
+    // A running app is brought forward, not started a second time.
+    const bool needOpen = !wasRunning;
+    if (needOpen) {
+        std::string error = s_.catalog.launch(*url);
+        if (!error.empty()) throw Fail("could not open it: " + error, "error");
+    }
+    const auto deadline =
+        s_.clock.now() + (needOpen ? base::seconds(wait) : base::Clock::Duration{});
+    std::vector<Window> ws;
+    while (true) {
+        ws = windows(id);
+        if (!ws.empty() || s_.clock.now() >= deadline || stop_.stop_requested()) break;
+        sleep(std::chrono::milliseconds(150));
+    }
+    if (activate && !ws.empty())
+        s_.windows.activate(ws.front().id);
+    else if (!activate)
+        s_.mainQueue.post([activateSelf = s_.activateSelf] {
+            if (activateSelf) activateSelf();
+        });
+    json list = json::array();
+    for (const auto& w : ws) list.push_back(w.record());
+    return {{"bundle", id}, {"path", *url}, {"was_running", wasRunning}, {"windows", list}};
+}
+
+json MacAppHost::bringToFront(const std::string& bundle) {
+    if (apps(bundle).empty()) launch(bundle, "", true, 8);
+    auto instances = apps(bundle);
+    if (instances.empty()) throw Fail("the app is not running", "not_running");
+    // Every window of the first instance comes forward, its frontmost last.
+    auto ids = s_.catalog.windowsOf(instances.front().pid);
+    for (auto it = ids.rbegin(); it != ids.rend(); ++it) s_.windows.activate(*it);
+    return {{"bundle", bundle}, {"front", true}};
+}
+
+json MacAppHost::quit(const std::string& bundle, bool force) {
+    auto instances = apps(bundle);
+    if (instances.empty()) return {{"bundle", bundle}, {"quit", true}, {"was_running", false}};
+    for (const auto& app : instances) {
+        if (force) {
+            s_.catalog.terminate(app.pid);
+            continue;
+        }
+        for (uint64_t id : s_.catalog.windowsOf(app.pid)) s_.windows.close(id);
+    }
+    const auto asked = s_.clock.now();
+    while (!apps(bundle).empty() && s_.clock.now() - asked < std::chrono::seconds(5) &&
+           !stop_.stop_requested())
+        sleep(std::chrono::milliseconds(100));
+    const size_t left = apps(bundle).size();
+    return {{"bundle", bundle},
+            {"quit", left == 0},
+            {"was_running", true},
+            {"message", left == 0 ? "" : "it is still open (it may be asking to save a document)"}};
+}
+
+void MacAppHost::returnToVesk() {
+    s_.mainQueue.post([activateSelf = s_.activateSelf] {
+        if (activateSelf) activateSelf();
+    });
+    sleep(std::chrono::milliseconds(120));
+}
+
+}  // namespace zuroru

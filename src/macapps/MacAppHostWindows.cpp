@@ -1,0 +1,169 @@
+// An app's windows (front to back, sheets resolved), the accessibility element of a window,
+// and frames: the live capture path with its back-off, the command-line tool as the fallback,
+// scaling and JPEG.
+#include <glib.h>
+
+#include <cmath>
+#include <set>
+
+#include "macapps/MacAppHost.h"
+
+namespace zuroru {
+
+using nlohmann::json;
+
+namespace {
+
+constexpr auto kBackOff = std::chrono::seconds(120);
+constexpr auto kAXMissTime = std::chrono::seconds(30);
+
+std::string base64(const std::string& bytes) {
+    gchar* text = g_base64_encode(reinterpret_cast<const guchar*>(bytes.data()), bytes.size());
+    std::string out(text);
+    g_free(text);
+    return out;
+}
+
+}  // namespace
+
+json MacAppHost::Window::record() const {
+    json r = {{"id", id}, {"title", title}, {"pid", pid}, {"onscreen", onscreen},
+              {"x", x},   {"y", y},         {"w", w},     {"h", h}};
+    if (sheetOf) r["sheet_of"] = *sheetOf;
+    return r;
+}
+
+std::vector<MacAppHost::Window> MacAppHost::windows(const std::string& bundle) {
+    auto instances = apps(bundle);
+    if (instances.empty()) return {};
+    std::set<int64_t> pids;
+    bool anyHidden = false;
+    for (const auto& app : instances) {
+        pids.insert(app.pid);
+        anyHidden = anyHidden || app.hidden;
+    }
+    auto all = s_.windows.list();
+    if (!all) return {};
+    std::vector<Window> on, off;
+    for (const auto& info : *all) {
+        if (!pids.contains(info.pid) || info.layer != 0 || info.id == 0) continue;
+        if (info.w < 40 || info.h < 40) continue;
+        if (info.alpha && *info.alpha == 0) continue;
+        if (!info.onscreen && (info.title.empty() || anyHidden)) continue;
+        Window w{info.id, info.title, info.pid, info.onscreen, info.x, info.y, info.w, info.h, {}};
+        (info.onscreen ? on : off).push_back(w);
+    }
+    std::vector<Window> reachable, unreachable;
+    for (const auto& w : off) (axReachable(w) ? reachable : unreachable).push_back(w);
+    std::vector<Window> result = on;
+    result.insert(result.end(), reachable.begin(), reachable.end());
+    result.insert(result.end(), unreachable.begin(), unreachable.end());
+
+    // A smaller window inside a larger one later in the list, centred on it, is its sheet.
+    for (size_t i = 0; i < result.size(); ++i) {
+        auto& a = result[i];
+        for (size_t j = i + 1; j < result.size(); ++j) {
+            const auto& b = result[j];
+            if (a.x >= b.x && a.y >= b.y && a.x + a.w <= b.x + b.w && a.y + a.h <= b.y + b.h &&
+                (b.w > a.w || b.h > a.h) && std::abs((a.x + a.w / 2) - (b.x + b.w / 2)) < 4) {
+                a.sheetOf = b.id;
+                break;
+            }
+        }
+    }
+    return result;
+}
+
+MacAppHost::Window MacAppHost::pickWindow(const std::string& bundle, int64_t window) {
+    if (bundle.empty()) throw Fail("no app given", "error");
+    if (apps(bundle).empty()) throw Fail("the app is not running", "not_running");
+    auto list = windows(bundle);
+    if (list.empty()) throw Fail("the app has no window open", "no_window");
+    auto byID = [&](uint64_t id) {
+        return std::find_if(list.begin(), list.end(), [id](const Window& w) { return w.id == id; });
+    };
+    Window chosen = list.front();
+    if (window > 0)
+        if (auto it = byID(uint64_t(window)); it != list.end()) chosen = *it;
+    // A sheet stands for the window it belongs to (bounded, in case of a cycle).
+    for (size_t hops = 0; chosen.sheetOf && hops < list.size(); ++hops) {
+        auto it = byID(*chosen.sheetOf);
+        if (it == list.end()) break;
+        chosen = *it;
+    }
+    return chosen;
+}
+
+bool MacAppHost::offSpace(const Window& w) {
+    if (!w.onscreen) return true;
+    return s_.selfInFullScreen && s_.selfInFullScreen();
+}
+
+bool MacAppHost::axReachable(const Window& w) {
+    const auto now = s_.clock.now();
+    if (auto miss = axMiss_.find(w.id); miss != axMiss_.end() && now - miss->second < kAXMissTime)
+        return false;
+    if (axWindow(w.pid, w)) return true;
+    axMiss_[w.id] = now;
+    return false;
+}
+
+std::shared_ptr<platform::AccessibleWindow> MacAppHost::axWindow(int64_t pid, const Window& w) {
+    if (auto cached = axWinCache_.find(w.id); cached != axWinCache_.end()) {
+        if (cached->second->frame()) return cached->second;
+        axWinCache_.erase(cached);
+    }
+    auto candidates = s_.accessible.windowsOf(pid);
+    for (const auto& c : candidates) {
+        auto f = c->frame();
+        if (f && std::abs(f->x - w.x) <= 2 && std::abs(f->y - w.y) <= 2) return c;
+    }
+    if (!candidates.empty() && !offSpace(w)) return candidates.front();
+    return nullptr;
+}
+
+std::optional<platform::Image> MacAppHost::liveCapture(uint64_t id, int width, int height,
+                                                       std::string& reason) {
+    const auto now = s_.clock.now();
+    reason = sckBroken_;
+    if (!sckBroken_.empty() && now - sckBrokenAt_ < kBackOff) return std::nullopt;
+    auto r = s_.capture.capture(id, width, height);
+    if (r.image) {
+        sckBroken_.clear();
+        return r.image;
+    }
+    reason = r.error.empty() ? "no image" : r.error;
+    // One window that cannot be read is no reason to stop using the path for every window.
+    if (!r.windowOnly) {
+        sckBroken_ = reason;
+        sckBrokenAt_ = now;
+    }
+    return std::nullopt;
+}
+
+MacAppHost::Frame MacAppHost::frame(const std::string& bundle, int64_t window, int maxWidth,
+                                    double quality) {
+    Window w = pickWindow(bundle, window);
+    const double scale = s_.windows.scaleAt(w.x + w.w / 2, w.y + w.h / 2);
+    const int fw = std::max(1, int(std::lround(std::min(w.w * scale, double(maxWidth)))));
+    const int fh = std::max(1, int(std::lround(w.h * fw / w.w)));
+    std::string via = "sck-local";
+    std::string reason;
+    auto image = liveCapture(w.id, fw, fh, reason);
+    if (!image) {
+        if (auto raw = s_.capture.captureWithTool(w.id)) {
+            image = s_.codec.scaled(*raw, fw, fh);
+            via = "screencapture-local";
+        }
+    }
+    if (!image) {
+        if (s_.screen.screenRecordingAllowed())
+            throw Fail("could not capture the window (" + reason + ")", "error");
+        throw Fail("Screen Recording is not allowed for " + settings_.displayName, "error");
+    }
+    auto data = s_.codec.jpeg(*image, quality);
+    if (!data) throw Fail("could not encode the frame", "error");
+    return {w, scale, image->width, image->height, via, base64(*data)};
+}
+
+}  // namespace zuroru

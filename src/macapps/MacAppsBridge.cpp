@@ -1,0 +1,90 @@
+#include "macapps/MacAppsBridge.h"
+
+#include <algorithm>
+
+#include "base/Log.h"
+#include "core/AppConfig.h"
+
+namespace zuroru {
+
+std::string_view embeddedText(std::string_view name);  // the generated page-script table
+
+using nlohmann::json;
+
+namespace {
+
+std::string stringField(const json& body, const char* name) {
+    auto it = body.find(name);
+    return it != body.end() && it->is_string() ? it->get<std::string>() : "";
+}
+
+json routed(const MacAppHost::Routed& r) {
+    return {{"status", r.status}, {"body", r.body}};
+}
+
+}  // namespace
+
+const std::vector<std::string>& MacAppsBridge::allowedTypes() {
+    static const std::vector<std::string> types = {"status", "route", "list",
+                                                   "open",   "front", "permissions"};
+    return types;
+}
+
+std::string MacAppsBridge::script() {
+    return std::string(embeddedText("macapps.js"));
+}
+
+void MacAppsBridge::receive(const Message& message, ReplyHandler reply) {
+    const auto& types = allowedTypes();
+    const std::string type = message.body.is_object() ? stringField(message.body, "type") : "";
+    const bool obeyed =
+        message.isMainFrame && AppConfig::isTrustedOrigin(message.protocol, message.host) &&
+        message.body.is_object() && std::find(types.begin(), types.end(), type) != types.end();
+    if (!obeyed) {
+        base::log("ZuroRU: veskMac refused a message from " + message.protocol + "://" +
+                  message.host + " (main frame: " + (message.isMainFrame ? "true" : "false") + ")");
+        main_.post([reply] { reply({std::nullopt, "not allowed"}); });
+        return;
+    }
+    // The queue may outlive this object: the work holds only what outlives the queue.
+    host_.queue().post(
+        [&host = host_, &main = main_, &screen = screen_, body = message.body, reply] {
+            Reply r;
+            try {
+                r.value = work(host, main, screen, body);
+            } catch (const Fail& f) {
+                r.error = f.msg;
+            } catch (const std::exception& e) {
+                r.error = std::string("failed: ") + e.what();
+            }
+            main.post([reply, r] { reply(r); });
+        });
+}
+
+json MacAppsBridge::work(MacAppHost& host, base::MainQueue& mainQueue,
+                         platform::ScreenState& screen, const json& body) {
+    const std::string type = stringField(body, "type");
+    if (type == "status") return host.status();
+    if (type == "list") return host.library();
+    if (type == "permissions") {
+        mainQueue.post([&screen] { screen.requestPermissions(); });
+        return host.status();
+    }
+    if (type == "route") {
+        auto r = host.route(stringField(body, "path"));
+        return r ? routed(*r) : json{{"fallback", true}};
+    }
+    if (type == "open") {
+        const std::string a = stringField(body, "app");
+        const bool byPath = !a.empty() && a.front() == '/';
+        Query q = {{"do", "launch"}, {byPath ? "path" : "app", a}};
+        if (auto r = host.route(q)) return routed(*r);
+        json launched = host.launch(byPath ? "" : a, byPath ? a : "", false, 8);
+        launched.erase("windows");
+        return {{"status", 200}, {"body", launched}};
+    }
+    if (type == "front") return host.bringToFront(stringField(body, "app"));
+    throw Fail("unknown " + type, "error");
+}
+
+}  // namespace zuroru

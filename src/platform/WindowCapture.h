@@ -1,0 +1,45 @@
+#pragma once
+// Pictures of one window: the live capture path, the command-line tool path, and the frame
+// codec (scaling and JPEG). Safe to call from any one thread at a time (the host's queue).
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace zuroru::platform {
+
+// 32 bits per pixel, bytes B, G, R, X in memory, rows `stride` bytes apart.
+struct Image {
+    int width = 0, height = 0, stride = 0;
+    std::vector<uint8_t> pixels;
+};
+
+// An image, or why there is none.
+struct CaptureResult {
+    std::optional<Image> image;
+    std::string error;  // "" when an image came back
+    // The failure is the window's own (it vanished or is not shown): the capture path itself
+    // still works.
+    bool windowOnly = false;
+};
+
+class WindowCapture {
+  public:
+    virtual ~WindowCapture() = default;
+    // The window's own pixels (also when covered by other windows), scaled to width x height.
+    virtual CaptureResult capture(uint64_t id, int width, int height) = 0;
+    // The window's pixels through the command-line tool, at the window's own size; absent
+    // when the tool cannot run or wrote no readable picture.
+    virtual std::optional<Image> captureWithTool(uint64_t id) = 0;
+};
+
+class FrameCodec {
+  public:
+    virtual ~FrameCodec() = default;
+    // The image drawn at width x height (the image itself when it already has that size).
+    virtual Image scaled(const Image& image, int width, int height) = 0;
+    // JPEG bytes at quality 0...1; absent when it cannot be encoded.
+    virtual std::optional<std::string> jpeg(const Image& image, double quality) = 0;
+};
+
+}  // namespace zuroru::platform

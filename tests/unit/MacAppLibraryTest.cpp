@@ -1,0 +1,166 @@
+// The app library, launching and quitting, on a fake desktop with a virtual clock.
+#include <gtest/gtest.h>
+
+#include "fakes/FakeMacApps.h"
+
+using namespace zuroru;
+using nlohmann::json;
+
+namespace {
+
+using Entry = platform::AppCatalog::Entry;
+
+class MacAppLibraryTest : public testing::Test {
+  protected:
+    fakes::MacAppsRig rig;
+    MacAppHost& host = *rig.host;
+
+    void file(const std::string& path, const std::string& version = "") {
+        rig.catalog.files[path] = {"", "", version};
+    }
+};
+
+TEST_F(MacAppLibraryTest, ListsDesktopFilesByNameOneFolderDeep) {
+    rig.catalog.folders["/lib"] = {{"notes.desktop"}, {"Games", true},  {"calendar.desktop"},
+                                   {"readme.txt"},    {"Broken", true}, {"Calc.desktop"},
+                                   {"bad.desktop"}};
+    rig.catalog.folders["/lib/Games"] = {{"zz.desktop"}, {"chess.desktop"}, {"Deeper", true}};
+    rig.catalog.folders["/lib/Games/Deeper"] = {{"deep.desktop"}};
+    for (const char* p : {"/lib/notes.desktop", "/lib/calendar.desktop", "/lib/Calc.desktop",
+                          "/lib/Games/zz.desktop", "/lib/Games/chess.desktop"})
+        file(p);
+    file("/lib/notes.desktop", "4.1");
+    rig.run("notes", 9);
+    json list = host.library();
+    std::vector<std::string> names;
+    for (const auto& e : list) names.push_back(e["name"]);
+    // Plain order by name (upper case first), a folder's own order inside it, no deeper level.
+    EXPECT_EQ(names, (std::vector<std::string>{"Calc", "zz", "chess", "bad", "calendar", "notes"}));
+    EXPECT_EQ(list[3], (json{{"name", "bad"},
+                             {"bundle_id", ""},
+                             {"app_path", "/lib/bad.desktop"},
+                             {"version", ""},
+                             {"running", false}}));
+    EXPECT_EQ(list[5], (json{{"name", "notes"},
+                             {"bundle_id", "notes"},
+                             {"app_path", "/lib/notes.desktop"},
+                             {"version", "4.1"},
+                             {"running", true}}));
+    rig.catalog.folders.clear();
+    EXPECT_EQ(host.library(), json::array());
+}
+
+TEST_F(MacAppLibraryTest, LocatesTheFirstLibraryCopyThenTheDesktop) {
+    rig.catalog.folders["/lib"] = {{"A", true}, {"B", true}};
+    rig.catalog.folders["/lib/A"] = {{"calc.desktop"}};
+    rig.catalog.folders["/lib/B"] = {{"calc.desktop"}};
+    file("/lib/A/calc.desktop");
+    file("/lib/B/calc.desktop");
+    file("/opt/own.desktop");
+    rig.catalog.installed["term"] = "/usr/share/applications/term.desktop";
+    EXPECT_EQ(host.appURL("calc", ""), "/lib/A/calc.desktop");
+    EXPECT_EQ(host.appURL("", "/opt/own.desktop"), "/opt/own.desktop");
+    EXPECT_EQ(host.appURL("calc", "/opt/missing.desktop"), "/lib/A/calc.desktop");
+    EXPECT_EQ(host.appURL("term", ""), "/usr/share/applications/term.desktop");
+    EXPECT_EQ(host.appURL("", "/opt/missing.desktop"), std::nullopt);
+    EXPECT_EQ(host.appURL("nothing", ""), std::nullopt);
+}
+
+TEST_F(MacAppLibraryTest, LaunchStartsTheAppAndWaitsForItsWindow) {
+    file("/opt/calc.desktop");
+    rig.catalog.onLaunch = [&](const std::string&) {
+        rig.clock.onSleep([&](double) {
+            if (rig.clock.sleeps().size() == 3)
+                rig.run("calc", 77, {fakes::MacAppsRig::window(5, 0, 0, 300, 200, "Calc")});
+        });
+    };
+    auto r = host.route("/macapp?do=launch&path=/opt/calc.desktop&wait=5");
+    ASSERT_TRUE(r);
+    EXPECT_EQ(rig.catalog.launched, (std::vector<std::string>{"/opt/calc.desktop"}));
+    EXPECT_EQ(r->body["app"], "calc");  // the identifier actually launched
+    EXPECT_EQ(r->body["launched"], true);
+    EXPECT_EQ(r->body["was_running"], false);
+    EXPECT_EQ(r->body["w"], 300);
+    EXPECT_EQ(rig.clock.sleeps(), (std::vector<double>{0.15, 0.15, 0.15, 0.3}));
+    // Not asked to come forward: this application comes back to the front.
+    rig.mainQueue.drain();
+    EXPECT_EQ(rig.selfActivations, 1);
+}
+
+TEST_F(MacAppLibraryTest, LaunchOutcomes) {
+    file("/opt/calc.desktop");
+    rig.catalog.installed["calc"] = "/opt/calc.desktop";
+    // Never opens a window: the wait ends at its limit without an error.
+    json none = host.launch("calc", "", false, 2);
+    EXPECT_EQ(none["windows"], json::array());
+    EXPECT_EQ(rig.clock.sleeps().size(), 14u);
+
+    rig.catalog.launchError = "no such program";
+    EXPECT_THROW(
+        {
+            try {
+                host.launch("", "/opt/calc.desktop", false, 8);
+            } catch (const Fail& f) {
+                EXPECT_EQ(f.msg, "could not open it: no such program");
+                EXPECT_EQ(f.state, "error");
+                throw;
+            }
+        },
+        Fail);
+    json missing = host.route("/macapp?do=launch&path=/opt/none.desktop")->body;
+    EXPECT_EQ(missing["state"], "not_installed");
+    EXPECT_EQ(missing["ok"], false);
+    EXPECT_EQ(missing["error"], "that app is not installed on the Mac");
+    EXPECT_FALSE(missing.contains("via_local"));
+
+    // Already running: no second start, no wait; asked to come forward, its window does.
+    rig.catalog.launched.clear();
+    rig.run("calc", 42, {fakes::MacAppsRig::window(3, 0, 0, 100, 100)});
+    rig.clock.clearSleeps();
+    json running = host.launch("calc", "", false, 8);
+    EXPECT_EQ(running["was_running"], true);
+    EXPECT_EQ(running["windows"].size(), 1u);
+    EXPECT_TRUE(rig.catalog.launched.empty());
+    EXPECT_TRUE(rig.clock.sleeps().empty());
+    host.launch("calc", "", true, 8);
+    EXPECT_EQ(rig.windows.activated, (std::vector<uint64_t>{3}));
+}
+
+TEST_F(MacAppLibraryTest, BringToFrontLaunchesWhatIsNotRunning) {
+    file("/opt/calc.desktop");
+    rig.catalog.installed["calc"] = "/opt/calc.desktop";
+    rig.catalog.onLaunch = [&](const std::string&) {
+        rig.run("calc", 42,
+                {fakes::MacAppsRig::window(3, 0, 0, 100, 100),
+                 fakes::MacAppsRig::window(4, 0, 0, 100, 100)});
+    };
+    EXPECT_EQ(host.bringToFront("calc"), (json{{"bundle", "calc"}, {"front", true}}));
+    EXPECT_EQ(rig.catalog.launched.size(), 1u);
+    EXPECT_EQ(rig.windows.activated, (std::vector<uint64_t>{3, 4, 3}));
+    EXPECT_THROW(host.bringToFront("unknown"), Fail);
+}
+
+TEST_F(MacAppLibraryTest, QuitClosesPolitelyOrForcesAndWaitsFiveSeconds) {
+    rig.run("calc", 42, {fakes::MacAppsRig::window(3, 0, 0, 100, 100)});
+    // An app that keeps a save dialog open: asked, polled for 5 s, reported open.
+    json stubborn = host.quit("calc", false);
+    EXPECT_EQ(rig.windows.closed, (std::vector<uint64_t>{3}));
+    EXPECT_EQ(stubborn,
+              (json{{"bundle", "calc"},
+                    {"quit", false},
+                    {"was_running", true},
+                    {"message", "it is still open (it may be asking to save a document)"}}));
+    EXPECT_EQ(rig.clock.sleeps().size(), 50u);
+    json answer = host.route("/macapp?do=quit&app=calc")->body;
+    EXPECT_EQ(answer["state"], "error");
+    EXPECT_EQ(answer["ok"], false);
+    EXPECT_EQ(answer["message"], "it is still open (it may be asking to save a document)");
+
+    rig.catalog.onTerminate = [&](int64_t) { rig.catalog.running.erase("calc"); };
+    json forced = host.quit("calc", true);
+    EXPECT_EQ(rig.catalog.terminated, (std::vector<int64_t>{42}));
+    EXPECT_EQ(forced["quit"], true);
+    EXPECT_EQ(forced["message"], "");
+}
+
+}  // namespace

@@ -1,0 +1,398 @@
+// The local route: parsing and clamps, status codes, the answer record, frame geometry and the
+// input operations' failure path.
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+#include "fakes/FakeMacApps.h"
+
+using namespace zuroru;
+using nlohmann::json;
+
+namespace {
+
+class MacAppRouteTest : public testing::Test {
+  protected:
+    fakes::MacAppsRig rig;
+    MacAppHost& host = *rig.host;
+
+    void runCalc(double w = 800, double h = 600) {
+        rig.run("calc", 42, {fakes::MacAppsRig::window(7, 10, 20, w, h, "Calculator")});
+    }
+    MacAppHost::Routed routed(const std::string& path) {
+        auto r = host.route(path);
+        EXPECT_TRUE(r) << path;
+        return r.value_or(MacAppHost::Routed{0, nullptr});
+    }
+};
+
+TEST_F(MacAppRouteTest, ParsesOnlyTheRoutePath) {
+    struct Case {
+        const char* path;
+        std::optional<Query> query;
+    };
+    const Case cases[] = {
+        {"/macapp", Query{}},
+        {"/macapp?", Query{}},
+        {"/macapp?do=frame&app=calc", Query{{"do", "frame"}, {"app", "calc"}}},
+        // A later item replaces an earlier one; "+" stays; a bare name has "".
+        {"/macapp?app=a&app=b&text=1+1&activate",
+         Query{{"app", "b"}, {"text", "1+1"}, {"activate", ""}}},
+        {"/macapp?text=%E2%9C%93%20ok#frag", Query{{"text", "\xE2\x9C\x93 ok"}}},
+        {"/macapp?&&do=state&", Query{{"do", "state"}}},
+        {"/macapps?do=list", std::nullopt},
+        {"/macapp/x?do=frame", std::nullopt},
+        {"/api/vesk?path=%2Fmacapp", std::nullopt},
+        {"macapp?do=state", std::nullopt},
+        {"/macapp?app=%zz", std::nullopt},
+        {"/macapp?app=%", std::nullopt},
+        {"/macapp?text=a b", std::nullopt},
+        {"/macapp?text=\x01", std::nullopt},
+        {"/macapp?text=\xC3\xA9", std::nullopt},
+    };
+    for (const auto& c : cases) EXPECT_EQ(route::parse(c.path), c.query) << c.path;
+}
+
+TEST_F(MacAppRouteTest, NumericParametersClampAndDefault) {
+    struct Case {
+        const char* value;
+        int64_t window;
+        int maxWidth;
+        double quality, wait;
+    };
+    const Case cases[] = {
+        {nullptr, 0, 1280, 0.6, 8},
+        {"-3", 0, 320, 0.3, 0},
+        {"2.9", 2, 320, 0.95, 2.9},
+        {"abc", 0, 1280, 0.6, 8},
+        {"", 0, 1280, 0.6, 8},
+        {" 5", 0, 1280, 0.6, 8},
+        {"5 ", 0, 1280, 0.6, 8},
+        {"nan", 0, 1280, 0.6, 8},
+        {"1e300", 1000000000, 2560, 0.95, 30},
+        {"inf", 1000000000, 2560, 0.95, 30},
+        {"-inf", 0, 320, 0.3, 0},
+        {"100", 100, 320, 0.95, 30},
+        {"1999.99", 1999, 1999, 0.95, 30},
+        {"0.5", 0, 320, 0.5, 0.5},
+    };
+    for (const auto& c : cases) {
+        Query q;
+        if (c.value)
+            for (const char* name : {"window", "max_width", "quality", "wait"}) q[name] = c.value;
+        SCOPED_TRACE(c.value ? c.value : "(absent)");
+        EXPECT_EQ(route::window(q), c.window);
+        EXPECT_EQ(route::maxWidth(q), c.maxWidth);
+        EXPECT_DOUBLE_EQ(route::quality(q), c.quality);
+        EXPECT_DOUBLE_EQ(route::waitSeconds(q), c.wait);
+    }
+}
+
+TEST_F(MacAppRouteTest, StatusCodesAndDeclines) {
+    struct Case {
+        std::string path;
+        bool recording, trusted;
+        int status;  // 0: not answered locally
+        const char* error;
+    };
+    const std::string longName(201, 'a');
+    const Case cases[] = {
+        {"/macapp", false, true, 0, ""},
+        {"/macapp", true, true, 400, "app must be a bundle id"},
+        {"/macapp?do=state", false, false, 200, ""},
+        {"/macapp?do=focus&app=calc", true, true, 0, ""},
+        {"/macapp?do=frame&app=calc", false, true, 0, ""},
+        {"/macapp?do=windows&app=calc", false, false, 200, ""},
+        {"/macapp?do=click&app=calc", true, false, 0, ""},
+        {"/macapp?do=key&app=calc", false, true, 0, ""},
+        {"/macapp?do=frame&app=.calc", true, true, 400, "app must be a bundle id"},
+        {"/macapp?do=frame&app=a/b", true, true, 400, "app must be a bundle id"},
+        {"/macapp?do=frame&app=" + longName, true, true, 400, "app must be a bundle id"},
+        {"/macapp?do=frame&app=" + longName.substr(1), true, true, 200, ""},
+        {"/macapp?do=launch&path=/x/y.desktop", true, true, 200, ""},
+        {"/macapp?do=launch&app=-bad&path=/x/y.desktop", true, true, 400,
+         "app must be a bundle id"},
+        {"/macapp?do=launch&app=calc&path=x.desktop", true, true, 400,
+         "path must be a .desktop file"},
+        {"/macapp?do=launch&app=calc&path=/x/y.app", true, true, 400,
+         "path must be a .desktop file"},
+        {"/macapp?do=quit&app=%2E%2E%2Fetc", true, true, 400, "app must be a bundle id"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.path);
+        rig.screen.recording = c.recording;
+        rig.screen.trusted = c.trusted;
+        auto r = host.route(c.path);
+        if (c.status == 0) {
+            EXPECT_FALSE(r);
+            continue;
+        }
+        ASSERT_TRUE(r);
+        EXPECT_EQ(r->status, c.status);
+        if (c.status == 400) {
+            EXPECT_EQ(
+                r->body,
+                (json{
+                    {"ok", false}, {"state", "error"}, {"error", c.error}, {"message", c.error}}));
+        }
+    }
+}
+
+TEST_F(MacAppRouteTest, AnswerRecord) {
+    rig.clock.setWallNow(std::chrono::system_clock::time_point(std::chrono::seconds(1700000000)));
+    json a = host.answer("not_installed", "calc", {{"message", ""}, {"extra", 1}});
+    EXPECT_EQ(a, (json{{"ok", false},
+                       {"state", "not_installed"},
+                       {"app", "calc"},
+                       {"message", "That app is not installed on your Mac"},
+                       {"at", 1700000000.0},
+                       {"extra", 1}}));
+    EXPECT_EQ(host.answer("locked", "", {})["ok"], true);
+    EXPECT_EQ(host.answer("unreachable", "", {})["ok"], false);
+    EXPECT_EQ(host.answer("error", "", {})["message"], "");
+    EXPECT_EQ(host.answer("no_window", "x", {{"message", "custom"}})["message"], "custom");
+    // The extra record may override every field but an empty message.
+    json o = host.answer("ok", "x", {{"ok", false}, {"state", "s"}, {"app", "y"}, {"at", 1}});
+    EXPECT_EQ(o["ok"], false);
+    EXPECT_EQ(o["state"], "s");
+    EXPECT_EQ(o["app"], "y");
+    EXPECT_EQ(o["at"], 1);
+}
+
+TEST_F(MacAppRouteTest, FramesAreSizedByScaleAndWidthCap) {
+    struct Case {
+        double scale, w, h;
+        const char* query;
+        int fw, fh;
+        double quality;
+    };
+    const Case cases[] = {
+        {2, 800, 600, "", 1280, 960, 0.6},
+        {2, 400, 300, "", 800, 600, 0.6},
+        {1, 1600, 1000, "&max_width=1280", 1280, 800, 0.6},
+        {1, 1600, 1000, "&max_width=100&quality=1", 320, 200, 0.95},
+        {1, 1000, 41, "&max_width=320", 320, 13, 0.6},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::to_string(c.w) + c.query);
+        fakes::MacAppsRig fresh;
+        fresh.windows.scale = c.scale;
+        fresh.run("calc", 42, {fakes::MacAppsRig::window(7, 10, 20, c.w, c.h, "Calc")});
+        auto r = fresh.host->route(std::string("/macapp?do=frame&app=calc") + c.query);
+        ASSERT_TRUE(r);
+        json b = r->body;
+        EXPECT_EQ(b["state"], "ok");
+        EXPECT_EQ(b["w"], c.fw);
+        EXPECT_EQ(b["h"], c.fh);
+        EXPECT_EQ(b["scale"], c.scale);
+        EXPECT_EQ(b["via"], "sck-local");
+        EXPECT_EQ(b["window"], (json{{"id", 7}, {"title", "Calc"}, {"w", c.w}, {"h", c.h}}));
+        EXPECT_EQ(fresh.capture.qualities.back(), c.quality);
+        auto last = fresh.host->last().at("calc");
+        EXPECT_EQ(last, (std::map<std::string, double>{
+                            {"id", 7}, {"fw", c.fw}, {"fh", c.fh}, {"ww", c.w}, {"wh", c.h}}));
+    }
+}
+
+TEST_F(MacAppRouteTest, FrameStatesOfTheAppAndScreen) {
+    auto frame = [&] { return routed("/macapp?do=frame&app=calc").body; };
+    json a = frame();
+    EXPECT_EQ(a["state"], "not_running");
+    EXPECT_EQ(a["ok"], true);
+    EXPECT_EQ(a["message"], "The app is not open on your Mac");
+    EXPECT_EQ(a["error"], "the app is not running");
+    EXPECT_FALSE(a.contains("jpeg"));
+
+    rig.run("calc", 42);
+    EXPECT_EQ(frame()["state"], "no_window");
+
+    rig.run("calc", 42, {fakes::MacAppsRig::window(7, 0, 0, 800, 600)});
+    rig.screen.screen.locked = true;
+    json locked = frame();
+    EXPECT_EQ(locked["state"], "locked");
+    EXPECT_EQ(locked["ok"], true);
+    EXPECT_EQ(locked["message"], "Your Mac is locked");
+    EXPECT_TRUE(locked["jpeg"].is_string());
+}
+
+TEST_F(MacAppRouteTest, ToPointsScalesFramePixelsToWindowPoints) {
+    using P = std::pair<double, double>;
+    // No frame yet, no w/h: the point is taken as window points.
+    EXPECT_EQ(host.toPoints("calc", {{"x", "30"}, {"y", "40"}}), P(30, 40));
+    EXPECT_EQ(host.toPoints("calc", {}), P(0, 0));
+    rig.windows.scale = 2;
+    runCalc(800, 600);  // frames of 1280 x 960
+    routed("/macapp?do=frame&app=calc");
+    EXPECT_EQ(host.toPoints("calc", {{"x", "640"}, {"y", "480"}}), P(400, 300));
+    EXPECT_EQ(host.toPoints("calc", {}), P(400, 300));
+    // Against the size the page measured.
+    EXPECT_EQ(host.toPoints("calc", {{"x", "320"}, {"y", "240"}, {"w", "640"}, {"h", "480"}}),
+              P(400, 300));
+    EXPECT_EQ(host.toPoints("calc", {{"x", "1e9"}, {"y", "-1e9"}}), P(1e6 * 0.625, -1e6 * 0.625));
+    auto zero = host.toPoints("calc", {{"x", "5"}, {"y", "5"}, {"w", "-4"}, {"h", "0"}});
+    EXPECT_EQ(zero, P(5, 5));
+}
+
+TEST_F(MacAppRouteTest, InputOperationsAnswerThatInputIsNotAvailableYet) {
+    runCalc();
+    for (const char* op : {"click", "scroll", "type", "key"}) {
+        SCOPED_TRACE(op);
+        json a = routed(std::string("/macapp?do=") + op + "&app=calc&text=hi&key=a").body;
+        EXPECT_EQ(a["ok"], false);
+        EXPECT_EQ(a["state"], "error");
+        EXPECT_EQ(a["message"], MacAppHost::notAnInput);
+        EXPECT_TRUE(a["jpeg"].is_string());  // the frame still comes back
+        EXPECT_EQ(a["via_local"], true);
+    }
+    rig.screen.screen.locked = true;
+    json locked = routed("/macapp?do=click&app=calc").body;
+    EXPECT_EQ(locked["ok"], false);
+    EXPECT_EQ(locked["state"], "locked");
+    EXPECT_EQ(locked["message"], "Your Mac is locked");
+    EXPECT_EQ(locked["error"], "the Mac is locked");
+    rig.screen.screen.locked = false;
+    rig.screen.screen.asleep = true;
+    EXPECT_EQ(routed("/macapp?do=key&app=calc").body["error"], "the Mac's display is asleep");
+}
+
+class RecordingInput : public MacAppInput {
+  public:
+    json click(const json& a, const std::string& m) override { return record("click", a, m); }
+    json scroll(const json& a, const std::string& m) override { return record("scroll", a, m); }
+    json typeText(const json& a, const std::string& m) override { return record("type", a, m); }
+    json key(const json& a, const std::string& m) override { return record("key", a, m); }
+    json record(const std::string& op, const json& a, const std::string& m) {
+        calls.push_back({{"op", op}, {"args", a}, {"mode", m}});
+        if (fail) throw Fail("no such window", "no_window");
+        return answer;
+    }
+    std::vector<json> calls;
+    json answer = json::object();
+    bool fail = false;
+};
+
+TEST_F(MacAppRouteTest, InputArgumentsReachThePointerAndKeyboard) {
+    RecordingInput input;
+    fakes::MacAppsRig r;
+    r.host = std::make_unique<MacAppHost>(
+        MacAppHost::Services{r.windows, r.capture, r.capture, r.catalog, r.screen, r.accessible,
+                             r.preferences, r.clock, r.mainQueue, [&r] { ++r.selfActivations; },
+                             [] { return false; }, &input},
+        MacAppHost::Settings{"q", "/lib", "1", "Vesk AI"});
+    r.run("calc", 42, {fakes::MacAppsRig::window(7, 0, 0, 100, 100)});
+    r.preferences.set(MacAppHost::inputModeKey, std::string("front"));
+    const std::string text(5000, 'x');
+    const char* paths[] = {
+        "/macapp?do=click&app=calc&n=7&nth=9&button=right&x=10&y=20",
+        "/macapp?do=click&app=calc&n=0&button=Right&focus=inside",
+        "/macapp?do=scroll&app=calc&dx=-9999&dy=12.5&focus=other",
+        "/macapp?do=key&app=calc&key=Return&name=x&mods=12",
+        "/macapp?do=key&app=calc&name=a&mods=cmd,shift",
+        "/macapp?do=key&app=calc&mods=99999999999999999999",
+    };
+    for (const char* p : paths) r.host->route(p);
+    r.host->route("/macapp?do=type&app=calc&text=" + text);
+    ASSERT_EQ(input.calls.size(), 7u);
+    auto args = [&](int i) { return input.calls[i]["args"]; };
+    EXPECT_EQ(args(0)["count"], 3);
+    EXPECT_EQ(args(0)["nth"], 3);
+    EXPECT_EQ(args(0)["button"], "right");
+    EXPECT_EQ(args(0)["x"], 10);
+    EXPECT_EQ(input.calls[0]["mode"], "front");
+    EXPECT_EQ(args(1)["count"], 1);
+    EXPECT_EQ(args(1)["button"], "left");
+    EXPECT_EQ(input.calls[1]["mode"], "inside");
+    EXPECT_EQ(args(2)["dx"], -5000);
+    EXPECT_EQ(args(2)["dy"], 12.5);
+    EXPECT_EQ(input.calls[2]["mode"], "front");
+    EXPECT_EQ(args(3)["name"], "Return");
+    EXPECT_EQ(args(3)["mods"], 12);
+    EXPECT_EQ(args(4)["name"], "a");
+    EXPECT_EQ(args(4)["mods"], "cmd,shift");
+    EXPECT_EQ(args(5)["mods"], "99999999999999999999");
+    EXPECT_EQ(args(6)["text"].get<std::string>().size(), 4000u);
+
+    // A raised window sends the user back; the settle pause and the return are in input_ms.
+    input.answer = {{"raised", true}};
+    r.clock.clearSleeps();
+    json a = r.host->route("/macapp?do=click&app=calc")->body;
+    EXPECT_EQ(r.clock.sleeps(), (std::vector<double>{0.15, 0.12}));
+    EXPECT_EQ(a["input_ms"], 270);
+    EXPECT_EQ(a["raised"], true);
+    EXPECT_EQ(a["input_via"], "hid-front");
+    r.mainQueue.drain();
+    EXPECT_EQ(r.selfActivations, 1);
+
+    input.fail = true;
+    json failed = r.host->route("/macapp?do=type&app=calc&focus=inside")->body;
+    EXPECT_EQ(failed["ok"], false);
+    EXPECT_EQ(failed["state"], "no_window");
+    EXPECT_EQ(failed["message"], "The app has no window open on your Mac");
+}
+
+TEST_F(MacAppRouteTest, StateWindowsAndQuitAnswers) {
+    rig.screen.screen.front = "org.gnome.Terminal";
+    rig.screen.screen.frontName = "Terminal";
+    rig.screen.trusted = false;
+    json s = routed("/macapp?do=state").body;
+    EXPECT_EQ(s["state"], "ok");
+    EXPECT_EQ(s["front"], "org.gnome.Terminal");
+    EXPECT_FALSE(s.contains("front_name"));
+    EXPECT_EQ(s["accessibility"], false);
+    EXPECT_EQ(s["input_mode"], "inside");
+
+    EXPECT_EQ(routed("/macapp?do=windows&app=calc").body["state"], "not_running");
+    runCalc();
+    json w = routed("/macapp?do=windows&app=calc").body;
+    EXPECT_EQ(
+        w["windows"],
+        (json::array(
+            {{{"id", 7}, {"title", "Calculator"}, {"x", 10}, {"y", 20}, {"w", 800}, {"h", 600}}})));
+
+    json q = routed("/macapp?do=quit&app=other").body;
+    EXPECT_EQ(q["ok"], true);
+    EXPECT_EQ(q["quit"], true);
+    EXPECT_EQ(q["state"], "ok");
+}
+
+TEST_F(MacAppRouteTest, StatusRecord) {
+    rig.preferences.set(MacAppHost::inputModeKey, std::string("front"));
+    EXPECT_EQ(host.status(), (json{{"local", true},
+                                   {"screen_recording", true},
+                                   {"accessibility", true},
+                                   {"input_mode", "front"},
+                                   {"library", "/lib"},
+                                   {"app_version", "9.9"}}));
+}
+
+}  // namespace
+
+#include "app/MacAppProbeLink.h"
+
+namespace {
+
+TEST(MacAppProbeLinkTest, PicksTheAppOrDropsTheLink) {
+    struct Case {
+        const char* link;
+        bool isProbe;
+        std::optional<std::string> app;
+    };
+    const Case cases[] = {
+        {"zuroru://macapp-probe?app=xterm", true, "xterm"},
+        {"zuroru://macapp-probe?app=a%2Eb&app=c", true, "a.b"},
+        {"zuroru://macapp-probe", true, MacAppProbeLink::defaultApp},
+        {"zuroru://macapp-probe?x=1&app", true, MacAppProbeLink::defaultApp},
+        {"zuroru://macapp-probe?app=", true, std::nullopt},
+        {"zuroru://macapp-probe?app=..%2Fetc", true, std::nullopt},
+        {"zuroru://macapp-probe?app=-x", true, std::nullopt},
+        {"zuroru://Macapp-probe?app=xterm", false, std::nullopt},
+        {"zuroru://ask?q=hi", false, std::nullopt},
+    };
+    for (const auto& c : cases) {
+        auto p = MacAppProbeLink::parse(c.link);
+        EXPECT_EQ(p.isProbe, c.isProbe) << c.link;
+        EXPECT_EQ(p.app, c.app) << c.link;
+    }
+}
+
+}  // namespace

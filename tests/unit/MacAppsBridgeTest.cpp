@@ -1,0 +1,124 @@
+// The "veskMac" bridge: who is obeyed, and what each message type answers.
+#include "macapps/MacAppsBridge.h"
+
+#include <gtest/gtest.h>
+
+#include "fakes/ConfigFixture.h"
+#include "fakes/FakeMacApps.h"
+#include "support/LogCapture.h"
+#include "support/WaitFor.h"
+
+using namespace zuroru;
+using nlohmann::json;
+
+namespace {
+
+class MacAppsBridgeTest : public fakes::ConfigFixture {
+  protected:
+    fakes::MacAppsRig rig;
+    MacAppsBridge bridge{*rig.host, rig.mainQueue, rig.screen};
+
+    json work(const json& body) {
+        return MacAppsBridge::work(*rig.host, rig.mainQueue, rig.screen, body);
+    }
+};
+
+TEST_F(MacAppsBridgeTest, RefusesAllButTrustedMainFrameMessagesOfKnownTypes) {
+    struct Case {
+        json body;
+        bool mainFrame;
+        const char* protocol;
+        const char* host;
+        const char* log;
+    };
+    const Case cases[] = {
+        {{{"type", "status"}},
+         false,
+         "https",
+         "vesk.ai",
+         "ZuroRU: veskMac refused a message from https://vesk.ai (main frame: false)"},
+        {{{"type", "status"}},
+         true,
+         "https",
+         "evil.example",
+         "ZuroRU: veskMac refused a message from https://evil.example (main frame: true)"},
+        {{{"type", "status"}},
+         true,
+         "http",
+         "vesk.ai",
+         "ZuroRU: veskMac refused a message from http://vesk.ai (main frame: true)"},
+        {json::array({"status"}), true, "https", "vesk.ai",
+         "ZuroRU: veskMac refused a message from https://vesk.ai (main frame: true)"},
+        {{{"type", "launch"}},
+         true,
+         "https",
+         "vesk.ai",
+         "ZuroRU: veskMac refused a message from https://vesk.ai (main frame: true)"},
+        {{{"type", 1}},
+         true,
+         "https",
+         "vesk.ai",
+         "ZuroRU: veskMac refused a message from https://vesk.ai (main frame: true)"},
+    };
+    for (const auto& c : cases) {
+        testsupport::LogCapture log;
+        std::optional<MacAppsBridge::Reply> reply;
+        bridge.receive({c.body, c.mainFrame, c.protocol, c.host},
+                       [&](const MacAppsBridge::Reply& r) { reply = r; });
+        rig.mainQueue.drain();
+        ASSERT_TRUE(reply) << c.log;
+        EXPECT_EQ(reply->error, "not allowed");
+        EXPECT_FALSE(reply->value);
+        EXPECT_EQ(log.count(c.log), 1u) << c.log;
+    }
+}
+
+TEST_F(MacAppsBridgeTest, AnAcceptedMessageIsWorkedOnTheQueueAndAnsweredOnTheMainThread) {
+    std::optional<MacAppsBridge::Reply> reply;
+    bridge.receive({{{"type", "route"}, {"path", "/macapp?do=state"}}, true, "https", "vesk.ai"},
+                   [&](const MacAppsBridge::Reply& r) { reply = r; });
+    ASSERT_TRUE(testsupport::waitFor([&] {
+        rig.mainQueue.drain();
+        return reply.has_value();
+    }));
+    ASSERT_TRUE(reply->value);
+    EXPECT_EQ((*reply->value)["status"], 200);
+    EXPECT_EQ((*reply->value)["body"]["state"], "ok");
+}
+
+TEST_F(MacAppsBridgeTest, MessageTypes) {
+    EXPECT_EQ(work({{"type", "status"}})["library"], "/lib");
+    EXPECT_EQ(work({{"type", "list"}}), json::array());
+    EXPECT_EQ(work({{"type", "route"}, {"path", "/macapp?do=nothing"}}),
+              (json{{"fallback", true}}));
+    EXPECT_EQ(work({{"type", "route"}, {"path", 5}}), (json{{"fallback", true}}));
+    json bad = work({{"type", "route"}, {"path", "/macapp?do=frame&app=-x"}});
+    EXPECT_EQ(bad["status"], 400);
+
+    work({{"type", "permissions"}});
+    rig.mainQueue.drain();
+    EXPECT_EQ(rig.screen.permissionRequests, 1);
+
+    // "open" launches by path or by id; without the capture permission, without a frame.
+    rig.catalog.files["/opt/calc.desktop"] = {};
+    rig.catalog.onLaunch = [&](const std::string&) {
+        rig.run("calc", 42, {fakes::MacAppsRig::window(3, 0, 0, 100, 100)});
+    };
+    json opened = work({{"type", "open"}, {"app", "/opt/calc.desktop"}});
+    EXPECT_EQ(opened["status"], 200);
+    EXPECT_EQ(opened["body"]["app"], "calc");
+    EXPECT_TRUE(opened["body"]["jpeg"].is_string());
+    rig.catalog.running.clear();
+    rig.screen.recording = false;
+    json bare = work({{"type", "open"}, {"app", "/opt/calc.desktop"}});
+    EXPECT_EQ(
+        bare,
+        (json{{"status", 200},
+              {"body",
+               {{"bundle", "calc"}, {"path", "/opt/calc.desktop"}, {"was_running", false}}}}));
+    EXPECT_THROW(work({{"type", "open"}, {"app", "nothing"}}), Fail);
+    EXPECT_EQ(work({{"type", "front"}, {"app", "calc"}}),
+              (json{{"bundle", "calc"}, {"front", true}}));
+}
+
+}  // namespace
