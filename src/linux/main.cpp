@@ -16,6 +16,7 @@
 #include "linux/adapters/AtspiAccessibility.h"
 #include "linux/adapters/ChildGroups.h"
 #include "linux/adapters/CurlTransport.h"
+#include "linux/adapters/DbusNotifier.h"
 #include "linux/adapters/DesktopWorkspace.h"
 #include "linux/adapters/GlibLog.h"
 #include "linux/adapters/GlibMainQueue.h"
@@ -23,7 +24,6 @@
 #include "linux/adapters/GtkSelectionClipboard.h"
 #include "linux/adapters/JsonBundleInfo.h"
 #include "linux/adapters/JsonFilePreferences.h"
-#include "linux/adapters/LibnotifyNotifier.h"
 #include "linux/adapters/LibsecretStore.h"
 #include "linux/adapters/PixbufImageDecoder.h"
 #include "linux/adapters/Proc.h"
@@ -86,7 +86,7 @@ int main(int argc, char** argv) {
     const std::string& appID = AppConfig::appID();
 
     adapters::JsonFilePreferences preferences(adapters::JsonFilePreferences::defaultPath(appID));
-    adapters::LibnotifyNotifier notifier(AppConfig::displayName(), appID + ".desktop");
+    adapters::DbusNotifier notifier(AppConfig::displayName(), appID + ".desktop");
     adapters::UnityLauncherBadge badge(appID + ".desktop");
     adapters::LibsecretStore secrets(
         {appID + ".Session", AppConfig::displayName() + " session", std::chrono::seconds(5)});

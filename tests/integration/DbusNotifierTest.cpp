@@ -1,15 +1,17 @@
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <map>
 #include <mutex>
+#include <optional>
 #include <thread>
 #include <vector>
 
 #include <gio/gio.h>
 #include <gtest/gtest.h>
 
+#include "linux/adapters/DbusNotifier.h"
 #include "linux/adapters/GlibMainQueue.h"
-#include "linux/adapters/LibnotifyNotifier.h"
 #include "support/ChildProcess.h"
 #include "support/LogCapture.h"
 #include "support/MainLoop.h"
@@ -17,8 +19,8 @@
 
 using namespace zuroru;
 
+using adapters::DbusNotifier;
 using adapters::GlibMainQueue;
-using adapters::LibnotifyNotifier;
 using platform::UserNotification;
 using testsupport::runMainLoopUntil;
 
@@ -73,6 +75,25 @@ class FakeNotificationServer {
     }
 
     bool owned() const { return owned_; }
+    void setCapabilities(std::vector<std::string> caps) {
+        std::lock_guard lock(mutex_);
+        caps_ = std::move(caps);
+    }
+    // Holds every Notify call unanswered (a hung service) until answered with release().
+    void hang() {
+        std::lock_guard lock(mutex_);
+        hanging_ = true;
+    }
+    void release() {
+        std::vector<std::pair<GDBusMethodInvocation*, uint32_t>> held;
+        {
+            std::lock_guard lock(mutex_);
+            hanging_ = false;
+            held.swap(held_);
+        }
+        for (auto& [invocation, id] : held)
+            g_dbus_method_invocation_return_value(invocation, g_variant_new("(u)", id));
+    }
     std::vector<Received> received() {
         std::lock_guard lock(mutex_);
         return received_;
@@ -132,8 +153,13 @@ class FakeNotificationServer {
         auto* self = static_cast<FakeNotificationServer*>(data);
         std::string m = method;
         if (m == "GetCapabilities") {
-            const gchar* caps[] = {"actions", "body", "sound", nullptr};
-            g_dbus_method_invocation_return_value(invocation, g_variant_new("(^as)", caps));
+            GVariantBuilder caps;
+            g_variant_builder_init(&caps, G_VARIANT_TYPE("as"));
+            {
+                std::lock_guard lock(self->mutex_);
+                for (const auto& c : self->caps_) g_variant_builder_add(&caps, "s", c.c_str());
+            }
+            g_dbus_method_invocation_return_value(invocation, g_variant_new("(as)", &caps));
         } else if (m == "GetServerInformation") {
             g_dbus_method_invocation_return_value(
                 invocation, g_variant_new("(ssss)", "fake", "tests", "1", "1.2"));
@@ -162,6 +188,10 @@ class FakeNotificationServer {
                 std::lock_guard lock(self->mutex_);
                 r.id = ++self->lastID_;
                 self->received_.push_back(r);
+                if (self->hanging_) {
+                    self->held_.emplace_back(invocation, r.id);
+                    return;
+                }
             }
             g_dbus_method_invocation_return_value(invocation, g_variant_new("(u)", r.id));
         } else {
@@ -179,6 +209,9 @@ class FakeNotificationServer {
     GMainContext* context_ = nullptr;
     std::vector<Received> received_;
     uint32_t lastID_ = 0;
+    std::vector<std::string> caps_ = {"actions", "body", "sound"};
+    bool hanging_ = false;
+    std::vector<std::pair<GDBusMethodInvocation*, uint32_t>> held_;
 };
 
 // A private session bus for this test process, so the fake service can own the name even where
@@ -200,8 +233,8 @@ std::unique_ptr<testsupport::ChildProcess> startPrivateBus() {
     return bus;
 }
 
-// One service for the suite: libnotify keeps one connection to the service for the process.
-class LibnotifyNotifierTest : public testing::Test {
+// One service for the suite, on the bus connection GLib keeps for the process.
+class DbusNotifierTest : public testing::Test {
   protected:
     static void SetUpTestSuite() {
         bus_ = startPrivateBus().release();
@@ -218,13 +251,17 @@ class LibnotifyNotifierTest : public testing::Test {
         if (!server_) GTEST_SKIP() << "no session bus";
         if (!server_->owned()) GTEST_SKIP() << "another notification service owns the name";
         server_->clear();
+        server_->setCapabilities({"actions", "body", "sound"});
+    }
+    void TearDown() override {
+        if (server_) server_->release();
     }
     static inline FakeNotificationServer* server_ = nullptr;
     GlibMainQueue queue_;
 };
 
-TEST_F(LibnotifyNotifierTest, deliveryFromAnyThreadCarriesTheHintsAndAClickReachesTheHandler) {
-    LibnotifyNotifier notifier("ZuroRU tests", "ai.vesk.zuroru.desktop", &queue_);
+TEST_F(DbusNotifierTest, deliveryFromAnyThreadCarriesTheHintsAndAClickReachesTheHandler) {
+    DbusNotifier notifier("ZuroRU tests", "ai.vesk.zuroru.desktop", &queue_);
     std::optional<std::map<std::string, std::string>> clicked;
     bool clickOnMain = false;
     notifier.setClickHandler([&](const auto& info) {
@@ -264,8 +301,8 @@ TEST_F(LibnotifyNotifierTest, deliveryFromAnyThreadCarriesTheHintsAndAClickReach
     EXPECT_TRUE(runMainLoopUntil([&] { return notifier.liveNotifications() == 0; }));
 }
 
-TEST_F(LibnotifyNotifierTest, silentNotificationWithoutSessionAsksForNoSoundAndNoGrouping) {
-    LibnotifyNotifier notifier("ZuroRU tests", "ai.vesk.zuroru.desktop", &queue_);
+TEST_F(DbusNotifierTest, silentNotificationWithoutSessionAsksForNoSoundAndNoGrouping) {
+    DbusNotifier notifier("ZuroRU tests", "ai.vesk.zuroru.desktop", &queue_);
     UserNotification note;
     note.title = "Done";
     note.sound = false;
@@ -278,9 +315,68 @@ TEST_F(LibnotifyNotifierTest, silentNotificationWithoutSessionAsksForNoSoundAndN
     EXPECT_EQ(got.hints.count("category"), 0u);
 }
 
+// The body is text, never markup the service would follow: escaped when the service reads
+// markup, as it is when it does not. The title is plain text to every service.
+TEST_F(DbusNotifierTest, theBodyIsShownAsTheTextItIs) {
+    const std::string body = "<b>bold</b> & <a href=\"https://evil.example\">link</a>";
+    const std::string escaped =
+        "&lt;b&gt;bold&lt;/b&gt; &amp; &lt;a "
+        "href=&quot;https://evil.example&quot;&gt;link&lt;/a&gt;";
+    const std::pair<std::vector<std::string>, std::string> cases[] = {
+        {{"actions", "body", "body-markup"}, escaped},
+        {{"actions", "body"}, body},
+    };
+    for (const auto& [caps, shown] : cases) {
+        server_->clear();
+        server_->setCapabilities(caps);
+        DbusNotifier notifier("ZuroRU tests", "ai.vesk.zuroru.desktop", &queue_);
+        UserNotification note;
+        note.title = "a < b";
+        note.body = body;
+        notifier.deliver(note);
+        ASSERT_TRUE(runMainLoopUntil([&] { return server_->received().size() == 1; }));
+        EXPECT_EQ(server_->received()[0].body, shown) << caps.back();
+        EXPECT_EQ(server_->received()[0].summary, "a < b");
+    }
+}
+
+// A service that takes a notification and never answers stalls nothing: the main loop keeps
+// turning while the call is out, and the notification's click still works once it answers.
+TEST_F(DbusNotifierTest, aHungServiceNeverStallsTheMainLoop) {
+    server_->hang();
+    DbusNotifier notifier("ZuroRU tests", "ai.vesk.zuroru.desktop", &queue_);
+    std::optional<std::map<std::string, std::string>> clicked;
+    notifier.setClickHandler([&](const auto& info) { clicked = info; });
+    UserNotification note;
+    note.title = "Waiting";
+    note.userInfo = {{"session", "S2"}};
+    notifier.deliver(note);
+    ASSERT_TRUE(runMainLoopUntil([&] { return server_->received().size() == 1; }));
+
+    // A blocking call would hold the loop until its own time-out (25 s for libnotify's).
+    testsupport::LogCapture log;
+    int turns = 0;
+    guint tick = g_timeout_add(
+        1, [](gpointer n) -> gboolean { return ++*static_cast<int*>(n), G_SOURCE_CONTINUE; },
+        &turns);
+    const auto start = std::chrono::steady_clock::now();
+    EXPECT_TRUE(runMainLoopUntil([&] { return turns >= 20; }));
+    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(5))
+        << "the main loop stood still while the service held the call";
+    g_source_remove(tick);
+    EXPECT_EQ(notifier.liveNotifications(), 0u) << "not answered yet";
+    EXPECT_TRUE(log.lines().empty()) << "the call is still out, not failed";
+
+    server_->release();
+    ASSERT_TRUE(runMainLoopUntil([&] { return notifier.liveNotifications() == 1; }));
+    server_->emit("ActionInvoked", g_variant_new("(us)", server_->received()[0].id, "default"));
+    ASSERT_TRUE(runMainLoopUntil([&] { return clicked.has_value(); }));
+    EXPECT_EQ(*clicked, (std::map<std::string, std::string>{{"session", "S2"}}));
+}
+
 // Without a notification service the delivery fails, is logged once, and nothing breaks.
 // In a child process, because the session bus connection is cached per process.
-TEST(LibnotifyNotifierDeathTest, withoutAServiceDeliveryIsLoggedOnceAndCarriesOn) {
+TEST(DbusNotifierDeathTest, withoutAServiceDeliveryIsLoggedOnceAndCarriesOn) {
     GTEST_FLAG_SET(death_test_style, "threadsafe");
     EXPECT_EXIT(
         {
@@ -288,12 +384,15 @@ TEST(LibnotifyNotifierDeathTest, withoutAServiceDeliveryIsLoggedOnceAndCarriesOn
             unsetenv("DISPLAY");
             testsupport::LogCapture log;
             GlibMainQueue queue;
-            LibnotifyNotifier notifier("ZuroRU tests", "ai.vesk.zuroru.desktop", &queue);
+            DbusNotifier notifier("ZuroRU tests", "ai.vesk.zuroru.desktop", &queue);
             notifier.requestPermission();
             UserNotification note;
             note.title = "one";
             notifier.deliver(note);
             note.title = "two";
+            notifier.deliver(note);
+            runMainLoopUntil([&] { return !log.lines().empty(); });
+            note.title = "three";
             notifier.deliver(note);
             bool drained = false;
             queue.post([&] { drained = true; });
