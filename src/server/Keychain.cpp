@@ -42,7 +42,9 @@ std::optional<std::string> Keychain::token() {
 
 void Keychain::setToken(const std::optional<std::string>& value) {
     const auto& service = serviceName();
-    store().remove(service, account);
+    // A store replaces the item: removing first would leave the user signed out whenever the
+    // store then fails (a locked or slow keyring).
+    if (!value || value->empty()) store().remove(service, account);
     if (value && !value->empty()) {
         bool stored = store().store(service, account, *value);
         bool failedBefore = writeFailed.exchange(!stored);

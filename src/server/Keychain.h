@@ -17,7 +17,8 @@ class Keychain {
 
     // The token, or absent when signed out, unreadable, empty or not UTF-8.
     static std::optional<std::string> token();
-    // Replaces or removes the item (absent or "" removes), then posts `veskAuthChanged`.
+    // Replaces or removes the item (absent or "" removes), then posts `veskAuthChanged`. A
+    // replacement that fails leaves the stored token as it was.
     static void setToken(const std::optional<std::string>& value);
 
     // True when the last write of a token could not be stored (no secret service, locked or

@@ -135,4 +135,18 @@ TEST_F(KeychainTest, AStoreFailureIsRememberedAndLoggedOnceWithoutTheToken) {
     EXPECT_EQ(Keychain::token(), "secret-token-value");
 }
 
+// A new token replaces the stored one; when the keyring cannot take it, the user stays signed
+// in with the token they had, never signed out.
+TEST_F(KeychainTest, AFailedReplacementKeepsTheStoredToken) {
+    Keychain::setToken("old");
+    fake.secrets.available = false;
+    Keychain::setToken("new");
+    EXPECT_TRUE(Keychain::lastWriteFailed());
+    EXPECT_EQ(Keychain::token(), "old");
+    fake.secrets.available = true;
+    Keychain::setToken("new");
+    EXPECT_EQ(Keychain::token(), "new");
+    EXPECT_EQ(items().size(), 1u);
+}
+
 }  // namespace
