@@ -41,6 +41,10 @@ std::variant<Fault, std::string> Fault::fromJson(const json& j) {
         if (!j["content_type"].is_string()) return std::string("\"content_type\" must be a string");
         f.contentType = j["content_type"].get<std::string>();
     }
+    if (j.contains("location") && !j["location"].is_null()) {
+        if (!j["location"].is_string()) return std::string("\"location\" must be a string");
+        f.location = j["location"].get<std::string>();
+    }
     if (j.contains("delay_ms")) {
         if (!j["delay_ms"].is_number_integer() || j["delay_ms"] < 0 || j["delay_ms"] > 600000)
             return std::string("\"delay_ms\" must be an integer from 0 to 600000");
@@ -68,6 +72,7 @@ json Fault::toJson() const {
               {"status", status ? json(*status) : json(nullptr)},
               {"body", body},
               {"content_type", contentType},
+              {"location", location ? json(*location) : json(nullptr)},
               {"delay_ms", delayMs},
               {"drop", drop},
               {"times", times ? json(*times) : json(nullptr)},

@@ -21,6 +21,7 @@ struct Fault {
     std::optional<int> status;          // absent: no answer of its own (delay only, or drop)
     std::string body;
     std::string contentType = "application/json";
+    std::optional<std::string> location;  // a Location header (for redirects)
     int delayMs = 0;
     bool drop = false;
     std::optional<int> times;  // absent: until cleared

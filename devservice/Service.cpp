@@ -172,8 +172,11 @@ Answer Service::handleSite(const httplib::Request& req, bool& dropped) {
             dropped = dropConnection(req);
             if (dropped) return finish(Answer::error(0, "dropped"), "fault: dropped");
         }
-        if (fault->status)
-            return finish(Answer::raw(*fault->status, fault->body, fault->contentType), "fault");
+        if (fault->status) {
+            auto answer = Answer::raw(*fault->status, fault->body, fault->contentType);
+            if (fault->location) answer.header("Location", *fault->location);
+            return finish(std::move(answer), "fault");
+        }
     }
     return finish(dispatch(relay ? apiRoutes_ : pageRoutes_, call, relay), "");
 }

@@ -1,6 +1,7 @@
 #pragma once
 // Blocking HTTP requests for background tasks. No cookie engine: only the headers given are
-// sent and nothing is stored. Transport failures throw TransportError.
+// sent and nothing is stored. Redirects are never followed (a 3xx is the response), so the
+// headers go to the address given and nowhere else. Transport failures throw TransportError.
 #include <optional>
 #include <stdexcept>
 #include <stop_token>

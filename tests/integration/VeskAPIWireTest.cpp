@@ -143,6 +143,33 @@ TEST_F(VeskAPIWireTest, ServiceErrorsReadAsMessages) {
               "Vesk answered 503: ");
 }
 
+// A redirect is the service's answer, never followed: the session cookie goes nowhere else,
+// whether the new address is another origin (here the stand-in under another host name) or the
+// same one.
+TEST_F(VeskAPIWireTest, RedirectsAreFailuresAndTheCookieStaysHome) {
+    const std::string elsewhere = "http://localhost:" + std::to_string(service.port());
+    const std::pair<int, std::string> cases[] = {
+        {301, elsewhere + "/api/vesk?path=%2Fjobs"},
+        {302, elsewhere + "/api/vesk?path=%2Fjobs"},
+        {307, elsewhere + "/api/vesk?path=%2Fjobs"},
+        {308, "https://localhost:1/api/vesk?path=%2Fjobs"},
+        {302, service.baseURL() + "/api/vesk?path=%2Fjobs"},
+    };
+    for (const auto& [status, location] : cases) {
+        service.clearRequests();
+        service.addFault({{"path", "/jobs"},
+                          {"status", status},
+                          {"content_type", "text/plain"},
+                          {"body", "moved"},
+                          {"location", location},
+                          {"times", 1}});
+        EXPECT_EQ(failureMessage([] { VeskAPI::call("GET", "/jobs", std::nullopt, 15); }),
+                  "Vesk answered " + std::to_string(status) + ": moved")
+            << location;
+        EXPECT_EQ(relayed().size(), 1u) << "followed to " << location;
+    }
+}
+
 TEST_F(VeskAPIWireTest, SignedOutSendsNothing) {
     fake.secrets.items.clear();
     EXPECT_EQ(failureMessage([] { VeskAPI::ask("Anyone there?", "hotkey", 900); }),
