@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "base/MainThread.h"
+#include "base/TaskGroup.h"
 #include "base/Uuid.h"
 #include "core/AppConfig.h"
 #include "core/VeskState.h"
@@ -38,8 +39,17 @@ std::optional<WindowFrame> savedFrame() {
 
 }  // namespace
 
-AppDelegate::AppDelegate(AppShell& shell)
-    : shell_(shell), watcher_(std::make_shared<SessionWatcher>()) {}
+namespace {
+
+SessionWatcher::Runner runnerOn(base::TaskGroup* threads) {
+    if (!threads) return nullptr;
+    return [threads](std::function<void(std::stop_token)> work) { threads->run(std::move(work)); };
+}
+
+}  // namespace
+
+AppDelegate::AppDelegate(AppShell& shell, base::TaskGroup* watcherThreads)
+    : shell_(shell), watcher_(std::make_shared<SessionWatcher>(runnerOn(watcherThreads))) {}
 
 void AppDelegate::applicationDidFinishLaunching() {
     base::assertMainThread(platform::services().mainQueue);

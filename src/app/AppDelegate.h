@@ -14,6 +14,9 @@
 
 namespace zuroru {
 
+namespace base {
+class TaskGroup;
+}
 class SessionWatcher;
 
 class AppDelegate : public std::enable_shared_from_this<AppDelegate> {
@@ -31,7 +34,9 @@ class AppDelegate : public std::enable_shared_from_this<AppDelegate> {
         bool chromeHidden = false;
     };
 
-    explicit AppDelegate(AppShell& shell);
+    // The session watcher's requests run on `watcherThreads` (stopped by the application at
+    // quit); without it the watcher owns its threads.
+    explicit AppDelegate(AppShell& shell, base::TaskGroup* watcherThreads = nullptr);
 
     void applicationDidFinishLaunching();
 

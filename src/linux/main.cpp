@@ -3,6 +3,8 @@
 #include <gdk/gdk.h>
 #include <glib-unix.h>
 
+#include <algorithm>
+#include <chrono>
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
@@ -10,6 +12,9 @@
 #include "account/AuthManager.h"
 #include "app/ShortcutActions.h"
 #include "base/Clock.h"
+#include "base/Log.h"
+#include "base/QuitSequence.h"
+#include "base/TaskGroup.h"
 #include "core/AppConfig.h"
 #include "core/CommandLine.h"
 #include "device/DeviceAgent.h"
@@ -52,9 +57,27 @@ std::string userFolder(const char* root, const std::string& appID) {
     return std::string(root) + "/" + appID;
 }
 
-ActionResult runAction(const Invocation& inv) {
-    auto r = inv.kind == Invocation::Kind::Ask ? askVesk(inv.text) : sendToVesk(inv.text);
+ActionResult runAction(const Invocation& inv, std::stop_token stop) {
+    auto r =
+        inv.kind == Invocation::Kind::Ask ? askVesk(inv.text, stop) : sendToVesk(inv.text, stop);
     return {r.exitCode, r.out, r.err};
+}
+
+// How long the quit may take, and when children that ignore the terminate signal are killed.
+constexpr auto quitBudget = std::chrono::seconds(3);
+constexpr auto childGrace = std::chrono::seconds(1);
+
+// At quit: nothing more runs on the main thread (threads waiting for it are told), every owner
+// of background work is asked to stop and the children are ended, all within the budget. When
+// a thread overruns it, the process ends at once, without destroying what that thread may
+// still use.
+int quit(int status, base::MainQueue& mainQueue, base::QuitSequence& sequence) {
+    mainQueue.close();
+    auto late = sequence.run(std::chrono::steady_clock::now() + quitBudget);
+    if (late.empty()) return status;
+    base::log(base::LogLevel::Error, "", "ZuroRU: quitting without waiting any longer");
+    std::fflush(nullptr);
+    std::_Exit(status);
 }
 
 }  // namespace
@@ -131,7 +154,24 @@ int main(int argc, char** argv) {
     platform::install(withDevice);
     DeviceAgent::shared().setStartEnabled(true);
 
-    int status = runApplication(argc, argv, std::move(options));
-    DeviceAgent::shared().stop();  // before the services it uses go away
-    return status;
+    // The owners of background work, stopped in this order at quit.
+    base::TaskGroup watcherThreads("watcher"), actionThreads("actions");
+    base::QuitSequence stopping;
+    stopping.add({"the device agent", nullptr, [](base::QuitSequence::Deadline) {
+                      DeviceAgent::shared().stop();
+                      return true;
+                  }});
+    stopping.add("the session watcher", watcherThreads);
+    stopping.add("sign-in requests", AuthManager::shared().requests());
+    stopping.add("command-line actions", actionThreads);
+    stopping.add({"child processes", [&children] { children.terminateAll(); },
+                  [&children](base::QuitSequence::Deadline deadline) {
+                      auto killAt =
+                          std::min(deadline, std::chrono::steady_clock::now() + childGrace);
+                      return children.waitUntil(killAt, deadline);
+                  }});
+    options.watcherThreads = &watcherThreads;
+    options.actionThreads = &actionThreads;
+    options.quit = [&](int status) { return quit(status, mainQueue, stopping); };
+    return runApplication(argc, argv, std::move(options));
 }

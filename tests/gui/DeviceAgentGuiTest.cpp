@@ -3,12 +3,21 @@
 #include <glib.h>
 #include <gtest/gtest.h>
 
+#include <signal.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
 #include <filesystem>
 #include <fstream>
+#include <map>
+#include <set>
+#include <sstream>
 
 #include "support/AppUnderTest.h"
 #include "support/Artifacts.h"
 #include "support/DevService.h"
+#include "support/Files.h"
 #include "support/WaitFor.h"
 
 using namespace zuroru;
@@ -233,6 +242,91 @@ TEST_F(DeviceAgentGuiTest, WithActingOffEveryKindIsRefused) {
     EXPECT_NE(std::find(log.begin(), log.end(), "Refused: Vesk took a screenshot (acting is off)"),
               log.end());
     EXPECT_TRUE(app->visibleWindow("Vesk asks").empty());
+}
+
+// The running processes below `root` (its children, their children, ...), by /proc.
+std::set<pid_t> descendants(pid_t root) {
+    std::multimap<pid_t, pid_t> children;
+    for (const auto& entry : std::filesystem::directory_iterator("/proc")) {
+        std::ifstream stat(entry.path() / "stat");
+        std::string line;
+        if (!std::getline(stat, line)) continue;
+        // "pid (name) state ppid ...": the name may hold spaces and parentheses.
+        auto close = line.rfind(')');
+        if (close == std::string::npos) continue;
+        std::istringstream rest(line.substr(close + 1));
+        char state = 0;
+        pid_t parent = 0;
+        rest >> state >> parent;
+        if (state != 'Z') children.emplace(parent, std::stoi(entry.path().filename()));
+    }
+    std::set<pid_t> found;
+    std::vector<pid_t> next{root};
+    while (!next.empty()) {
+        pid_t p = next.back();
+        next.pop_back();
+        for (auto [it, end] = children.equal_range(p); it != end; ++it)
+            if (found.insert(it->second).second) next.push_back(it->second);
+    }
+    return found;
+}
+
+// Gone, or a zombie waiting for whoever adopted it.
+bool ended(pid_t pid) {
+    std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
+    std::string line;
+    if (!std::getline(stat, line)) return true;
+    auto close = line.rfind(')');
+    return close != std::string::npos && line.substr(close + 2, 1) == "Z";
+}
+
+TEST_F(DeviceAgentGuiTest, QuitWithAQuestionOpenAndAShortcutSleepingEndsEverythingInTime) {
+    // A Shortcut that notes its process id and sleeps.
+    std::string shortcuts = app->home() / (".local/share/" + app->appID() + "/Shortcuts");
+    std::filesystem::create_directories(shortcuts);
+    const std::string pidFile = app->home() / "nap.pid";
+    std::ofstream(shortcuts + "/Nap") << "#!/bin/sh\necho $$ > '" << pidFile << ".new'\nmv '"
+                                      << pidFile << ".new' '" << pidFile << "'\nsleep 600\n";
+    std::filesystem::permissions(shortcuts + "/Nap", std::filesystem::perms::owner_all);
+
+    const std::string device = startSignedIn(true);
+    ASSERT_FALSE(device.empty());
+    ASSERT_TRUE(waitFor(
+        [&] {
+            return app->process().output().find("session hook: signed-in") != std::string::npos;
+        },
+        60s));
+    service.control(
+        "POST", "/_dev/device/commands",
+        json{{"device", device},
+             {"commands",
+              json::array({{{"id", "q"}, {"kind", "ask"}, {"args", {{"question", "Still there?"}}}},
+                           {{"id", "nap"}, {"kind", "shortcut"}, {"args", {{"name", "Nap"}}}}})}});
+    ASSERT_TRUE(waitFor([&] { return !app->visibleWindow("Vesk asks").empty(); }, 60s))
+        << app->process().output();
+    ASSERT_TRUE(waitFor([&] { return std::filesystem::exists(pidFile); }, 60s))
+        << app->process().output();
+    pid_t script = std::stoi(readFile(pidFile));
+    pid_t group = getpgid(script);
+    ASSERT_GT(group, 0);
+    ASSERT_NE(group, getpgid(app->process().pid())) << "the Shortcut runs in a group of its own";
+    auto before = descendants(app->process().pid());
+    ASSERT_TRUE(before.count(script)) << "the Shortcut is the application's descendant";
+
+    app->process().signal(SIGTERM);  // how the session ends the application
+    auto code = app->process().waitExit(60s);
+    ASSERT_TRUE(code.has_value()) << "still running\n" << app->process().output();
+    EXPECT_EQ(*code, 0) << "an exit status, not a signal (no crash, no core)\n"
+                        << app->process().output();
+    EXPECT_EQ(app->process().output().find("did not stop in time"), std::string::npos)
+        << "every thread ended within the quit's budget\n"
+        << app->process().output();
+    EXPECT_TRUE(waitFor([&] { return kill(-group, 0) == -1 && errno == ESRCH; }, 30s))
+        << "a process of the Shortcut's group is left";
+    EXPECT_TRUE(waitFor(
+        [&] { return std::all_of(before.begin(), before.end(), [](pid_t p) { return ended(p); }); },
+        30s))
+        << "a process the application started is left";
 }
 
 }  // namespace

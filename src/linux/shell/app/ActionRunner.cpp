@@ -5,19 +5,17 @@
 #include <atomic>
 #include <cstdio>
 
-#include "base/Task.h"
+#include "base/TaskGroup.h"
 
 namespace zuroru::shell {
 
 namespace {
 
-ActionResult runWithMainLoop(const Invocation& invocation, const ActionRunner& run) {
-    // The action hops to the main thread (state updates), so keep a main loop turning.
-    ActionResult result;
-    std::atomic<bool> done{false};
-    GMainLoop* loop = g_main_loop_new(nullptr, FALSE);
-    base::Task task([&](std::stop_token) {
-        result = run(invocation);
+// Quits the loop when the action ends, however it ends.
+struct QuitWhenDone {
+    GMainLoop* loop;
+    std::atomic<bool>& done;
+    ~QuitWhenDone() {
         done = true;
         g_idle_add(
             [](gpointer l) -> gboolean {
@@ -25,9 +23,21 @@ ActionResult runWithMainLoop(const Invocation& invocation, const ActionRunner& r
                 return G_SOURCE_REMOVE;
             },
             loop);
+    }
+};
+
+ActionResult runWithMainLoop(const Invocation& invocation, const ActionRunner& run) {
+    // The action hops to the main thread (state updates), so keep a main loop turning.
+    ActionResult result{1, "", ""};  // kept when the action ends with an exception (logged)
+    std::atomic<bool> done{false};
+    GMainLoop* loop = g_main_loop_new(nullptr, FALSE);
+    base::TaskGroup threads("action");
+    bool started = threads.run([&](std::stop_token stop) {
+        QuitWhenDone quit{loop, done};
+        result = run(invocation, stop);
     });
-    if (!done) g_main_loop_run(loop);
-    task.join();
+    if (started && !done) g_main_loop_run(loop);
+    threads.join();
     // Let the hops the action posted last run before the process ends.
     while (g_main_context_iteration(nullptr, FALSE)) {
     }

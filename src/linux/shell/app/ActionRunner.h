@@ -2,6 +2,7 @@
 // Carries out a command-line action ("ask", "send") and reports what to print and the exit
 // status. Blocking: run it on a background task.
 #include <functional>
+#include <stop_token>
 #include <string>
 
 #include "core/CommandLine.h"
@@ -14,7 +15,8 @@ struct ActionResult {
     std::string err;  // for standard error
 };
 
-using ActionRunner = std::function<ActionResult(const Invocation&)>;
+// Blocking; returns soon once `stop` is requested.
+using ActionRunner = std::function<ActionResult(const Invocation&, std::stop_token stop)>;
 
 // Forwards an action to the running application when there is one (its output is printed
 // here); otherwise runs it in this process without a display and without taking the

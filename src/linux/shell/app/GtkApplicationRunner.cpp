@@ -10,7 +10,6 @@
 
 #include "app/AppDelegate.h"
 #include "base/Log.h"
-#include "base/Task.h"
 #include "core/WaylandNotice.h"
 #include "linux/shell/app/GtkAppShell.h"
 #include "platform/Platform.h"
@@ -50,7 +49,7 @@ void onStartup(GApplication* gapp, gpointer data) {
     r->shell = std::make_unique<GtkAppShell>(
         r->app, r->options.chatURL,
         GtkAppShell::Folders{r->options.websiteDataDir, r->options.websiteCacheDir}, events);
-    r->delegate = std::make_shared<AppDelegate>(*r->shell);
+    r->delegate = std::make_shared<AppDelegate>(*r->shell, r->options.watcherThreads);
     *weak = r->delegate;
     r->delegate->applicationDidFinishLaunching();
     r->shell->webView()->onLoaded = [](const std::string& uri) {
@@ -63,18 +62,26 @@ void runActionFor(Runner* r, GApplicationCommandLine* cmdline, const Invocation&
     g_object_ref(cmdline);
     g_application_hold(G_APPLICATION(r->app));
     auto run = r->options.runAction;
-    base::Task::detached([r, cmdline, inv, run] {
-        ActionResult result = run(inv);
-        platform::mainQueue().post([r, cmdline, result] {
+    GApplication* app = G_APPLICATION(r->app);
+    // At quit the answer is dropped with the closed main queue; the calling process then sees
+    // the connection end.
+    bool started = r->options.actionThreads->run([app, cmdline, inv, run](std::stop_token stop) {
+        ActionResult result = run(inv, stop);
+        platform::mainQueue().post([app, cmdline, result] {
             if (!result.out.empty())
                 g_application_command_line_print(cmdline, "%s", result.out.c_str());
             if (!result.err.empty())
                 g_application_command_line_printerr(cmdline, "%s", result.err.c_str());
             g_application_command_line_set_exit_status(cmdline, result.exitStatus);
             g_object_unref(cmdline);
-            g_application_release(G_APPLICATION(r->app));
+            g_application_release(app);
         });
     });
+    if (!started) {  // quitting
+        g_application_command_line_set_exit_status(cmdline, 1);
+        g_object_unref(cmdline);
+        g_application_release(app);
+    }
 }
 
 int onCommandLine(GApplication*, GApplicationCommandLine* cmdline, gpointer data) {
@@ -148,6 +155,7 @@ int runApplication(int argc, char** argv, ApplicationOptions options) {
             },
             runner.app);
     int status = g_application_run(G_APPLICATION(runner.app), argc, argv);
+    if (runner.options.quit) status = runner.options.quit(status);
     runner.delegate.reset();
     runner.shell.reset();
     g_object_unref(runner.app);

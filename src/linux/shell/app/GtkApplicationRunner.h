@@ -4,6 +4,7 @@
 #include <functional>
 #include <string>
 
+#include "base/TaskGroup.h"
 #include "linux/shell/app/ActionRunner.h"
 
 namespace zuroru::shell {
@@ -15,6 +16,13 @@ struct ApplicationOptions {
     std::string websiteDataDir, websiteCacheDir;
     ActionRunner runAction;
     std::function<void(const std::string& link)> openLink;  // absent: links just show the window
+    // Owners of background work, stopped by `quit`: the session watcher's requests and the
+    // actions handed over by later launches. Both required.
+    base::TaskGroup* watcherThreads = nullptr;
+    base::TaskGroup* actionThreads = nullptr;
+    // Runs on the main thread once the main loop has ended, while the application's objects
+    // still exist; returns the exit status (it may end the process instead).
+    std::function<int(int status)> quit;
 };
 
 int runApplication(int argc, char** argv, ApplicationOptions options);
