@@ -26,10 +26,10 @@
 #include "base/Clock.h"
 #include "base/ManualMainQueue.h"
 #include "core/AppConfig.h"
+#include "core/VeskState.h"
 #include "fakes/FakePlatform.h"
 #include "linux/adapters/CurlTransport.h"
 #include "platform/MemoryPreferences.h"
-#include "platform/Platform.h"
 #include "server/Keychain.h"
 #include "server/VeskAPI.h"
 
@@ -39,26 +39,32 @@ extern char** environ;
 
 namespace {
 
+fakes::FakeBundle bundleFor(const std::string& baseURL) {
+    fakes::FakeBundle bundle;
+    bundle.values = {{"VeskBaseURL", baseURL}};
+    return bundle;
+}
+
 struct World {
     World() {
-        bundle.values = {{"VeskBaseURL", standIn.baseURL()}};
-        platform::install(
-            {&mainQueue, &clock, &preferences, &bundle, nullptr, nullptr, &secrets, &http});
-        AppConfig::resetForTesting();
         // A session the stand-in accepts, issued by its control API.
         platform::HttpRequest r;
         r.method = "POST";
         r.url = standIn.baseURL() + "/_dev/tokens";
         token = nlohmann::json::parse(http.send(r).body).at("token").get<std::string>();
-        Keychain::setToken(token);
+        keychain.setToken(token);
     }
     StandIn standIn;
     base::SteadyClock clock;
     base::ManualMainQueue mainQueue{&clock};
     platform::MemoryPreferences preferences;
-    fakes::FakeBundle bundle;
+    fakes::FakeBundle bundle = bundleFor(standIn.baseURL());
     fakes::FakeSecretStore secrets;
     adapters::CurlTransport http;
+    AppConfig config{bundle};
+    Keychain keychain{secrets, mainQueue, "bench.session"};
+    VeskState state{preferences, clock};
+    VeskAPI api{config, keychain, http, clock, mainQueue, state};
     std::string token;
 };
 
@@ -69,18 +75,16 @@ World& world() {
 
 // The request VeskAPI::call("GET", "/jobs", ...) sends, built once.
 platform::HttpRequest jobsRequest() {
-    world();  // installs the services the relay URL reads
     platform::HttpRequest r;
-    r.url = AppConfig::relay("/jobs").str();
+    r.url = world().config.relay("/jobs").str();
     r.headers = {{"Cookie", "vesk_session=" + world().token}, {"Accept", "application/json"}};
     r.timeoutSeconds = 15;
     return r;
 }
 
 void BM_VeskAPICall(benchmark::State& state) {
-    world();
-    measure(state,
-            [] { benchmark::DoNotOptimize(VeskAPI::call("GET", "/jobs", std::nullopt, 15)); });
+    const VeskAPI& api = world().api;
+    measure(state, [&] { benchmark::DoNotOptimize(api.call("GET", "/jobs", std::nullopt, 15)); });
 }
 
 void BM_TransportOnly(benchmark::State& state) {

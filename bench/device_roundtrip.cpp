@@ -68,7 +68,7 @@ struct World {
         platform::install(s);
         AppConfig::resetForTesting();
         token = control("POST", "/_dev/tokens").at("token");
-        Keychain::setToken(token);
+        Keychain::shared().setToken(token);
         s.clipboard->setText("clipboard text for the round trip");
     }
 
@@ -91,7 +91,7 @@ struct World {
                const std::optional<json>& body = std::nullopt) {
         platform::HttpRequest r;
         r.method = method;
-        r.url = AppConfig::relay(path).str();
+        r.url = AppConfig::shared().relay(path).str();
         r.headers = {{"Cookie", "vesk_session=" + token}, {"Content-Type", "application/json"}};
         if (body) r.body = body->dump();
         r.timeoutSeconds = 60;
@@ -126,7 +126,7 @@ void roundTrip(const std::string& device, const std::string& id, size_t count) {
 void BM_AgentRoundTrip(benchmark::State& state) {
     world->control("POST", "/_dev/reset");
     world->token = world->control("POST", "/_dev/tokens").at("token");
-    Keychain::setToken(world->token);
+    Keychain::shared().setToken(world->token);
     auto agent = DeviceAgent::make();
     agent->setStartEnabled(true);
     agent->start();

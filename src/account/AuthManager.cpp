@@ -213,7 +213,7 @@ void AuthManager::signIn(Completion completion) {
     sessionActive_ = true;
     std::weak_ptr<AuthManager> weak = instance();
     bool started = platform::services().webAuth->start(
-        AppConfig::signInURL(*state).str(), "zuroru",
+        AppConfig::shared().signInURL(*state).str(), "zuroru",
         [weak, completion](const platform::WebAuthResult& result) {
             if (auto self = weak.lock())
                 self->signInEnded(result.callbackURL, result.cancelled, result.error, completion);
@@ -282,7 +282,8 @@ void AuthManager::handleOpenURL(const std::string& link) {
     auto url = base::Url::parse(link);
     if (!url) return;
     const std::string scheme = base::asciiLower(url->scheme);
-    if (scheme.empty() || (scheme != "zuroru" && scheme != AppConfig::registeredScheme())) return;
+    if (scheme.empty() || (scheme != "zuroru" && scheme != AppConfig::shared().registeredScheme()))
+        return;
 
     if (base::asciiLower(url->host) == "link") {
         auto code = value("code", false, link);
@@ -335,7 +336,7 @@ void AuthManager::redeemLink(const std::string& code, Completion completion) {
 
     platform::HttpRequest request;
     request.method = "POST";
-    request.url = AppConfig::relay("/setup/link/redeem").str();
+    request.url = AppConfig::shared().relay("/setup/link/redeem").str();
     request.timeoutSeconds = 30;
     request.headers = {{"Content-Type", "application/json"}, {"Accept", "application/json"}};
     json body = {{"code", normalized},
@@ -400,7 +401,7 @@ void AuthManager::confirmConnect(const std::string& token, const std::string& ac
                                  const Completion& completion) {
     confirming_ = true;
     platform::Alert alert;
-    alert.message = "Connect " + AppConfig::displayName() + " to " + account + "'s Vesk?";
+    alert.message = "Connect " + AppConfig::shared().displayName() + " to " + account + "'s Vesk?";
     alert.informative = "Only connect if you started this from your own setup page.";
     alert.buttons = {"Connect", "Cancel"};
     alert.activate = true;
@@ -426,7 +427,7 @@ void AuthManager::confirmConnect(const std::string& token, const std::string& ac
 void AuthManager::revoke(const std::string& token) {
     platform::HttpRequest request;
     request.method = "POST";
-    request.url = AppConfig::relay("/auth/logout").str();
+    request.url = AppConfig::shared().relay("/auth/logout").str();
     request.timeoutSeconds = 20;
     request.headers = {{"Cookie", "vesk_session=" + token}, {"Content-Type", "application/json"}};
     request.body = "{}";
@@ -446,9 +447,9 @@ void AuthManager::revoke(const std::string& token) {
 // MARK: storing and signing out
 
 void AuthManager::store(const std::string& token) {
-    Keychain::setToken(token);
+    Keychain::shared().setToken(token);
     // Without a working keyring nothing was kept: say so rather than look signed in.
-    if (Keychain::lastWriteFailed())
+    if (Keychain::shared().lastWriteFailed())
         report(
             "The session could not be saved: no keyring (Secret Service) is available, or it "
             "did not answer.",
@@ -458,7 +459,7 @@ void AuthManager::store(const std::string& token) {
 
 void AuthManager::signOut() {
     base::assertMainThread(platform::services().mainQueue);
-    Keychain::setToken(std::nullopt);
+    Keychain::shared().setToken(std::nullopt);
     logAuth(base::LogLevel::Default, "signed out");
     postSessionChanged();
 }

@@ -54,7 +54,7 @@ AppDelegate::AppDelegate(AppShell& shell, base::TaskGroup* watcherThreads)
 void AppDelegate::applicationDidFinishLaunching() {
     base::assertMainThread(platform::services().mainQueue);
     buildWindow();
-    VeskState::settleAllowDefault();
+    VeskState::shared().settleAllowDefault();
     DeviceAgent::shared().start();  // a no-op unless the composition root enabled it
 
     std::weak_ptr<AppDelegate> weak = weak_from_this();
@@ -82,14 +82,14 @@ void AppDelegate::applicationDidFinishLaunching() {
 
 void AppDelegate::requestNotificationPermissionOnce() {
     auto& prefs = platform::preferences();
-    if (!Keychain::token() || prefs.boolean(notificationsAskedKey).value_or(false)) return;
+    if (!Keychain::shared().token() || prefs.boolean(notificationsAskedKey).value_or(false)) return;
     prefs.set(notificationsAskedKey, true);
     platform::services().notifier->requestPermission();
 }
 
 void AppDelegate::buildWindow() {
     AppShell::WindowSpec spec{
-        AppConfig::displayName(),          defaultWidth, defaultHeight, minWidth, minHeight,
+        AppConfig::shared().displayName(), defaultWidth, defaultHeight, minWidth, minHeight,
         {7 / 255.0, 8 / 255.0, 11 / 255.0}};
     window_ = &shell_.buildMainWindow(spec);
     web_ = &shell_.chatView();
@@ -290,7 +290,7 @@ bool AppDelegate::toggleVoiceFullScreen() {
 
 void AppDelegate::openHelp() {
     base::assertMainThread(platform::services().mainQueue);
-    shell_.openURL(AppConfig::baseURL().str());
+    shell_.openURL(AppConfig::shared().baseURL().str());
 }
 
 }  // namespace zuroru

@@ -18,7 +18,7 @@ std::string line(std::string text) {
 }
 
 // The error's message is what the user reads, as the system would show it.
-ActionOutput run(const std::function<std::string()>& action) {
+ActionOutput attempt(const std::function<std::string()>& action) {
     try {
         return {0, action(), ""};
     } catch (const std::exception& e) {
@@ -28,12 +28,17 @@ ActionOutput run(const std::function<std::string()>& action) {
 
 }  // namespace
 
-ActionOutput askVesk(const std::string& question, std::stop_token stop) {
-    return run([&] { return line(VeskAPI::ask(question, via, askLimitSeconds, stop)); });
+ActionOutput ShortcutActions::ask(const std::string& question, std::stop_token stop) const {
+    return attempt([&] { return line(api_.ask(question, via, askLimitSeconds, stop)); });
 }
 
-ActionOutput sendToVesk(const std::string& text, std::stop_token stop) {
-    return run([&] { return line(VeskAPI::startJob(text, via, stop)) + "Sent to Vesk.\n"; });
+ActionOutput ShortcutActions::send(const std::string& text, std::stop_token stop) const {
+    return attempt([&] { return line(api_.startJob(text, via, stop)) + "Sent to Vesk.\n"; });
+}
+
+ActionOutput ShortcutActions::run(const Invocation& invocation, std::stop_token stop) const {
+    return invocation.kind == Invocation::Kind::Ask ? ask(invocation.text, stop)
+                                                    : send(invocation.text, stop);
 }
 
 }  // namespace zuroru

@@ -5,18 +5,33 @@
 #include <stop_token>
 #include <string>
 
+#include "core/CommandLine.h"
+
 namespace zuroru {
 
+class VeskAPI;
+
+// What an action prints and how the process exits.
 struct ActionOutput {
     int exitCode = 0;
     std::string out;  // for standard output
     std::string err;  // for standard error
 };
 
-// Asks and waits up to 600 s; prints the whole answer. Recorded in VeskState with via
-// "shortcut" (the recording is posted to the main queue unless called on the main thread).
-ActionOutput askVesk(const std::string& question, std::stop_token stop = {});
-// Starts a job without waiting; prints its id, then "Sent to Vesk." on the next line.
-ActionOutput sendToVesk(const std::string& text, std::stop_token stop = {});
+class ShortcutActions {
+  public:
+    explicit ShortcutActions(const VeskAPI& api) : api_(api) {}
+
+    // Asks and waits up to 600 s; prints the whole answer. Recorded in VeskState with via
+    // "shortcut" (the recording is posted to the main queue unless called on the main thread).
+    ActionOutput ask(const std::string& question, std::stop_token stop = {}) const;
+    // Starts a job without waiting; prints its id, then "Sent to Vesk." on the next line.
+    ActionOutput send(const std::string& text, std::stop_token stop = {}) const;
+    // The action of an "ask" or "send" invocation.
+    ActionOutput run(const Invocation& invocation, std::stop_token stop = {}) const;
+
+  private:
+    const VeskAPI& api_;
+};
 
 }  // namespace zuroru

@@ -11,46 +11,6 @@ namespace zuroru {
 
 namespace {
 
-struct Settings {
-    base::Url baseURL;
-    std::string baseHost;
-    std::string registeredScheme;
-    std::string displayName;
-    std::string appID;
-};
-
-Settings readSettings() {
-    const auto& bundle = platform::bundle();
-    Settings s;
-    std::optional<base::Url> configured;
-    if (auto text = bundle.usableString("VeskBaseURL")) configured = base::Url::parse(*text);
-    if (configured && configured->hasHost && !configured->host.empty())
-        s.baseURL = *configured;
-    else
-        s.baseURL = *base::Url::parse(AppConfig::builtInBaseURL);
-    s.baseHost = s.baseURL.host.empty() ? std::string(AppConfig::builtInServiceDomain)
-                                        : base::asciiLower(s.baseURL.host);
-    s.registeredScheme = base::asciiLower(bundle.usableString("VeskURLScheme").value_or("zuroru"));
-    s.displayName = bundle.usableString("CFBundleDisplayName").value_or("Vesk AI");
-    s.appID = bundle.usableString("CFBundleIdentifier").value_or(ZURORU_DEFAULT_APP_ID);
-    return s;
-}
-
-// Read once, from any thread. A reset (tests only) leaves the old settings alive, so a
-// reference handed out earlier never dangles.
-std::atomic<const Settings*> current{nullptr};
-std::mutex creation;
-std::vector<std::unique_ptr<const Settings>> made;  // guarded by `creation`
-
-const Settings& settings() {
-    if (auto* s = current.load(std::memory_order_acquire)) return *s;
-    std::lock_guard lock(creation);
-    if (auto* s = current.load(std::memory_order_acquire)) return *s;
-    made.push_back(std::make_unique<const Settings>(readSettings()));
-    current.store(made.back().get(), std::memory_order_release);
-    return *made.back();
-}
-
 bool isSameOrSubdomain(std::string_view host, std::string_view domain) {
     if (domain.empty()) return false;
     if (host == domain) return true;
@@ -64,23 +24,21 @@ bool hasNonEmptyHost(const base::Url& url) {
 
 }  // namespace
 
-const base::Url& AppConfig::baseURL() {
-    return settings().baseURL;
-}
-const std::string& AppConfig::baseHost() {
-    return settings().baseHost;
-}
-const std::string& AppConfig::registeredScheme() {
-    return settings().registeredScheme;
-}
-const std::string& AppConfig::displayName() {
-    return settings().displayName;
-}
-const std::string& AppConfig::appID() {
-    return settings().appID;
+AppConfig::AppConfig(const platform::BundleInfo& bundle) {
+    std::optional<base::Url> configured;
+    if (auto text = bundle.usableString("VeskBaseURL")) configured = base::Url::parse(*text);
+    if (configured && configured->hasHost && !configured->host.empty())
+        baseURL_ = *configured;
+    else
+        baseURL_ = *base::Url::parse(builtInBaseURL);
+    baseHost_ =
+        baseURL_.host.empty() ? std::string(builtInServiceDomain) : base::asciiLower(baseURL_.host);
+    registeredScheme_ = base::asciiLower(bundle.usableString("VeskURLScheme").value_or("zuroru"));
+    displayName_ = bundle.usableString("CFBundleDisplayName").value_or("Vesk AI");
+    appID_ = bundle.usableString("CFBundleIdentifier").value_or(ZURORU_DEFAULT_APP_ID);
 }
 
-base::Url AppConfig::signInURL(const std::string& state) {
+base::Url AppConfig::signInURL(const std::string& state) const {
     base::Url url = baseURL();
     url.path = base::Url::appendingPathComponent(url.path, "chat");
     url.query = "app=mac&state=" + base::percentEncodeQueryValue(state);
@@ -88,7 +46,7 @@ base::Url AppConfig::signInURL(const std::string& state) {
     return url;
 }
 
-base::Url AppConfig::relay(const std::string& path) {
+base::Url AppConfig::relay(const std::string& path) const {
     // The whole server path, its own query included, travels as one query value with only
     // letters and digits left literal; slashes around the base address are dropped.
     std::string base = baseURL().str();
@@ -104,13 +62,23 @@ base::Url AppConfig::relay(const std::string& path) {
     return url;
 }
 
-bool AppConfig::isTrustedHost(std::string_view host) {
+std::string AppConfig::chatURL() const {
+    base::Url url = baseURL();
+    url.path = base::Url::appendingPathComponent(url.path, "chat");
+    url.query.clear();
+    url.hasQuery = false;
+    url.fragment.clear();
+    url.hasFragment = false;
+    return url.str();
+}
+
+bool AppConfig::isTrustedHost(std::string_view host) const {
     auto lower = base::asciiLower(host);
     if (lower.empty()) return false;
     return isSameOrSubdomain(lower, builtInServiceDomain) || isSameOrSubdomain(lower, baseHost());
 }
 
-bool AppConfig::isTrustedOrigin(std::string_view protocol, std::string_view host) {
+bool AppConfig::isTrustedOrigin(std::string_view protocol, std::string_view host) const {
     auto scheme = base::asciiLower(protocol);
     if (scheme == "https") return isTrustedHost(host);
     if (scheme == "http") return baseURL().scheme == "http" && isTrustedHost(host);
@@ -123,9 +91,27 @@ bool AppConfig::isOpenableExternally(const base::Url& url, bool allowContact) {
     return allowContact && (scheme == "mailto" || scheme == "tel");
 }
 
-bool AppConfig::isInternal(const base::Url& url) {
+bool AppConfig::isInternal(const base::Url& url) const {
     if (!hasNonEmptyHost(url)) return true;
     return isSameOrSubdomain(base::asciiLower(url.host), baseHost());
+}
+
+namespace {
+
+// The bridge's configurations; a reset leaves the old ones alive, so no reference dangles.
+std::atomic<const AppConfig*> current{nullptr};
+std::mutex creation;
+std::vector<std::unique_ptr<const AppConfig>> made;  // guarded by `creation`
+
+}  // namespace
+
+const AppConfig& AppConfig::shared() {
+    if (auto* c = current.load(std::memory_order_acquire)) return *c;
+    std::lock_guard lock(creation);
+    if (auto* c = current.load(std::memory_order_acquire)) return *c;
+    made.push_back(std::make_unique<const AppConfig>(platform::bundle()));
+    current.store(made.back().get(), std::memory_order_release);
+    return *made.back();
 }
 
 void AppConfig::resetForTesting() {

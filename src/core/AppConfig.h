@@ -1,6 +1,7 @@
 #pragma once
 // Read-only settings of the installed application and the trust rules for hosts, script
-// origins and links. Settings are read from the bundle once, on first use, from any thread.
+// origins and links. Read from the bundle once, when the composition root builds it; a const
+// AppConfig is safe from any thread.
 #include <string>
 #include <string_view>
 
@@ -8,31 +9,49 @@
 
 namespace zuroru {
 
+namespace platform {
+class BundleInfo;
+}
+
 class AppConfig {
   public:
     // Built-in fallbacks (build settings).
     static constexpr const char* builtInBaseURL = "https://vesk.ai";
     static constexpr const char* builtInServiceDomain = "vesk.ai";
 
-    static const base::Url& baseURL();
+    explicit AppConfig(const platform::BundleInfo& bundle);
+
+    const base::Url& baseURL() const { return baseURL_; }
     // The host of baseURL in lower case (the built-in service domain when it has none).
-    static const std::string& baseHost();
-    static const std::string& registeredScheme();
-    static const std::string& displayName();
+    const std::string& baseHost() const { return baseHost_; }
+    const std::string& registeredScheme() const { return registeredScheme_; }
+    const std::string& displayName() const { return displayName_; }
     // The application identifier prefix (bundle "CFBundleIdentifier", else the build default);
     // also the GApplication id and the desktop-file id without ".desktop".
-    static const std::string& appID();
+    const std::string& appID() const { return appID_; }
 
-    static base::Url signInURL(const std::string& state);
-    static base::Url relay(const std::string& path);
+    base::Url signInURL(const std::string& state) const;
+    base::Url relay(const std::string& path) const;
+    // The service's chat page: the base URL with the path component "chat", without query and
+    // fragment.
+    std::string chatURL() const;
 
-    static bool isTrustedHost(std::string_view host);
-    static bool isTrustedOrigin(std::string_view protocol, std::string_view host);
+    bool isTrustedHost(std::string_view host) const;
+    bool isTrustedOrigin(std::string_view protocol, std::string_view host) const;
     static bool isOpenableExternally(const base::Url& url, bool allowContact);
-    static bool isInternal(const base::Url& url);
+    bool isInternal(const base::Url& url) const;
 
-    // Forgets the settings read so far, so a test can install another bundle.
+    // Bridge for the device agent until it takes its configuration by constructor: built from
+    // the installed bundle on first use; the reset drops it (earlier references stay valid).
+    static const AppConfig& shared();
     static void resetForTesting();
+
+  private:
+    base::Url baseURL_;
+    std::string baseHost_;
+    std::string registeredScheme_;
+    std::string displayName_;
+    std::string appID_;
 };
 
 }  // namespace zuroru

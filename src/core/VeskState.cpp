@@ -15,34 +15,34 @@ std::unique_ptr<VeskState>& instance() {
     return state;
 }
 
-std::string storedText(const char* key) {
-    auto bytes = platform::preferences().data(key);
-    if (!bytes) return {};
-    return std::string(bytes->begin(), bytes->end());
-}
-
-void store(const char* key, const std::string& text) {
-    if (text.empty()) return;  // encoding failed: keep the previous value
-    platform::preferences().set(key, platform::Bytes(text.begin(), text.end()));
-}
-
 }  // namespace
 
 VeskState& VeskState::shared() {
     auto& state = instance();
-    if (!state) state.reset(new VeskState());
+    if (!state)
+        state = std::make_unique<VeskState>(*platform::services().preferences,
+                                            *platform::services().clock);
     return *state;
 }
 
 void VeskState::resetSharedForTesting() {
-    instance().reset(new VeskState());
-    resetTimeFormatters();
+    instance().reset();
 }
 
-VeskState::VeskState() {
+VeskState::VeskState(platform::Preferences& preferences, base::Clock& clock)
+    : preferences_(preferences), clock_(clock) {
+    auto stored = [&](const char* key) {
+        auto bytes = preferences_.data(key);
+        return bytes ? std::string(bytes->begin(), bytes->end()) : std::string();
+    };
     // A stored list that does not decode is ignored; it stays stored until the next addition.
-    if (auto answers = decodeAnswers(storedText(answersKey))) answers_ = std::move(*answers);
-    if (auto log = decodeLog(storedText(logKey))) log_ = std::move(*log);
+    if (auto answers = decodeAnswers(stored(answersKey))) answers_ = std::move(*answers);
+    if (auto log = decodeLog(stored(logKey))) log_ = std::move(*log);
+}
+
+void VeskState::store(const char* key, const std::string& text) {
+    if (text.empty()) return;  // encoding failed: keep the previous value
+    preferences_.set(key, platform::Bytes(text.begin(), text.end()));
 }
 
 base::NotificationCenter::Token VeskState::observe(Observer observer) {
@@ -82,7 +82,7 @@ void VeskState::setDeviceStatus(std::string value) {
 
 void VeskState::addLog(const std::string& text, bool ok) {
     auto log = log_;
-    log.insert(log.begin(), LogEntry{base::newUuid(), text, platform::clock().wallNow(), ok});
+    log.insert(log.begin(), LogEntry{base::newUuid(), text, clock_.wallNow(), ok});
     if (log.size() > maxLog) log.resize(maxLog);
     announceChange();
     log_ = std::move(log);
@@ -93,26 +93,25 @@ void VeskState::addAnswer(const std::string& question, const std::string& answer
                           const std::string& via) {
     auto answers = answers_;
     answers.insert(answers.begin(),
-                   Answer{base::newUuid(), question, answer, platform::clock().wallNow(), via});
+                   Answer{base::newUuid(), question, answer, clock_.wallNow(), via});
     if (answers.size() > maxAnswers) answers.resize(maxAnswers);
     announceChange();
     answers_ = std::move(answers);
     store(answersKey, encodeAnswers(answers_));
 }
 
-bool VeskState::allowActions() {
-    return platform::preferences().boolean(allowKey).value_or(false);
+bool VeskState::allowActions() const {
+    return preferences_.boolean(allowKey).value_or(false);
 }
 
 void VeskState::setAllowActions(bool allow) {
     announceChange();
-    platform::preferences().set(allowKey, allow);
+    preferences_.set(allowKey, allow);
 }
 
 void VeskState::settleAllowDefault() {
-    auto& preferences = platform::preferences();
-    if (preferences.has(allowKey)) return;
-    preferences.set(allowKey, preferences.has(deviceIDKey));
+    if (preferences_.has(allowKey)) return;
+    preferences_.set(allowKey, preferences_.has(deviceIDKey));
 }
 
 }  // namespace zuroru

@@ -1,8 +1,8 @@
 #pragma once
 // The one store of what the user sees about the assistant's work on this computer: recent
 // answers, the action log, job counts, the device status line, and the allow-acting switch.
-// Main thread only, except allowActions(), setAllowActions()'s preference write and
-// settleAllowDefault(), which touch only the thread-safe preferences.
+// Main thread only, except allowActions(), setAllowActions()'s preference write,
+// settleAllowDefault() and time(), which touch only the thread-safe preferences and clock.
 //
 // Observers register with observe(); the store announces every assignment of an observable
 // field just before it happens, and observers re-read what they need.
@@ -16,6 +16,10 @@
 
 #include "base/Clock.h"
 #include "base/NotificationCenter.h"
+
+namespace zuroru::platform {
+class Preferences;
+}
 
 namespace zuroru {
 
@@ -47,10 +51,12 @@ class VeskState {
     static constexpr size_t maxAnswers = 10;
     static constexpr size_t maxLog = 40;
 
-    // Created on first use, loading both lists from the preferences.
+    // Loads both lists from the preferences; the clock dates new entries.
+    VeskState(platform::Preferences& preferences, base::Clock& clock);
+
+    // Bridge for the device agent until it takes the store by constructor: made from the
+    // installed services on first use. The reset re-creates it; earlier references dangle.
     static VeskState& shared();
-    // Re-creates the shared store from the current preferences and forgets the time formatters
-    // (so a test can change the default locale or time zone). Earlier references dangle.
     static void resetSharedForTesting();
 
     using Observer = std::function<void()>;
@@ -76,15 +82,16 @@ class VeskState {
     void addAnswer(const std::string& question, const std::string& answer, const std::string& via);
 
     // The stored switch when it is a boolean; false otherwise. Any thread.
-    static bool allowActions();
+    bool allowActions() const;
     // Announces the change (main thread), then writes the switch.
     void setAllowActions(bool allow);
     // When no value is stored under allowKey: stores true when a device identity exists (an
     // installation that already acted), false otherwise. Any thread.
-    static void settleAllowDefault();
+    void settleAllowDefault();
 
-    // Short display form: the time alone for today, else "MMM d" and the time ("Dec 14 3:04 PM").
-    static std::string time(Time when);
+    // Short display form in the default locale and time zone: the time alone for today, else
+    // "MMM d" and the time ("Dec 14 3:04 PM"). Any thread.
+    std::string time(Time when) const;
 
     // The stored forms (compact JSON arrays, newest first); decoding is absent unless every
     // element has every key with the right type.
@@ -94,9 +101,13 @@ class VeskState {
     static std::optional<std::vector<LogEntry>> decodeLog(std::string_view json);
 
   private:
-    VeskState();
-    static void resetTimeFormatters();
+    struct TimeFormat;
+    static std::shared_ptr<TimeFormat> makeTimeFormat();
+    void store(const char* key, const std::string& text);
 
+    platform::Preferences& preferences_;
+    base::Clock& clock_;
+    std::shared_ptr<TimeFormat> timeFormat_ = makeTimeFormat();
     base::NotificationCenter changes_;
     std::vector<Answer> answers_;
     std::vector<LogEntry> log_;

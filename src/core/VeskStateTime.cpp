@@ -7,38 +7,10 @@
 #include <mutex>
 
 #include "core/VeskState.h"
-#include "platform/Platform.h"
 
 namespace zuroru {
 
 namespace {
-
-// Made once and kept (formatters are costly to build); rebuilt only by a test's reset.
-struct Formatters {
-    std::unique_ptr<icu::DateFormat> time;
-    std::unique_ptr<icu::SimpleDateFormat> day;
-    std::unique_ptr<icu::Calendar> calendar;
-};
-
-std::mutex formattersMutex;
-std::unique_ptr<Formatters> formatters;  // guarded by formattersMutex
-
-Formatters& made() {
-    if (!formatters) {
-        auto f = std::make_unique<Formatters>();
-        auto locale = icu::Locale::getDefault();
-        UErrorCode status = U_ZERO_ERROR;
-        f->time.reset(icu::DateFormat::createTimeInstance(icu::DateFormat::kShort, locale));
-        f->day =
-            std::make_unique<icu::SimpleDateFormat>(icu::UnicodeString("MMM d"), locale, status);
-        if (U_FAILURE(status)) f->day.reset();
-        status = U_ZERO_ERROR;
-        f->calendar.reset(icu::Calendar::createInstance(locale, status));
-        if (U_FAILURE(status)) f->calendar.reset();
-        formatters = std::move(f);
-    }
-    return *formatters;
-}
 
 UDate udate(VeskState::Time time) {
     return static_cast<UDate>(
@@ -63,11 +35,38 @@ std::pair<int32_t, int32_t> dayOf(icu::Calendar& calendar, UDate when) {
 
 }  // namespace
 
-std::string VeskState::time(Time when) {
+// Made on first use and kept with the store (formatters are costly to build): a new store
+// follows a changed default locale or time zone.
+struct VeskState::TimeFormat {
+    std::mutex mutex;
+    bool made = false;  // guarded by mutex, like the formatters
+    std::unique_ptr<icu::DateFormat> time;
+    std::unique_ptr<icu::SimpleDateFormat> day;
+    std::unique_ptr<icu::Calendar> calendar;
+
+    void make() {
+        made = true;
+        auto locale = icu::Locale::getDefault();
+        UErrorCode status = U_ZERO_ERROR;
+        time.reset(icu::DateFormat::createTimeInstance(icu::DateFormat::kShort, locale));
+        day = std::make_unique<icu::SimpleDateFormat>(icu::UnicodeString("MMM d"), locale, status);
+        if (U_FAILURE(status)) day.reset();
+        status = U_ZERO_ERROR;
+        calendar.reset(icu::Calendar::createInstance(locale, status));
+        if (U_FAILURE(status)) calendar.reset();
+    }
+};
+
+std::shared_ptr<VeskState::TimeFormat> VeskState::makeTimeFormat() {
+    return std::make_shared<TimeFormat>();
+}
+
+std::string VeskState::time(Time when) const {
     UDate moment = udate(when);
-    UDate now = udate(platform::clock().wallNow());
-    std::lock_guard lock(formattersMutex);
-    auto& f = made();
+    UDate now = udate(clock_.wallNow());
+    auto& f = *timeFormat_;
+    std::lock_guard lock(f.mutex);
+    if (!f.made) f.make();
     icu::UnicodeString timeText;
     if (f.time) f.time->format(moment, timeText);
     bool today = f.calendar && dayOf(*f.calendar, moment) == dayOf(*f.calendar, now);
@@ -75,11 +74,6 @@ std::string VeskState::time(Time when) {
     icu::UnicodeString dayText;
     f.day->format(moment, dayText);
     return utf8(dayText) + " " + utf8(timeText);
-}
-
-void VeskState::resetTimeFormatters() {
-    std::lock_guard lock(formattersMutex);
-    formatters.reset();
 }
 
 }  // namespace zuroru

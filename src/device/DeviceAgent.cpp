@@ -111,7 +111,7 @@ void DeviceAgent::registerDevice(const std::string& id, std::stop_token stop) {
                  {"name", computerName()},
                  {"capabilities", capabilities},
                  {"app_version", appVersion()}};
-    VeskAPI::call("POST", "/device/register", body, registrationTimeout, stop);
+    VeskAPI::shared().call("POST", "/device/register", body, registrationTimeout, stop);
 }
 
 void DeviceAgent::loop(std::stop_token stop) {
@@ -123,7 +123,7 @@ void DeviceAgent::loop(std::stop_token stop) {
         "/device/commands?device=" + base::percentEncodeQueryValue(id) + "&wait=25";
 
     while (!stop.stop_requested()) {
-        if (!Keychain::token()) {
+        if (!Keychain::shared().token()) {
             status("Not signed in");
             clock.sleepFor(base::seconds(signedOutPause), stop);
             continue;
@@ -135,7 +135,7 @@ void DeviceAgent::loop(std::stop_token stop) {
                 lastRegistration = clock.now();
             }
             const auto asked = clock.now();
-            json answer = VeskAPI::call("GET", pollPath, std::nullopt, pollTimeout, stop);
+            json answer = VeskAPI::shared().call("GET", pollPath, std::nullopt, pollTimeout, stop);
             status("Connected \u00b7 " + id);
             delay = firstBackOff;
             auto commands = commandsOf(answer);
@@ -174,7 +174,7 @@ void DeviceAgent::loop(std::stop_token stop) {
 void DeviceAgent::postResult(const json& result, std::stop_token stop) {
     for (int attempt = 1; attempt <= resultAttempts; ++attempt) {
         try {
-            VeskAPI::call("POST", "/device/result", result, resultTimeout, stop);
+            VeskAPI::shared().call("POST", "/device/result", result, resultTimeout, stop);
             return;
         } catch (const VeskAPI::Cancelled&) {
             return;

@@ -105,7 +105,7 @@ std::string commandID(const json& command) {
 std::string DeviceAgent::actingOffMessage() {
     return "\"Allow Vesk to act on this Mac\" is off (the default on a new install); the person "
            "can turn it on in the " +
-           AppConfig::displayName() + " menu or Settings.";
+           AppConfig::shared().displayName() + " menu or Settings.";
 }
 
 json DeviceAgent::execute(const json& command) {
@@ -116,7 +116,7 @@ json DeviceAgent::execute(const json& command) {
     if (auto it = command.find("args"); it != command.end() && it->is_object()) args = *it;
 
     const std::string label = describe(kind, args);
-    if (!VeskState::allowActions()) {
+    if (!VeskState::shared().allowActions()) {
         addLog("Refused: " + label + " (acting is off)", false);
         return {{"id", id}, {"ok", false}, {"output", ""}, {"error", actingOffMessage()}};
     }
@@ -126,8 +126,9 @@ json DeviceAgent::execute(const json& command) {
            outcome.ok);
     if (outcome.ok && readsData(kind)) {
         platform::mainQueue().runOrPost([label] {
-            postNotification(AppConfig::displayName(),
-                             label + " \u00b7 " + VeskState::time(platform::clock().wallNow()));
+            postNotification(
+                AppConfig::shared().displayName(),
+                label + " \u00b7 " + VeskState::shared().time(platform::clock().wallNow()));
         });
     }
 
@@ -204,7 +205,7 @@ Outcome DeviceAgent::frontmost() {
               {"window_title", title ? json(*title) : json(nullptr)}};
     if (!title)
         o["note"] = "window title needs Screen Recording or Accessibility permission for " +
-                    AppConfig::displayName();
+                    AppConfig::shared().displayName();
     return Outcome::success(o.dump(-1, ' ', false, json::error_handler_t::replace));
 }
 

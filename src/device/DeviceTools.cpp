@@ -85,7 +85,7 @@ Outcome DeviceAgent::screenshot() {
     if (capture.code != 0 || !isFile(raw)) {
         std::string detail = !capture.err.empty()
                                  ? capture.err
-                                 : "grant " + AppConfig::displayName() +
+                                 : "grant " + AppConfig::shared().displayName() +
                                        " Screen Recording in System Settings > Privacy & Security";
         return Outcome::failure("screencapture failed (" + std::to_string(capture.code) +
                                 "): " + detail);

@@ -262,7 +262,7 @@ std::vector<std::string> DeviceAgent::deniedPrefixesFor(const std::string& home,
 
 const std::vector<std::string>& DeviceAgent::deniedPrefixes() {
     static const std::vector<std::string> list = [] {
-        const std::string& id = AppConfig::appID();
+        const std::string& id = AppConfig::shared().appID();
         return deniedPrefixesFor(g_get_home_dir(), std::string(g_get_user_config_dir()) + "/" + id,
                                  std::string(g_get_user_data_dir()) + "/" + id);
     }();

@@ -39,6 +39,8 @@
 #include "linux/shell/app/GtkApplicationRunner.h"
 #include "linux/shell/device/GtkOwnerPrompt.h"
 #include "platform/Platform.h"
+#include "server/ClientIdentity.h"
+#include "server/VeskAPI.h"
 
 namespace zuroru {
 // The composition root names every adapter and every piece of glue.
@@ -47,20 +49,8 @@ using namespace shell;
 
 namespace {
 
-std::string chatURL() {
-    std::string base = AppConfig::baseURL().str();
-    while (!base.empty() && base.back() == '/') base.pop_back();
-    return base + "/chat";
-}
-
 std::string userFolder(const char* root, const std::string& appID) {
     return std::string(root) + "/" + appID;
-}
-
-ActionResult runAction(const Invocation& inv, std::stop_token stop) {
-    auto r =
-        inv.kind == Invocation::Kind::Ask ? askVesk(inv.text, stop) : sendToVesk(inv.text, stop);
-    return {r.exitCode, r.out, r.err};
 }
 
 // How long the quit may take, and when children that ignore the terminate signal are killed.
@@ -106,13 +96,14 @@ int main(int argc, char** argv) {
     base::SteadyClock clock;
     adapters::GlibMainQueue mainQueue;
     platform::install({&mainQueue, &clock, nullptr, &bundle});
-    const std::string& appID = AppConfig::appID();
+    const AppConfig& config = AppConfig::shared();
+    const std::string& appID = config.appID();
 
     adapters::JsonFilePreferences preferences(adapters::JsonFilePreferences::defaultPath(appID));
-    adapters::DbusNotifier notifier(AppConfig::displayName(), appID + ".desktop");
+    adapters::DbusNotifier notifier(config.displayName(), appID + ".desktop");
     adapters::UnityLauncherBadge badge(appID + ".desktop");
     adapters::LibsecretStore secrets(
-        {appID + ".Session", AppConfig::displayName() + " session", std::chrono::seconds(5)});
+        {appID + ".Session", config.displayName() + " session", std::chrono::seconds(5)});
     adapters::CurlTransport http;
     const std::string websiteData = userFolder(g_get_user_data_dir(), appID) + "/website-data";
     const std::string websiteCache = userFolder(g_get_user_cache_dir(), appID) + "/website-data";
@@ -121,13 +112,18 @@ int main(int argc, char** argv) {
     platform::install({&mainQueue, &clock, &preferences, &bundle, &notifier, &badge, &secrets,
                        &http, &dialogs, &signInWindow});
 
+    const VeskAPI api = VeskAPI::shared();
+    const ShortcutActions actions(api);
+    auto runAction = [&actions](const Invocation& inv, std::stop_token stop) {
+        return actions.run(inv, stop);
+    };
     if (isAction(invocation))
         return runActionFromCommandLine(appID, argc, argv, invocation, runAction);
 
     ApplicationOptions options;
     options.appID = appID;
-    options.version = "zuroru " + AuthManager::appVersion();
-    options.chatURL = chatURL();
+    options.version = "zuroru " + ClientIdentity(bundle).appVersion();
+    options.chatURL = config.chatURL();
     options.websiteDataDir = websiteData;
     options.websiteCacheDir = websiteCache;
     options.runAction = runAction;

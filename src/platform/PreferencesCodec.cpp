@@ -3,44 +3,22 @@
 #include <cmath>
 #include <limits>
 
-#include <glib.h>
+#include "base/Base64.h"
 
 namespace zuroru::platform {
 namespace {
 
 using nlohmann::json;
 
-// Strict Base64: GLib's decoder skips stray characters, which would read damage as data.
-bool isStrictBase64(const std::string& text) {
-    if (text.size() % 4 != 0) return false;
-    size_t padding = 0;
-    for (size_t i = 0; i < text.size(); ++i) {
-        unsigned char c = static_cast<unsigned char>(text[i]);
-        if (c == '=') {
-            ++padding;
-            continue;
-        }
-        if (padding > 0) return false;  // data after padding
-        if (!(g_ascii_isalnum(c) || c == '+' || c == '/')) return false;
-    }
-    return padding <= 2;
-}
-
 json encodeData(const Bytes& bytes) {
-    gchar* text = g_base64_encode(bytes.data(), bytes.size());
-    json out = std::string(text);
-    g_free(text);
-    return out;
+    return base::base64Encode(
+        std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size()));
 }
 
 std::optional<Bytes> decodeData(const std::string& text) {
-    if (!isStrictBase64(text)) return std::nullopt;
-    if (text.empty()) return Bytes{};
-    gsize length = 0;
-    guchar* raw = g_base64_decode(text.c_str(), &length);
-    Bytes out(raw, raw + length);
-    g_free(raw);
-    return out;
+    auto raw = base::base64Decode(text);
+    if (!raw) return std::nullopt;
+    return Bytes(raw->begin(), raw->end());
 }
 
 json encodeDouble(double d) {

@@ -1,7 +1,8 @@
 #include "server/Keychain.h"
 
-#include <atomic>
+#include <memory>
 #include <mutex>
+#include <vector>
 
 #include "base/Log.h"
 #include "base/NotificationCenter.h"
@@ -11,43 +12,28 @@
 
 namespace zuroru {
 
-namespace {
+Keychain::Keychain(platform::SecretStore& store, base::MainQueue& mainQueue,
+                   std::string serviceName)
+    : store_(store), mainQueue_(mainQueue), serviceName_(std::move(serviceName)) {}
 
-std::mutex nameMutex;
-std::optional<std::string> cachedName;
-std::atomic<bool> writeFailed{false};
-
-platform::SecretStore& store() {
-    return *platform::services().secrets;
-}
-
-}  // namespace
-
-std::string Keychain::serviceName(const platform::BundleInfo& bundle) {
+std::string Keychain::serviceName(const platform::BundleInfo& bundle, const AppConfig& config) {
     if (auto name = bundle.usableString("VeskKeychainService")) return *name;
-    return AppConfig::appID() + ".app.session";
+    return config.appID() + ".app.session";
 }
 
-const std::string& Keychain::serviceName() {
-    std::lock_guard lock(nameMutex);
-    if (!cachedName) cachedName = serviceName(platform::bundle());
-    return *cachedName;
-}
-
-std::optional<std::string> Keychain::token() {
-    auto value = store().lookup(serviceName(), account);
+std::optional<std::string> Keychain::token() const {
+    auto value = store_.lookup(serviceName_, account);
     if (!value || value->empty() || !base::isValidUtf8(*value)) return std::nullopt;
     return value;
 }
 
 void Keychain::setToken(const std::optional<std::string>& value) {
-    const auto& service = serviceName();
     // A store replaces the item: removing first would leave the user signed out whenever the
     // store then fails (a locked or slow keyring).
-    if (!value || value->empty()) store().remove(service, account);
+    if (!value || value->empty()) store_.remove(serviceName_, account);
     if (value && !value->empty()) {
-        bool stored = store().store(service, account, *value);
-        bool failedBefore = writeFailed.exchange(!stored);
+        bool stored = store_.store(serviceName_, account, *value);
+        bool failedBefore = writeFailed_.exchange(!stored);
         // Once per run of failures: the reason is the same each time. Never log the token.
         if (!stored && !failedBefore) {
             base::log(base::LogLevel::Error, "",
@@ -55,18 +41,33 @@ void Keychain::setToken(const std::optional<std::string>& value) {
                       "(keyring) is available or it did not answer");
         }
     }
-    platform::mainQueue().runOrPost(
+    mainQueue_.runOrPost(
         [] { base::NotificationCenter::defaultCenter().post(base::veskAuthChanged); });
 }
 
-bool Keychain::lastWriteFailed() {
-    return writeFailed.load();
+namespace {
+
+// A reset leaves the old stores alive: a thread still holding one never sees it vanish.
+std::mutex sharedMutex;
+Keychain* sharedKeychain = nullptr;           // guarded by sharedMutex
+std::vector<std::unique_ptr<Keychain>> made;  // guarded by sharedMutex
+
+}  // namespace
+
+Keychain& Keychain::shared() {
+    std::lock_guard lock(sharedMutex);
+    if (!sharedKeychain) {
+        const auto& s = platform::services();
+        made.push_back(std::make_unique<Keychain>(*s.secrets, *s.mainQueue,
+                                                  serviceName(*s.bundle, AppConfig::shared())));
+        sharedKeychain = made.back().get();
+    }
+    return *sharedKeychain;
 }
 
 void Keychain::resetForTesting() {
-    std::lock_guard lock(nameMutex);
-    cachedName.reset();
-    writeFailed = false;
+    std::lock_guard lock(sharedMutex);
+    sharedKeychain = nullptr;
 }
 
 }  // namespace zuroru

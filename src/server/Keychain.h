@@ -2,36 +2,52 @@
 // The session token, kept only in the platform's secret store (one item: service name +
 // account "vesk_session"). Every read goes to the store; every write announces
 // `veskAuthChanged` on the main thread. Safe from any thread.
+#include <atomic>
 #include <optional>
 #include <string>
 
 namespace zuroru {
 
+namespace base {
+class MainQueue;
+}
 namespace platform {
 class BundleInfo;
-}
+class SecretStore;
+}  // namespace platform
+class AppConfig;
 
 class Keychain {
   public:
     static constexpr const char* account = "vesk_session";
 
+    Keychain(platform::SecretStore& store, base::MainQueue& mainQueue, std::string serviceName);
+
     // The token, or absent when signed out, unreadable, empty or not UTF-8.
-    static std::optional<std::string> token();
+    std::optional<std::string> token() const;
     // Replaces or removes the item (absent or "" removes), then posts `veskAuthChanged`. A
     // replacement that fails leaves the stored token as it was.
-    static void setToken(const std::optional<std::string>& value);
+    void setToken(const std::optional<std::string>& value);
 
     // True when the last write of a token could not be stored (no secret service, locked or
     // not answering), so a sign-in can tell the user why it did not stick.
-    static bool lastWriteFailed();
+    bool lastWriteFailed() const { return writeFailed_.load(); }
 
+    const std::string& serviceName() const { return serviceName_; }
     // The secret-store service name: the bundle's `VeskKeychainService` when usable, else the
-    // application identifier followed by ".app.session". Computed once.
-    static const std::string& serviceName();
-    static std::string serviceName(const platform::BundleInfo& bundle);
+    // application identifier followed by ".app.session".
+    static std::string serviceName(const platform::BundleInfo& bundle, const AppConfig& config);
 
-    // Forgets the computed service name and the failure memory (tests install other bundles).
+    // Bridge for the device agent until it takes its token store by constructor: made from the
+    // installed services on first use; the reset drops it (earlier references stay valid).
+    static Keychain& shared();
     static void resetForTesting();
+
+  private:
+    platform::SecretStore& store_;
+    base::MainQueue& mainQueue_;
+    const std::string serviceName_;
+    std::atomic<bool> writeFailed_{false};
 };
 
 }  // namespace zuroru

@@ -25,14 +25,29 @@ VeskAPI::Failure VeskAPI::Failure::failed(std::string text) {
     return Failure(Kind::failed, 0, std::move(text), std::move(message));
 }
 
-VeskAPI::Failure VeskAPI::Failure::signedOut() {
+VeskAPI::Failure VeskAPI::Failure::signedOut(const std::string& appName) {
     return Failure(Kind::signedOut, 0, "",
-                   "Not signed in to Vesk. Open " + AppConfig::displayName() + " and sign in.");
+                   "Not signed in to Vesk. Open " + appName + " and sign in.");
 }
 
 VeskAPI::Failure VeskAPI::Failure::timedOut() {
     return Failure(Kind::timedOut, 0, "",
                    "Vesk is still working on it; the answer will land in the chat.");
+}
+
+VeskAPI::VeskAPI(const AppConfig& config, const Keychain& keychain, platform::HttpTransport& http,
+                 base::Clock& clock, base::MainQueue& mainQueue, VeskState& state)
+    : config_(config),
+      keychain_(keychain),
+      http_(http),
+      clock_(clock),
+      mainQueue_(mainQueue),
+      state_(state) {}
+
+VeskAPI VeskAPI::shared() {
+    const auto& s = platform::services();
+    return VeskAPI(AppConfig::shared(), Keychain::shared(), *s.http, *s.clock, *s.mainQueue,
+                   VeskState::shared());
 }
 
 std::string VeskAPI::errorText(const std::string& body) {
@@ -45,13 +60,13 @@ std::string VeskAPI::errorText(const std::string& body) {
 }
 
 json VeskAPI::call(const std::string& method, const std::string& path,
-                   const std::optional<json>& body, double timeout, std::stop_token stop) {
-    auto token = Keychain::token();
-    if (!token) throw Failure::signedOut();
+                   const std::optional<json>& body, double timeout, std::stop_token stop) const {
+    auto token = keychain_.token();
+    if (!token) throw Failure::signedOut(config_.displayName());
 
     platform::HttpRequest request;
     request.method = method;
-    request.url = AppConfig::relay(path).str();
+    request.url = config_.relay(path).str();
     request.headers = {{"Cookie", "vesk_session=" + *token}, {"Accept", "application/json"}};
     if (body) {
         request.body = body->dump();  // throws on text that is not UTF-8, before any traffic
@@ -61,7 +76,7 @@ json VeskAPI::call(const std::string& method, const std::string& path,
 
     platform::HttpResponse response;
     try {
-        response = platform::services().http->send(request, stop);
+        response = http_.send(request, stop);
     } catch (const platform::TransportError& e) {
         if (e.kind() == platform::TransportError::Kind::Cancelled) throw Cancelled();
         throw;
@@ -75,7 +90,7 @@ json VeskAPI::call(const std::string& method, const std::string& path,
 }
 
 std::string VeskAPI::startJob(const std::string& text, const std::string& via,
-                              std::stop_token stop) {
+                              std::stop_token stop) const {
     json body = {{"messages", json::array({{{"role", "user"}, {"content", text}}})},
                  {"want_job", true},
                  {"via", via}};
@@ -86,8 +101,8 @@ std::string VeskAPI::startJob(const std::string& text, const std::string& via,
     throw Failure::failed("Vesk did not start a job: " + result.dump());
 }
 
-std::string VeskAPI::waitForJob(const std::string& id, double limit, std::stop_token stop) {
-    auto& clock = platform::clock();
+std::string VeskAPI::waitForJob(const std::string& id, double limit, std::stop_token stop) const {
+    auto& clock = clock_;
     const auto start = clock.now();
     int failures = 0;
     double delay = 1.5;
@@ -134,23 +149,24 @@ std::string VeskAPI::waitForJob(const std::string& id, double limit, std::stop_t
 }
 
 std::string VeskAPI::ask(const std::string& question, const std::string& via, double limit,
-                         std::stop_token stop) {
+                         std::stop_token stop) const {
     auto id = startJob(question, via, stop);
-    auto& main = platform::mainQueue();
+    auto& main = mainQueue_;
+    auto* state = &state_;
     // Posted in order: the raise, the answer and the lowering reach the store in that order.
-    main.runOrPost([] { VeskState::shared().adjustLocalJobs(+1); });
+    main.runOrPost([state] { state->adjustLocalJobs(+1); });
     try {
         auto reply = waitForJob(id, limit, stop);
-        main.runOrPost([=] { VeskState::shared().addAnswer(question, reply, via); });
-        main.post([] { VeskState::shared().adjustLocalJobs(-1); });
+        main.runOrPost([=] { state->addAnswer(question, reply, via); });
+        main.post([state] { state->adjustLocalJobs(-1); });
         return reply;
     } catch (...) {
-        main.post([] { VeskState::shared().adjustLocalJobs(-1); });
+        main.post([state] { state->adjustLocalJobs(-1); });
         throw;
     }
 }
 
-std::optional<int64_t> VeskAPI::runningServerJobs(std::stop_token stop) {
+std::optional<int64_t> VeskAPI::runningServerJobs(std::stop_token stop) const {
     json result;
     try {
         result = call("GET", "/jobs", std::nullopt, 15, stop);

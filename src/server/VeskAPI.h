@@ -17,6 +17,17 @@
 
 namespace zuroru {
 
+namespace base {
+class Clock;
+class MainQueue;
+}  // namespace base
+namespace platform {
+class HttpTransport;
+}
+class AppConfig;
+class Keychain;
+class VeskState;
+
 class VeskAPI {
   public:
     // An error with a user-facing message (what()).
@@ -26,7 +37,8 @@ class VeskAPI {
 
         static Failure http(int status, std::string text);
         static Failure failed(std::string text);
-        static Failure signedOut();
+        // `appName`: the application the user opens to sign in.
+        static Failure signedOut(const std::string& appName);
         static Failure timedOut();
 
         Kind kind() const { return kind_; }
@@ -48,26 +60,42 @@ class VeskAPI {
         Cancelled() : std::runtime_error("Cancelled.") {}
     };
 
+    // `state` records the answers of ask(); its changes are posted to `mainQueue`.
+    VeskAPI(const AppConfig& config, const Keychain& keychain, platform::HttpTransport& http,
+            base::Clock& clock, base::MainQueue& mainQueue, VeskState& state);
+
+    // Bridge for the device agent until it takes the client by constructor: made from the
+    // installed services and the other bridges, afresh on each call.
+    static VeskAPI shared();
+
     // One authenticated request. Returns the JSON object the server sent for a 2xx status (an
     // empty object for any other 2xx body); throws Failure::http for any other status.
-    static nlohmann::json call(const std::string& method, const std::string& path,
-                               const std::optional<nlohmann::json>& body, double timeout,
-                               std::stop_token stop = {});
+    nlohmann::json call(const std::string& method, const std::string& path,
+                        const std::optional<nlohmann::json>& body, double timeout,
+                        std::stop_token stop = {}) const;
 
     // Starts a chat job for `text` and returns its id.
-    static std::string startJob(const std::string& text, const std::string& via,
-                                std::stop_token stop = {});
+    std::string startJob(const std::string& text, const std::string& via,
+                         std::stop_token stop = {}) const;
     // Polls the job until it is done (returns the reply), failed, lost or `limit` seconds old.
-    static std::string waitForJob(const std::string& id, double limit, std::stop_token stop = {});
+    std::string waitForJob(const std::string& id, double limit, std::stop_token stop = {}) const;
     // startJob + waitForJob, counting the job in VeskState and recording the answer there.
-    static std::string ask(const std::string& question, const std::string& via, double limit,
-                           std::stop_token stop = {});
+    std::string ask(const std::string& question, const std::string& via, double limit,
+                    std::stop_token stop = {}) const;
     // Jobs the server reports as running; absent on any problem.
-    static std::optional<int64_t> runningServerJobs(std::stop_token stop = {});
+    std::optional<int64_t> runningServerJobs(std::stop_token stop = {}) const;
 
     // The text of an HTTP error body: its "error" string member when it is a JSON object with
     // one, else its first 200 bytes when they are valid UTF-8, else "".
     static std::string errorText(const std::string& body);
+
+  private:
+    const AppConfig& config_;
+    const Keychain& keychain_;
+    platform::HttpTransport& http_;
+    base::Clock& clock_;
+    base::MainQueue& mainQueue_;
+    VeskState& state_;
 };
 
 }  // namespace zuroru

@@ -100,7 +100,7 @@ void SessionWatcher::scheduleTick(uint64_t generation) {
 
 void SessionWatcher::poll() {
     if (busy_) return;
-    auto token = Keychain::token();
+    auto token = Keychain::shared().token();
     if (!token) return;
     busy_ = true;
     std::weak_ptr<SessionWatcher> weak = weak_from_this();
@@ -119,7 +119,7 @@ void SessionWatcher::get(const std::string& path, const std::string& token, Comp
                          const Runner& run) {
     platform::HttpRequest request;
     request.method = "GET";
-    request.url = AppConfig::relay(path).str();
+    request.url = AppConfig::shared().relay(path).str();
     request.timeoutSeconds = requestTimeoutSeconds;
     request.headers = {{"Cookie", "vesk_session=" + token}, {"Accept", "application/json"}};
     auto work = [request = std::move(request), done = std::move(done)](std::stop_token stop) {
@@ -186,7 +186,7 @@ void SessionWatcher::check(const json& session, int64_t oldCount,
     } else if (auto named = string(member(session, "title")); named && !named->empty()) {
         title = *named;
     } else {
-        title = AppConfig::displayName();
+        title = AppConfig::shared().displayName();
     }
 
     Announcement what{*id, title, oldCount, currentID};

@@ -7,7 +7,8 @@
 namespace zuroru {
 
 void WeakMessageHandler::receive(const ScriptMessage& message) const {
-    if (!message.isMainFrame || !AppConfig::isTrustedOrigin(message.protocol, message.host)) {
+    if (!message.isMainFrame ||
+        !AppConfig::shared().isTrustedOrigin(message.protocol, message.host)) {
         base::log("ZuroRU: refused a " + name_ + " message from " + message.protocol + "://" +
                   message.host);
         return;

@@ -55,7 +55,7 @@ Decision navigation(const Navigation& action) {
     const std::string scheme = schemeOf(*action.url);
     const auto url = base::Url::parse(*action.url);
 
-    if (scheme == "zuroru" || scheme == AppConfig::registeredScheme())
+    if (scheme == "zuroru" || scheme == AppConfig::shared().registeredScheme())
         return {Kind::handToSignInManager, ""};
 
     if (isPageScheme(scheme)) {
@@ -63,7 +63,7 @@ Decision navigation(const Navigation& action) {
         if (action.frame == Frame::sub) return {Kind::allow, ""};
         if (!url) return {Kind::allow, ""};
         const bool signInStart = isSignInStart(*url);
-        const bool outside = scheme.starts_with("http") && !AppConfig::isInternal(*url);
+        const bool outside = scheme.starts_with("http") && !AppConfig::shared().isInternal(*url);
         if (action.frame == Frame::unknown)
             return {signInStart || outside ? Kind::decideWithResponse : Kind::allow, ""};
         if (signInStart) return {Kind::startSignIn, ""};
@@ -85,7 +85,7 @@ Decision response(const std::string& url, bool isMainFrame, bool canShowMimeType
 
 bool isSignInStart(const base::Url& url) {
     if (endsWithHost(base::asciiLower(url.host), identityProviderHost)) return true;
-    if (!AppConfig::isInternal(url)) return false;
+    if (!AppConfig::shared().isInternal(url)) return false;
     if (url.path.starts_with("/api/auth/start")) return true;
     if (!url.path.starts_with("/chat")) return false;
     auto app = url.queryItem("app");
@@ -98,7 +98,7 @@ NewWindow newWindow(const std::optional<std::string>& text) {
     if (url && isSignInStart(*url)) return {NewWindow::Kind::startSignIn, ""};
     // Only pages of the service load in place; a link without a host (mailto:, file:) counts as
     // internal by the trust rule but is no page.
-    if (url && isPageScheme(url->scheme) && AppConfig::isInternal(*url))
+    if (url && isPageScheme(url->scheme) && AppConfig::shared().isInternal(*url))
         return {NewWindow::Kind::loadHere, ""};
     if (url && AppConfig::isOpenableExternally(*url, true))
         return {NewWindow::Kind::openExternally, ""};

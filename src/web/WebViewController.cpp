@@ -81,7 +81,7 @@ std::string WebViewController::appVersion() {
 }
 
 std::string WebViewController::chatURL() {
-    base::Url url = AppConfig::baseURL();
+    base::Url url = AppConfig::shared().baseURL();
     url.path = base::Url::appendingPathComponent(url.path, "chat");
     url.query.clear();
     url.hasQuery = false;
@@ -125,7 +125,7 @@ void WebViewController::observe() {
 void WebViewController::start() {
     base::assertMainThread(platform::services().mainQueue);
     std::weak_ptr<WebViewController> weak = weak_from_this();
-    if (auto token = Keychain::token()) {
+    if (auto token = Keychain::shared().token()) {
         pendingAdopt_ = token;
         setCookie(*token, [weak] {
             if (auto self = weak.lock()) self->loadChatPage();
@@ -137,7 +137,7 @@ void WebViewController::start() {
         if (!self) return;
         for (const auto& c : cookies) {
             if (c.name != cookieName || !WebPolicy::isServiceCookieDomain(c.domain)) continue;
-            if (!c.value.empty()) Keychain::setToken(c.value);
+            if (!c.value.empty()) Keychain::shared().setToken(c.value);
             break;
         }
         self->loadChatPage();
@@ -149,12 +149,12 @@ void WebViewController::setCookie(const std::string& token, WebPage::Done done) 
     Cookie cookie;
     cookie.name = cookieName;
     cookie.value = token;
-    cookie.domain = AppConfig::baseHost();
+    cookie.domain = AppConfig::shared().baseHost();
     cookie.path = "/";
     const auto now = platform::clock().wallNow();
     cookie.expires =
         std::chrono::duration<double>(now.time_since_epoch()).count() + cookieLifetimeSeconds;
-    cookie.secure = base::asciiLower(AppConfig::baseURL().scheme) == "https";
+    cookie.secure = base::asciiLower(AppConfig::shared().baseURL().scheme) == "https";
     cookie.httpOnly = true;
     cookie.sameSiteLax = true;
     page_.setCookie(cookie, std::move(done));
@@ -171,7 +171,7 @@ void WebViewController::sessionChanged() {
     auto load = [weak] {
         if (auto self = weak.lock()) self->loadChatPage();
     };
-    auto token = Keychain::token();
+    auto token = Keychain::shared().token();
     if (!token) {
         clearCookie(false, load);
         return;
@@ -191,7 +191,7 @@ void WebViewController::didFinishLoad() {
         platform::mainQueue().postDelayed(adoptionDelay, [weak, token] {
             // A sign-out (or another sign-in) meanwhile makes this hand-over stale: handing the
             // old token to the page would sign the user back in.
-            if (Keychain::token() != token) return;
+            if (Keychain::shared().token() != token) return;
             if (auto self = weak.lock()) self->adoptIfGated(token);
         });
     }
@@ -199,7 +199,7 @@ void WebViewController::didFinishLoad() {
         if (!weak.lock()) return;
         for (const auto& c : cookies) {
             if (c.name != cookieName || !WebPolicy::isServiceCookieDomain(c.domain)) continue;
-            if (!c.value.empty() && Keychain::token() != c.value) Keychain::setToken(c.value);
+            if (!c.value.empty() && Keychain::shared().token() != c.value) Keychain::shared().setToken(c.value);
             break;
         }
     });
@@ -243,7 +243,7 @@ void WebViewController::didFailLoad(const std::string& domain, int code,
     base::assertMainThread(platform::services().mainQueue);
     if (WebPolicy::isSilentLoadError(domain, code)) return;
     page_.hideSplash(false);
-    page_.showError(WebPolicy::loadErrorText(AppConfig::displayName(), description));
+    page_.showError(WebPolicy::loadErrorText(AppConfig::shared().displayName(), description));
 }
 
 void WebViewController::webContentProcessTerminated() {
@@ -465,8 +465,8 @@ void WebViewController::handle(const json& message) {
         auto session = str("session");
         if (session && session->empty()) session.reset();
         if (onPageNotify)
-            onPageNotify(str("title").value_or(AppConfig::displayName()), str("body").value_or(""),
-                         session);
+            onPageNotify(str("title").value_or(AppConfig::shared().displayName()),
+                         str("body").value_or(""), session);
     } else if (type == "badge") {
         auto it = message.find("count");
         long long count = 0;

@@ -3,6 +3,8 @@
 // change, with AppConfig's cached values dropped before and after each test.
 #include <gtest/gtest.h>
 
+#include <optional>
+
 #include <nlohmann/json.hpp>
 
 #include "base/Url.h"
@@ -19,7 +21,13 @@ class ConfigFixture : public testing::Test {
     void TearDown() override { AppConfig::resetForTesting(); }
     void useBundle(const nlohmann::json& values) {
         fake.bundle.values = values;
+        config_.reset();
         AppConfig::resetForTesting();
+    }
+    // The configuration read from the current bundle.
+    const AppConfig& config() {
+        if (!config_) config_.emplace(fake.bundle);
+        return *config_;
     }
     static base::Url url(const char* text) {
         auto parsed = base::Url::parse(text);
@@ -27,6 +35,9 @@ class ConfigFixture : public testing::Test {
         return parsed.value_or(base::Url{});
     }
     FakePlatform fake;
+
+  private:
+    std::optional<AppConfig> config_;
 };
 
 }  // namespace fakes

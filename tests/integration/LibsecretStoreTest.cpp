@@ -91,23 +91,17 @@ TEST_F(LibsecretStoreTest, StoresLooksUpAndRemoves) {
 
 TEST_F(LibsecretStoreTest, KeychainWritesKeepOneItem) {
     fakes::FakePlatform fake;
-    fake.bundle.values = {{"VeskKeychainService", service}};
-    auto services = platform::services();
-    services.secrets = &*store;
-    platform::install(services);
-    Keychain::resetForTesting();
-    AppConfig::resetForTesting();
+    Keychain keychain(*store, fake.mainQueue, service);
 
-    Keychain::setToken("same-token");
-    Keychain::setToken("same-token");
+    keychain.setToken("same-token");
+    keychain.setToken("same-token");
     EXPECT_EQ(itemCount(service), 1);
-    EXPECT_EQ(Keychain::token(), "same-token");
-    EXPECT_FALSE(Keychain::lastWriteFailed());
+    EXPECT_EQ(keychain.token(), "same-token");
+    EXPECT_FALSE(keychain.lastWriteFailed());
 
-    Keychain::setToken("");
+    keychain.setToken("");
     EXPECT_EQ(itemCount(service), 0);
-    EXPECT_EQ(Keychain::token(), std::nullopt);
-    Keychain::resetForTesting();
+    EXPECT_EQ(keychain.token(), std::nullopt);
 }
 
 // ---- the time bound, on a private bus

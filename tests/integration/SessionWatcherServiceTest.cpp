@@ -89,7 +89,7 @@ class SessionWatcherServiceTest : public ::testing::Test {
         platform::install(services);
         AppConfig::resetForTesting();
         Keychain::resetForTesting();
-        Keychain::setToken(service.newToken());
+        Keychain::shared().setToken(service.newToken());
         fake.mainQueue.drain();
         watcher = std::make_shared<SessionWatcher>(
             [this](std::function<void(std::stop_token)> work) { threads.run(std::move(work)); });

@@ -8,14 +8,12 @@
 #include <chrono>
 #include <future>
 #include <map>
+#include <optional>
 #include <set>
 #include <thread>
 
-#include "core/AppConfig.h"
-#include "fakes/FakePlatform.h"
+#include "fakes/FakeServer.h"
 #include "linux/adapters/CurlTransport.h"
-#include "server/Keychain.h"
-#include "server/VeskAPI.h"
 #include "support/DevService.h"
 
 using namespace zuroru;
@@ -35,18 +33,11 @@ class VeskAPIWireTest : public testing::Test {
     void SetUp() override {
         fake.bundle.values = {{"VeskBaseURL", service.baseURL()},
                               {"CFBundleDisplayName", "Vesk Wire"}};
-        auto services = platform::services();
-        services.http = &curl;
-        platform::install(services);
-        AppConfig::resetForTesting();
-        Keychain::resetForTesting();
+        server.emplace(fake, &curl);
         token = service.newToken();
-        fake.secrets.items[{Keychain::serviceName(), Keychain::account}] = token;
+        fake.secrets.items[{server->keychain.serviceName(), Keychain::account}] = token;
     }
-    void TearDown() override {
-        AppConfig::resetForTesting();
-        Keychain::resetForTesting();
-    }
+    const VeskAPI& api() { return server->api; }
 
     // The relay requests the service saw, oldest first.
     json relayed() { return service.requests("relay=true"); }
@@ -68,17 +59,18 @@ class VeskAPIWireTest : public testing::Test {
     DevService service;
     fakes::FakePlatform fake;
     adapters::CurlTransport curl;
+    std::optional<fakes::FakeServer> server;
     std::string token;
 };
 
 TEST_F(VeskAPIWireTest, OnlyTheConventionalHeadersArrive) {
-    VeskAPI::call("GET", "/jobs", std::nullopt, 15);
+    api().call("GET", "/jobs", std::nullopt, 15);
     const json chat = {{"messages", {{{"role", "user"}, {"content", "hi"}}}}, {"via", "test"}};
-    VeskAPI::call("POST", "/chat", chat, 60);
+    api().call("POST", "/chat", chat, 60);
     // A large body: curl would ask for "Expect: 100-continue" on its own.
     const std::string big(2 << 20, 'x');
     try {
-        VeskAPI::call("POST", "/device/result", json{{"id", "none"}, {"output", big}}, 60);
+        api().call("POST", "/device/result", json{{"id", "none"}, {"output", big}}, 60);
     } catch (const VeskAPI::Failure&) {
         // the stand-in may refuse the unknown result; only the headers matter here
     }
@@ -107,7 +99,7 @@ TEST_F(VeskAPIWireTest, OnlyTheConventionalHeadersArrive) {
 }
 
 TEST_F(VeskAPIWireTest, TheRelayEncodesTheWholePath) {
-    VeskAPI::call("GET", "/jobs?view=all&x=a=b", std::nullopt, 15);
+    api().call("GET", "/jobs?view=all&x=a=b", std::nullopt, 15);
     auto seen = relayed();
     ASSERT_EQ(seen.size(), 1u);
     EXPECT_EQ(seen[0]["target"], "/api/vesk?path=%2Fjobs%3Fview%3Dall%26x%3Da%3Db");
@@ -117,7 +109,7 @@ TEST_F(VeskAPIWireTest, TheRelayEncodesTheWholePath) {
 
 TEST_F(VeskAPIWireTest, ServiceErrorsReadAsMessages) {
     // The service's own JSON error.
-    EXPECT_EQ(failureMessage([] { VeskAPI::call("GET", "/no/such/route", std::nullopt, 15); }),
+    EXPECT_EQ(failureMessage([this] { api().call("GET", "/no/such/route", std::nullopt, 15); }),
               "Vesk answered 404: no such route: /no/such/route");
 
     // A proxy's HTML page: its first 200 bytes.
@@ -129,7 +121,7 @@ TEST_F(VeskAPIWireTest, ServiceErrorsReadAsMessages) {
                       {"content_type", "text/html"},
                       {"body", html},
                       {"times", 1}});
-    EXPECT_EQ(failureMessage([] { VeskAPI::call("GET", "/jobs", std::nullopt, 15); }),
+    EXPECT_EQ(failureMessage([this] { api().call("GET", "/jobs", std::nullopt, 15); }),
               "Vesk answered 502: " + html.substr(0, 200));
 
     // The cut falls inside "é": no text at all rather than broken text.
@@ -139,7 +131,7 @@ TEST_F(VeskAPIWireTest, ServiceErrorsReadAsMessages) {
                       {"content_type", "text/plain"},
                       {"body", cut},
                       {"times", 1}});
-    EXPECT_EQ(failureMessage([] { VeskAPI::call("GET", "/jobs", std::nullopt, 15); }),
+    EXPECT_EQ(failureMessage([this] { api().call("GET", "/jobs", std::nullopt, 15); }),
               "Vesk answered 503: ");
 }
 
@@ -172,32 +164,32 @@ TEST_F(VeskAPIWireTest, RedirectsAreFailuresAndTheCookieStaysHome) {
 
 TEST_F(VeskAPIWireTest, SignedOutSendsNothing) {
     fake.secrets.items.clear();
-    EXPECT_EQ(failureMessage([] { VeskAPI::ask("Anyone there?", "hotkey", 900); }),
+    EXPECT_EQ(failureMessage([this] { api().ask("Anyone there?", "hotkey", 900); }),
               "Not signed in to Vesk. Open Vesk Wire and sign in.");
-    EXPECT_EQ(VeskAPI::runningServerJobs(), std::nullopt);
+    EXPECT_EQ(api().runningServerJobs(), std::nullopt);
     EXPECT_EQ(relayed().size(), 0u);
 
     // An unknown token reaches the service and is refused there.
-    fake.secrets.items[{Keychain::serviceName(), Keychain::account}] = "standin-not-issued";
-    EXPECT_EQ(failureMessage([] { VeskAPI::call("GET", "/jobs", std::nullopt, 15); }),
+    fake.secrets.items[{server->keychain.serviceName(), Keychain::account}] = "standin-not-issued";
+    EXPECT_EQ(failureMessage([this] { api().call("GET", "/jobs", std::nullopt, 15); }),
               "Vesk answered 401: Not signed in: the session is not known.");
 }
 
 TEST_F(VeskAPIWireTest, AskRunsAJobToItsReply) {
     service.configureJobs({{"delay_ms", 0}, {"reply", nullptr}, {"fail", nullptr}});
-    EXPECT_EQ(VeskAPI::ask("What is 2+2?", "shortcut", 900), "Stand-in reply to: What is 2+2?");
+    EXPECT_EQ(api().ask("What is 2+2?", "shortcut", 900), "Stand-in reply to: What is 2+2?");
     auto started = service.requests("route=/chat&method=POST");
     ASSERT_EQ(started.size(), 1u);
     EXPECT_EQ(json::parse(started[0]["body"].get<std::string>()),
               json({{"messages", {{{"role", "user"}, {"content", "What is 2+2?"}}}},
                     {"want_job", true},
                     {"via", "shortcut"}}));
-    EXPECT_EQ(VeskAPI::runningServerJobs(), 0);
+    EXPECT_EQ(api().runningServerJobs(), 0);
 }
 
 TEST_F(VeskAPIWireTest, AJobLostSixTimesIsReportedEvenWithSuccessesBetween) {
     service.configureJobs({{"delay_ms", 600000}, {"reply", nullptr}, {"fail", nullptr}});
-    const std::string id = VeskAPI::startJob("Long one", "hotkey");
+    const std::string id = api().startJob("Long one", "hotkey");
     // Every other poll is answered "not found"; the ones between see the job running.
     fake.clock.onSleep([&](double) {
         if (fake.clock.sleeps().size() % 2 == 1)
@@ -206,8 +198,7 @@ TEST_F(VeskAPIWireTest, AJobLostSixTimesIsReportedEvenWithSuccessesBetween) {
                               {"body", R"({"error":"no such job"})"},
                               {"times", 1}});
     });
-    EXPECT_EQ(failureMessage([&] { VeskAPI::waitForJob(id, 900); }),
-              "Vesk lost the job " + id + ".");
+    EXPECT_EQ(failureMessage([&] { api().waitForJob(id, 900); }), "Vesk lost the job " + id + ".");
     fake.clock.onSleep(nullptr);
     auto polls = service.requests("route=/chat/job/" + id);
     ASSERT_EQ(polls.size(), 11u);
@@ -243,7 +234,7 @@ TEST_F(VeskAPIWireTest, CancellingEndsAStalledRequestAtOnce) {
     service.addFault({{"path", "/jobs"}, {"delay_ms", 20000}, {"times", 1}});
     std::stop_source stop;
     auto pending = std::async(std::launch::async, [&] {
-        VeskAPI::call("GET", "/jobs", std::nullopt, 60, stop.get_token());
+        api().call("GET", "/jobs", std::nullopt, 60, stop.get_token());
     });
     ASSERT_FALSE(service.waitForRequest("route=/jobs").is_null());
     const auto cancelledAt = std::chrono::steady_clock::now();
@@ -256,7 +247,7 @@ TEST_F(VeskAPIWireTest, CancellingEndsAStalledRequestAtOnce) {
 TEST_F(VeskAPIWireTest, TransportFailuresSayWhatHappened) {
     service.addFault({{"path", "/jobs"}, {"delay_ms", 10000}, {"times", 1}});
     try {
-        VeskAPI::call("GET", "/jobs", std::nullopt, 0.5);
+        api().call("GET", "/jobs", std::nullopt, 0.5);
         ADD_FAILURE() << "no error";
     } catch (const platform::TransportError& e) {
         EXPECT_EQ(e.kind(), platform::TransportError::Kind::Timeout);
@@ -264,12 +255,12 @@ TEST_F(VeskAPIWireTest, TransportFailuresSayWhatHappened) {
     }
 
     service.addFault({{"path", "/jobs"}, {"drop", true}, {"times", 1}});
-    EXPECT_THROW(VeskAPI::call("GET", "/jobs", std::nullopt, 15), platform::TransportError);
+    EXPECT_THROW(api().call("GET", "/jobs", std::nullopt, 15), platform::TransportError);
 
     // Nothing listens on the port any more.
     service.process().stop();
     try {
-        VeskAPI::call("GET", "/jobs", std::nullopt, 15);
+        api().call("GET", "/jobs", std::nullopt, 15);
         ADD_FAILURE() << "no error";
     } catch (const platform::TransportError& e) {
         EXPECT_EQ(e.kind(), platform::TransportError::Kind::Connect);

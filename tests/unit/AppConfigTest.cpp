@@ -2,10 +2,6 @@
 
 #include <gtest/gtest.h>
 
-#include <set>
-#include <thread>
-#include <vector>
-
 #include "fakes/ConfigFixture.h"
 
 using namespace zuroru;
@@ -15,11 +11,11 @@ namespace {
 using AppConfigTest = fakes::ConfigFixture;
 
 TEST_F(AppConfigTest, DefaultsWithoutBundleValues) {
-    EXPECT_EQ(AppConfig::baseURL().str(), "https://vesk.ai");
-    EXPECT_EQ(AppConfig::baseHost(), "vesk.ai");
-    EXPECT_EQ(AppConfig::registeredScheme(), "zuroru");
-    EXPECT_EQ(AppConfig::displayName(), "Vesk AI");
-    EXPECT_EQ(AppConfig::appID(), ZURORU_DEFAULT_APP_ID);
+    EXPECT_EQ(config().baseURL().str(), "https://vesk.ai");
+    EXPECT_EQ(config().baseHost(), "vesk.ai");
+    EXPECT_EQ(config().registeredScheme(), "zuroru");
+    EXPECT_EQ(config().displayName(), "Vesk AI");
+    EXPECT_EQ(config().appID(), ZURORU_DEFAULT_APP_ID);
 }
 
 TEST_F(AppConfigTest, BundleValuesAndTheirFallbacks) {
@@ -58,38 +54,20 @@ TEST_F(AppConfigTest, BundleValuesAndTheirFallbacks) {
     for (const auto& c : cases) {
         useBundle(c.bundle);
         SCOPED_TRACE(c.bundle.dump());
-        EXPECT_EQ(AppConfig::baseURL().str(), c.base);
-        EXPECT_EQ(AppConfig::registeredScheme(), c.scheme);
-        EXPECT_EQ(AppConfig::displayName(), c.name);
+        EXPECT_EQ(config().baseURL().str(), c.base);
+        EXPECT_EQ(config().registeredScheme(), c.scheme);
+        EXPECT_EQ(config().displayName(), c.name);
     }
 }
 
 TEST_F(AppConfigTest, AppIDFromBundleIdentifier) {
     useBundle({{"CFBundleIdentifier", "ai.vesk.zuroru.test"}});
-    EXPECT_EQ(AppConfig::appID(), "ai.vesk.zuroru.test");
+    EXPECT_EQ(config().appID(), "ai.vesk.zuroru.test");
 }
 
 TEST_F(AppConfigTest, BaseHostIsLowerCase) {
     useBundle({{"VeskBaseURL", "https://Dev.Example.COM/"}});
-    EXPECT_EQ(AppConfig::baseHost(), "dev.example.com");
-}
-
-TEST_F(AppConfigTest, SettingsAreReadOnceUntilReset) {
-    EXPECT_EQ(AppConfig::registeredScheme(), "zuroru");
-    fake.bundle.values["VeskURLScheme"] = "other";
-    EXPECT_EQ(AppConfig::registeredScheme(), "zuroru");
-    AppConfig::resetForTesting();
-    EXPECT_EQ(AppConfig::registeredScheme(), "other");
-}
-
-TEST_F(AppConfigTest, FirstUseFromManyThreadsMakesOneSettings) {
-    std::vector<const std::string*> seen(8);
-    {
-        std::vector<std::jthread> threads;
-        for (size_t i = 0; i < seen.size(); ++i)
-            threads.emplace_back([&seen, i] { seen[i] = &AppConfig::displayName(); });
-    }
-    EXPECT_EQ(std::set<const std::string*>(seen.begin(), seen.end()).size(), 1u);
+    EXPECT_EQ(config().baseHost(), "dev.example.com");
 }
 
 TEST_F(AppConfigTest, TrustedHosts) {
@@ -98,12 +76,12 @@ TEST_F(AppConfigTest, TrustedHosts) {
         {"a.b.vesk.ai", true}, {"evilvesk.ai", false}, {"vesk.ai.evil.com", false},
         {"", false},           {"localhost", false},   {"vesk.ai.", false},
     };
-    for (auto [host, trusted] : cases) EXPECT_EQ(AppConfig::isTrustedHost(host), trusted) << host;
+    for (auto [host, trusted] : cases) EXPECT_EQ(config().isTrustedHost(host), trusted) << host;
 
     useBundle({{"VeskBaseURL", "http://localhost:8080"}});
-    EXPECT_TRUE(AppConfig::isTrustedHost("LOCALHOST"));
-    EXPECT_TRUE(AppConfig::isTrustedHost("vesk.ai"));  // the service domain stays trusted
-    EXPECT_FALSE(AppConfig::isTrustedHost("notlocalhost"));
+    EXPECT_TRUE(config().isTrustedHost("LOCALHOST"));
+    EXPECT_TRUE(config().isTrustedHost("vesk.ai"));  // the service domain stays trusted
+    EXPECT_FALSE(config().isTrustedHost("notlocalhost"));
 }
 
 TEST_F(AppConfigTest, TrustedOrigins) {
@@ -121,11 +99,11 @@ TEST_F(AppConfigTest, TrustedOrigins) {
         {"ws", "localhost", false, false},     {"", "vesk.ai", false, false},
     };
     for (const auto& c : cases)
-        EXPECT_EQ(AppConfig::isTrustedOrigin(c.protocol, c.host), c.withDefault)
+        EXPECT_EQ(config().isTrustedOrigin(c.protocol, c.host), c.withDefault)
             << c.protocol << "://" << c.host;
     useBundle({{"VeskBaseURL", "http://localhost:5173"}});
     for (const auto& c : cases)
-        EXPECT_EQ(AppConfig::isTrustedOrigin(c.protocol, c.host), c.withLocalHttp)
+        EXPECT_EQ(config().isTrustedOrigin(c.protocol, c.host), c.withLocalHttp)
             << c.protocol << "://" << c.host;
 }
 
@@ -157,34 +135,33 @@ TEST_F(AppConfigTest, Internal) {
         {"https://example.com/", false},
         {"https://vesk.ai.evil.com/", false},
     };
-    for (auto [text, internal] : cases)
-        EXPECT_EQ(AppConfig::isInternal(url(text)), internal) << text;
+    for (auto [text, internal] : cases) EXPECT_EQ(config().isInternal(url(text)), internal) << text;
 
     // Only the configured base host counts, not the built-in service domain.
     useBundle({{"VeskBaseURL", "http://localhost:5173"}});
-    EXPECT_TRUE(AppConfig::isInternal(url("http://localhost:9999/chat")));
-    EXPECT_FALSE(AppConfig::isInternal(url("https://vesk.ai/chat")));
+    EXPECT_TRUE(config().isInternal(url("http://localhost:9999/chat")));
+    EXPECT_FALSE(config().isInternal(url("https://vesk.ai/chat")));
 }
 
 TEST_F(AppConfigTest, SignInURL) {
-    EXPECT_EQ(AppConfig::signInURL("abc123").str(), "https://vesk.ai/chat?app=mac&state=abc123");
-    auto odd = AppConfig::signInURL("a b&c=d/é");
+    EXPECT_EQ(config().signInURL("abc123").str(), "https://vesk.ai/chat?app=mac&state=abc123");
+    auto odd = config().signInURL("a b&c=d/é");
     EXPECT_EQ(odd.str(), "https://vesk.ai/chat?app=mac&state=a%20b%26c%3Dd%2F%C3%A9");
     EXPECT_EQ(odd.queryItem("state"), "a b&c=d/é");
     EXPECT_EQ(odd.queryItem("app"), "mac");
 
     useBundle({{"VeskBaseURL", "http://localhost:5173/base/"}});
-    EXPECT_EQ(AppConfig::signInURL("s").str(), "http://localhost:5173/base/chat?app=mac&state=s");
+    EXPECT_EQ(config().signInURL("s").str(), "http://localhost:5173/base/chat?app=mac&state=s");
 }
 
 TEST_F(AppConfigTest, Relay) {
-    EXPECT_EQ(AppConfig::relay("/chat/sessions").str(),
+    EXPECT_EQ(config().relay("/chat/sessions").str(),
               "https://vesk.ai/api/vesk?path=%2Fchat%2Fsessions");
-    auto withQuery = AppConfig::relay("/chat/messages?session=a&x=1");
+    auto withQuery = config().relay("/chat/messages?session=a&x=1");
     EXPECT_EQ(withQuery.queryItem("path"), "/chat/messages?session=a&x=1");
 
     useBundle({{"VeskBaseURL", "http://localhost:5173"}});
-    EXPECT_EQ(AppConfig::relay("/jobs").str(), "http://localhost:5173/api/vesk?path=%2Fjobs");
+    EXPECT_EQ(config().relay("/jobs").str(), "http://localhost:5173/api/vesk?path=%2Fjobs");
 }
 
 }  // namespace

@@ -232,7 +232,7 @@ TEST_F(AppDelegateTest, PermissionIsRequestedOnceAndOnlyWithAToken) {
     launch();
     EXPECT_EQ(fake.notifier.permissionRequests, 0);
     EXPECT_FALSE(fake.preferences.has("vesk.notificationsAsked"));
-    Keychain::setToken("tok");
+    Keychain::shared().setToken("tok");
     fake.mainQueue.drain();
     launch();
     EXPECT_EQ(fake.notifier.permissionRequests, 1);

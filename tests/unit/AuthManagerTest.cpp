@@ -35,7 +35,7 @@ class AuthManagerTest : public testing::Test {
         Keychain::resetForTesting();
     }
     AuthManager& auth() { return AuthManager::shared(); }
-    std::optional<std::string> token() { return Keychain::token(); }
+    std::optional<std::string> token() { return Keychain::shared().token(); }
     // Completion that records what it got.
     AuthManager::Completion record() {
         return [this](const AuthManager::Result& r) { results.push_back(r); };
@@ -432,7 +432,7 @@ TEST_F(AuthManagerTest, EmptyAndBusyCodesOnlyComplete) {
 
 TEST_F(AuthManagerTest, SignOutForgetsTheTokenAndAnnounces) {
     LogCapture logs;
-    Keychain::setToken("x");
+    Keychain::shared().setToken("x");
     auth().signOut();
     EXPECT_EQ(token(), std::nullopt);
     EXPECT_EQ(changes, 1);

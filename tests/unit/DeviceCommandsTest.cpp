@@ -174,7 +174,7 @@ TEST_F(DeviceCommandsTest, ClipboardGetPostsAReadNotice) {
     ASSERT_EQ(n.size(), 2u);
     EXPECT_EQ(n[0].title, "Vesk Test");
     EXPECT_EQ(n[0].body,
-              "Vesk read your clipboard \u00b7 " + VeskState::time(fake.clock.wallNow()));
+              "Vesk read your clipboard \u00b7 " + VeskState::shared().time(fake.clock.wallNow()));
 }
 
 TEST_F(DeviceCommandsTest, ReadFileNoticeCarriesThePathAsGiven) {
@@ -184,8 +184,8 @@ TEST_F(DeviceCommandsTest, ReadFileNoticeCarriesThePathAsGiven) {
     EXPECT_EQ(result["output"], "hi");
     auto n = notices();
     ASSERT_EQ(n.size(), 1u);
-    EXPECT_EQ(n[0].body,
-              "Vesk read " + (dir / "a.txt") + " \u00b7 " + VeskState::time(fake.clock.wallNow()));
+    EXPECT_EQ(n[0].body, "Vesk read " + (dir / "a.txt") + " \u00b7 " +
+                             VeskState::shared().time(fake.clock.wallNow()));
 
     // A refused read posts no notice and logs the refusal.
     execute("read_file", {{"path", "/etc/shadow"}});

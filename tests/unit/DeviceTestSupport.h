@@ -74,7 +74,9 @@ class DeviceTest : public testing::Test {
         Keychain::resetForTesting();
     }
 
-    void signIn() { fake.secrets.items[{Keychain::serviceName(), Keychain::account}] = "tok-1"; }
+    void signIn() {
+        fake.secrets.items[{Keychain::shared().serviceName(), Keychain::account}] = "tok-1";
+    }
     void signOut() { fake.secrets.items.clear(); }
     void allowActing(bool allow) { fake.preferences.set(VeskState::allowKey, allow); }
 

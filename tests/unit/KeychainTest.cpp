@@ -16,25 +16,20 @@ namespace {
 class KeychainTest : public testing::Test {
   protected:
     void SetUp() override {
-        AppConfig::resetForTesting();
-        Keychain::resetForTesting();
         observation =
             base::NotificationCenter::defaultCenter().observe(base::veskAuthChanged, [this] {
                 ++announcements;
                 announcedOnMain = announcedOnMain && fake.mainQueue.isMainThread();
             });
     }
-    void TearDown() override {
-        base::setLogSink(nullptr);
-        AppConfig::resetForTesting();
-        Keychain::resetForTesting();
-    }
+    void TearDown() override { base::setLogSink(nullptr); }
     std::map<std::pair<std::string, std::string>, std::string>& items() {
         return fake.secrets.items;
     }
     std::string service() { return std::string(ZURORU_DEFAULT_APP_ID) + ".app.session"; }
 
     fakes::FakePlatform fake;
+    Keychain keychain{fake.secrets, fake.mainQueue, service()};
     base::NotificationCenter::Token observation;
     int announcements = 0;
     bool announcedOnMain = true;
@@ -56,46 +51,39 @@ TEST_F(KeychainTest, ServiceNameComesFromTheBundleWhenUsable) {
     };
     for (const auto& c : cases) {
         fake.bundle.values = c.bundle;
-        AppConfig::resetForTesting();
-        EXPECT_EQ(Keychain::serviceName(fake.bundle), c.expected) << c.bundle.dump();
+        EXPECT_EQ(Keychain::serviceName(fake.bundle, AppConfig(fake.bundle)), c.expected)
+            << c.bundle.dump();
     }
 }
 
-TEST_F(KeychainTest, ServiceNameIsComputedOnce) {
-    fake.bundle.values = {{"VeskKeychainService", "first"}};
-    EXPECT_EQ(Keychain::serviceName(), "first");
-    fake.bundle.values = {{"VeskKeychainService", "second"}};
-    EXPECT_EQ(Keychain::serviceName(), "first");
-}
-
 TEST_F(KeychainTest, WriteThenReadRoundTrips) {
-    Keychain::setToken("tök-1");
-    EXPECT_EQ(Keychain::token(), "tök-1");
+    keychain.setToken("tök-1");
+    EXPECT_EQ(keychain.token(), "tök-1");
     EXPECT_EQ(items().size(), 1u);
     EXPECT_EQ(items().count({service(), "vesk_session"}), 1u);
 
-    Keychain::setToken(std::nullopt);
-    EXPECT_EQ(Keychain::token(), std::nullopt);
+    keychain.setToken(std::nullopt);
+    EXPECT_EQ(keychain.token(), std::nullopt);
     EXPECT_TRUE(items().empty());
     EXPECT_EQ(announcements, 2);
 }
 
 TEST_F(KeychainTest, EmptyStringRemovesAndAnnouncesOnce) {
-    Keychain::setToken("abc");
+    keychain.setToken("abc");
     announcements = 0;
-    Keychain::setToken("");
+    keychain.setToken("");
     EXPECT_TRUE(items().empty());
-    EXPECT_EQ(Keychain::token(), std::nullopt);
+    EXPECT_EQ(keychain.token(), std::nullopt);
     EXPECT_EQ(announcements, 1);
 }
 
 TEST_F(KeychainTest, EveryWriteAnnouncesEvenWithoutAChange) {
-    Keychain::setToken("same");
-    Keychain::setToken("same");
+    keychain.setToken("same");
+    keychain.setToken("same");
     EXPECT_EQ(items().size(), 1u);
     EXPECT_EQ(announcements, 2);
-    Keychain::setToken(std::nullopt);
-    Keychain::setToken(std::nullopt);  // nothing stored: still announced
+    keychain.setToken(std::nullopt);
+    keychain.setToken(std::nullopt);  // nothing stored: still announced
     EXPECT_EQ(announcements, 4);
 }
 
@@ -103,13 +91,13 @@ TEST_F(KeychainTest, UnreadableItemsReadAsSignedOut) {
     for (std::string stored :
          {std::string(""), std::string("\xc3\x28"), std::string("\xed\xa0\x80")}) {
         items()[{service(), "vesk_session"}] = stored;
-        EXPECT_EQ(Keychain::token(), std::nullopt);
+        EXPECT_EQ(keychain.token(), std::nullopt);
     }
 }
 
 TEST_F(KeychainTest, BackgroundWriteAnnouncesOnTheMainThreadAfterReturning) {
-    std::thread([] { Keychain::setToken("from-task"); }).join();
-    EXPECT_EQ(Keychain::token(), "from-task");
+    std::thread([this] { keychain.setToken("from-task"); }).join();
+    EXPECT_EQ(keychain.token(), "from-task");
     EXPECT_EQ(announcements, 0);
     EXPECT_EQ(fake.mainQueue.drain(), 1u);
     EXPECT_EQ(announcements, 1);
@@ -121,31 +109,31 @@ TEST_F(KeychainTest, AStoreFailureIsRememberedAndLoggedOnceWithoutTheToken) {
     base::setLogSink(
         [&](base::LogLevel, std::string_view, std::string_view m) { logged.emplace_back(m); });
     fake.secrets.available = false;
-    Keychain::setToken("secret-token-value");
-    Keychain::setToken("secret-token-value");
-    EXPECT_TRUE(Keychain::lastWriteFailed());
-    EXPECT_EQ(Keychain::token(), std::nullopt);
+    keychain.setToken("secret-token-value");
+    keychain.setToken("secret-token-value");
+    EXPECT_TRUE(keychain.lastWriteFailed());
+    EXPECT_EQ(keychain.token(), std::nullopt);
     EXPECT_EQ(announcements, 2);
     ASSERT_EQ(logged.size(), 1u);
     EXPECT_EQ(logged[0].find("secret-token-value"), std::string::npos);
 
     fake.secrets.available = true;
-    Keychain::setToken("secret-token-value");
-    EXPECT_FALSE(Keychain::lastWriteFailed());
-    EXPECT_EQ(Keychain::token(), "secret-token-value");
+    keychain.setToken("secret-token-value");
+    EXPECT_FALSE(keychain.lastWriteFailed());
+    EXPECT_EQ(keychain.token(), "secret-token-value");
 }
 
 // A new token replaces the stored one; when the keyring cannot take it, the user stays signed
 // in with the token they had, never signed out.
 TEST_F(KeychainTest, AFailedReplacementKeepsTheStoredToken) {
-    Keychain::setToken("old");
+    keychain.setToken("old");
     fake.secrets.available = false;
-    Keychain::setToken("new");
-    EXPECT_TRUE(Keychain::lastWriteFailed());
-    EXPECT_EQ(Keychain::token(), "old");
+    keychain.setToken("new");
+    EXPECT_TRUE(keychain.lastWriteFailed());
+    EXPECT_EQ(keychain.token(), "old");
     fake.secrets.available = true;
-    Keychain::setToken("new");
-    EXPECT_EQ(Keychain::token(), "new");
+    keychain.setToken("new");
+    EXPECT_EQ(keychain.token(), "new");
     EXPECT_EQ(items().size(), 1u);
 }
 

@@ -5,13 +5,11 @@
 
 #include <deque>
 #include <exception>
+#include <optional>
 #include <string>
 #include <variant>
 
-#include "core/AppConfig.h"
-#include "core/VeskState.h"
-#include "fakes/FakePlatform.h"
-#include "server/Keychain.h"
+#include "fakes/FakeServer.h"
 
 namespace zuroru {
 
@@ -37,9 +35,7 @@ class ServerTest : public testing::Test {
     void SetUp() override {
         fake.bundle.values = {{"VeskBaseURL", "https://vesk.test"},
                               {"CFBundleDisplayName", "Vesk Test"}};
-        AppConfig::resetForTesting();
-        Keychain::resetForTesting();
-        VeskState::resetSharedForTesting();
+        server.emplace(fake);
         signIn("tok-123");
         fake.http.handler = [this](const platform::HttpRequest&) {
             if (script.empty()) ADD_FAILURE() << "unexpected request";
@@ -49,13 +45,8 @@ class ServerTest : public testing::Test {
             return std::get<platform::HttpResponse>(next);
         };
     }
-    void TearDown() override {
-        AppConfig::resetForTesting();
-        Keychain::resetForTesting();
-    }
-
     void signIn(const std::string& token) {
-        fake.secrets.items[{Keychain::serviceName(), Keychain::account}] = token;
+        fake.secrets.items[{server->keychain.serviceName(), Keychain::account}] = token;
     }
     void signOut() { fake.secrets.items.clear(); }
 
@@ -72,8 +63,11 @@ class ServerTest : public testing::Test {
 
     std::vector<platform::HttpRequest> requests() { return fake.http.recorded(); }
 
+    const VeskAPI& api() { return server->api; }
+
     fakes::FakePlatform fake;
-    std::deque<Answer> script;  // touched by the requesting thread only while it runs
+    std::optional<fakes::FakeServer> server;  // made once the bundle is set
+    std::deque<Answer> script;                // touched by the requesting thread only while it runs
 };
 
 }  // namespace servertest

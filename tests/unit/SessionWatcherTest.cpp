@@ -52,7 +52,7 @@ class SessionWatcherTest : public testing::Test {
     void SetUp() override {
         AppConfig::resetForTesting();
         Keychain::resetForTesting();
-        Keychain::setToken("tok");
+        Keychain::shared().setToken("tok");
         fake.http.handler = [this](const platform::HttpRequest& r) { return serve(r); };
         watcher = std::make_shared<SessionWatcher>(inlineRunner);
         watcher->isWindowFront = [this] { return front; };
@@ -503,7 +503,7 @@ TEST_F(SessionWatcherTest, PollsAreSkippedWhileBusyOrSignedOut) {
     fake.mainQueue.drain();
     EXPECT_FALSE(watcher->busy());
 
-    Keychain::setToken(std::nullopt);
+    Keychain::shared().setToken(std::nullopt);
     fake.mainQueue.drain();
     pollNow();
     EXPECT_EQ(fake.http.recorded().size(), 1u);
@@ -606,7 +606,7 @@ TEST(SessionWatcherRequests, AWatcherThatGoesAwayCancelsItsRequests) {
     services.http = &http;
     platform::install(services);
     Keychain::resetForTesting();
-    Keychain::setToken("tok");
+    Keychain::shared().setToken("tok");
     fake.mainQueue.drain();
 
     auto watcher = std::make_shared<SessionWatcher>();

@@ -31,7 +31,7 @@ TEST_F(RelayURLTest, EncodesEverythingButLettersAndDigits) {
         {"", "https://vesk.ai/api/vesk?path="},
     };
     for (auto [path, expected] : cases) {
-        auto url = AppConfig::relay(path);
+        auto url = AppConfig::shared().relay(path);
         EXPECT_EQ(url.str(), expected) << path;
         EXPECT_EQ(url.queryItem("path"), path);
     }
@@ -42,7 +42,7 @@ TEST_F(RelayURLTest, SlashesAroundTheBaseAreStripped) {
         fake.bundle.values["VeskBaseURL"] = base;
         AppConfig::resetForTesting();
         auto expected = std::string(base) + "api/vesk?path=%2Fjobs";
-        EXPECT_EQ(AppConfig::relay("/jobs").str(), expected);
+        EXPECT_EQ(AppConfig::shared().relay("/jobs").str(), expected);
     }
 }
 

@@ -10,7 +10,11 @@ namespace {
 
 using namespace servertest;
 
-class ShortcutActionsTest : public ServerTest {};
+class ShortcutActionsTest : public ServerTest {
+  protected:
+    ActionOutput askVesk(const std::string& text) { return ShortcutActions(api()).ask(text); }
+    ActionOutput sendToVesk(const std::string& text) { return ShortcutActions(api()).send(text); }
+};
 
 TEST_F(ShortcutActionsTest, AskPrintsTheWholeAnswerAndRecordsIt) {
     const std::string longAnswer(5000, 'a');
@@ -23,8 +27,8 @@ TEST_F(ShortcutActionsTest, AskPrintsTheWholeAnswerAndRecordsIt) {
     EXPECT_NE(requests()[0].body->find(R"("via":"shortcut")"), std::string::npos);
 
     fake.mainQueue.drain();
-    ASSERT_EQ(VeskState::shared().answers().size(), 1u);
-    EXPECT_EQ(VeskState::shared().answers()[0].via, "shortcut");
+    ASSERT_EQ(server->state.answers().size(), 1u);
+    EXPECT_EQ(server->state.answers()[0].via, "shortcut");
 }
 
 TEST_F(ShortcutActionsTest, AskGivesUpAfterTenMinutes) {
@@ -41,8 +45,11 @@ TEST_F(ShortcutActionsTest, AskGivesUpAfterTenMinutes) {
 
 TEST_F(ShortcutActionsTest, ErrorsBecomeTheirMessageOnStandardError) {
     signOut();
-    for (auto action : {askVesk, sendToVesk}) {
-        auto result = action("hello", {});
+    for (auto kind : {Invocation::Kind::Ask, Invocation::Kind::Send}) {
+        Invocation invocation;
+        invocation.kind = kind;
+        invocation.text = "hello";
+        auto result = ShortcutActions(api()).run(invocation);
         EXPECT_EQ(result.exitCode, 1);
         EXPECT_EQ(result.out, "");
         EXPECT_EQ(result.err, "Not signed in to Vesk. Open Vesk Test and sign in.\n");

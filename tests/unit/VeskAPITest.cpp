@@ -56,7 +56,7 @@ TEST_F(VeskAPITest, RequestsFollowTheConventions) {
         SCOPED_TRACE(c.path);
         fake.http.requests.clear();
         then(jsonReply(200, {{"ok", true}}));
-        EXPECT_EQ(VeskAPI::call(c.method, c.path, c.body, 42.5), json({{"ok", true}}));
+        EXPECT_EQ(api().call(c.method, c.path, c.body, 42.5), json({{"ok", true}}));
 
         auto sent = requests();
         ASSERT_EQ(sent.size(), 1u);
@@ -75,14 +75,14 @@ TEST_F(VeskAPITest, SignedOutFailsBeforeAnyTraffic) {
     for (std::string stored : {"", "\xff\xfe"}) {  // no item, empty item, not UTF-8
         signOut();
         if (!stored.empty()) signIn(stored);
-        EXPECT_EQ(failureMessage([] { VeskAPI::call("GET", "/jobs", std::nullopt, 15); }),
+        EXPECT_EQ(failureMessage([this] { api().call("GET", "/jobs", std::nullopt, 15); }),
                   "Not signed in to Vesk. Open Vesk Test and sign in.");
     }
     EXPECT_TRUE(requests().empty());
 }
 
 TEST_F(VeskAPITest, BodyThatIsNotJSONTextFailsBeforeAnyTraffic) {
-    EXPECT_THROW(VeskAPI::call("POST", "/chat", json{{"text", "\xc3"}}, 60), json::type_error);
+    EXPECT_THROW(api().call("POST", "/chat", json{{"text", "\xc3"}}, 60), json::type_error);
     EXPECT_TRUE(requests().empty());
 }
 
@@ -123,11 +123,11 @@ TEST_F(VeskAPITest, ResponsesBecomeObjectsOrMessages) {
         SCOPED_TRACE(std::to_string(c.status) + " " + c.body.substr(0, 40));
         then(reply(c.status, c.body));
         if (c.result) {
-            EXPECT_EQ(VeskAPI::call("GET", "/x", std::nullopt, 10), *c.result);
+            EXPECT_EQ(api().call("GET", "/x", std::nullopt, 10), *c.result);
             continue;
         }
         try {
-            VeskAPI::call("GET", "/x", std::nullopt, 10);
+            api().call("GET", "/x", std::nullopt, 10);
             ADD_FAILURE() << "no error";
         } catch (const VeskAPI::Failure& f) {
             EXPECT_EQ(f.kind(), Kind::http);
@@ -147,7 +147,7 @@ TEST_F(VeskAPITest, FailureMessages) {
         {VeskAPI::Failure::http(429, "slow down"), Kind::http, "Vesk answered 429: slow down"},
         {VeskAPI::Failure::http(-1, ""), Kind::http, "Vesk answered -1: "},
         {VeskAPI::Failure::failed("Vesk lost the job j."), Kind::failed, "Vesk lost the job j."},
-        {VeskAPI::Failure::signedOut(), Kind::signedOut,
+        {VeskAPI::Failure::signedOut("Vesk Test"), Kind::signedOut,
          "Not signed in to Vesk. Open Vesk Test and sign in."},
         {VeskAPI::Failure::timedOut(), Kind::timedOut,
          "Vesk is still working on it; the answer will land in the chat."},
@@ -161,21 +161,21 @@ TEST_F(VeskAPITest, FailureMessages) {
 TEST_F(VeskAPITest, TransportErrorsPassUnchangedAndCancellationIsDistinct) {
     thenTransportError(platform::TransportError::Kind::Timeout, "The request timed out.");
     try {
-        VeskAPI::call("GET", "/jobs", std::nullopt, 15);
+        api().call("GET", "/jobs", std::nullopt, 15);
         ADD_FAILURE() << "no error";
     } catch (const platform::TransportError& e) {
         EXPECT_EQ(e.kind(), platform::TransportError::Kind::Timeout);
         EXPECT_STREQ(e.what(), "The request timed out.");
     }
     thenTransportError(platform::TransportError::Kind::Cancelled, "The request was cancelled.");
-    EXPECT_THROW(VeskAPI::call("GET", "/jobs", std::nullopt, 15), VeskAPI::Cancelled);
+    EXPECT_THROW(api().call("GET", "/jobs", std::nullopt, 15), VeskAPI::Cancelled);
 }
 
 // ---- startJob
 
 TEST_F(VeskAPITest, StartJobSendsTheQuestionAndReturnsTheJob) {
     then(jsonReply(200, {{"job", "J-7"}}));
-    EXPECT_EQ(VeskAPI::startJob("What is \"up\"?\n", "hotkey"), "J-7");
+    EXPECT_EQ(api().startJob("What is \"up\"?\n", "hotkey"), "J-7");
     auto sent = requests();
     ASSERT_EQ(sent.size(), 1u);
     EXPECT_EQ(sent[0].method, "POST");
@@ -200,7 +200,7 @@ TEST_F(VeskAPITest, StartJobWithoutAJobIdFails) {
     for (const auto& c : cases) {
         then(c.response);
         try {
-            VeskAPI::startJob("q", "shortcut");
+            api().startJob("q", "shortcut");
             ADD_FAILURE() << "no error";
         } catch (const VeskAPI::Failure& f) {
             EXPECT_EQ(f.kind(), Kind::failed);
@@ -214,7 +214,7 @@ TEST_F(VeskAPITest, StartJobWithoutAJobIdFails) {
 TEST_F(VeskAPITest, WaitPollsOnTheBackOffScheduleUntilDone) {
     thenRepeat(8, job("running"));
     then(jsonReply(200, {{"status", "done"}, {"reply", "forty-two"}}));
-    EXPECT_EQ(VeskAPI::waitForJob("j1", 900), "forty-two");
+    EXPECT_EQ(api().waitForJob("j1", 900), "forty-two");
     EXPECT_EQ(sleeps(), (std::vector<double>{1.5, 2.0, 2.5, 3.0, 3.5, 4.0, 4.5, 5.0, 5.0}));
     for (const auto& r : requests()) {
         EXPECT_EQ(r.method, "GET");
@@ -242,9 +242,9 @@ TEST_F(VeskAPITest, WaitEndsWithTheJobsOutcome) {
         SCOPED_TRACE(c.poll.dump());
         then(jsonReply(200, c.poll));
         if (c.reply) {
-            EXPECT_EQ(VeskAPI::waitForJob("j1", 60), *c.reply);
+            EXPECT_EQ(api().waitForJob("j1", 60), *c.reply);
         } else {
-            EXPECT_EQ(failureMessage([] { VeskAPI::waitForJob("j1", 60); }), c.message);
+            EXPECT_EQ(failureMessage([this] { api().waitForJob("j1", 60); }), c.message);
         }
     }
 }
@@ -254,13 +254,13 @@ TEST_F(VeskAPITest, WaitKeepsPollingOnUnknownOrMissingStatus) {
     then(jsonReply(200, {{"status", 1}}));
     then(job("queued"));
     then(jsonReply(200, {{"status", "done"}, {"reply", "ok"}}));
-    EXPECT_EQ(VeskAPI::waitForJob("j1", 60), "ok");
+    EXPECT_EQ(api().waitForJob("j1", 60), "ok");
     EXPECT_EQ(requests().size(), 4u);
 }
 
 TEST_F(VeskAPITest, WaitRunsOutOfTimeRightAfterTheLastPollInsideTheLimit) {
     thenRepeat(2, job("running"));
-    EXPECT_EQ(failureMessage([] { VeskAPI::waitForJob("j1", 3); }),
+    EXPECT_EQ(failureMessage([this] { api().waitForJob("j1", 3); }),
               "Vesk is still working on it; the answer will land in the chat.");
     EXPECT_EQ(sleeps(), (std::vector<double>{1.5, 2.0}));  // polls at 1.5 s and 3.5 s
     EXPECT_EQ(requests().size(), 2u);
@@ -268,7 +268,7 @@ TEST_F(VeskAPITest, WaitRunsOutOfTimeRightAfterTheLastPollInsideTheLimit) {
 
 TEST_F(VeskAPITest, WaitWithNoTimeLeftFailsWithoutPolling) {
     for (double limit : {0.0, -5.0}) {
-        EXPECT_EQ(failureMessage([=] { VeskAPI::waitForJob("j1", limit); }),
+        EXPECT_EQ(failureMessage([=, this] { api().waitForJob("j1", limit); }),
                   "Vesk is still working on it; the answer will land in the chat.");
     }
     EXPECT_TRUE(sleeps().empty());
@@ -278,14 +278,14 @@ TEST_F(VeskAPITest, WaitWithNoTimeLeftFailsWithoutPolling) {
 TEST_F(VeskAPITest, FiveLostPollsAreToleratedTheSixthLosesTheJob) {
     thenRepeat(5, reply(404, R"({"error":"no such job"})"));
     then(jsonReply(200, {{"status", "done"}, {"reply", "made it"}}));
-    EXPECT_EQ(VeskAPI::waitForJob("j1", 900), "made it");
+    EXPECT_EQ(api().waitForJob("j1", 900), "made it");
 
     // Successful polls in between do not reset the count.
     for (int i = 0; i < 6; ++i) {
         then(reply(404, ""));
         then(job("running"));
     }
-    EXPECT_EQ(failureMessage([] { VeskAPI::waitForJob("j9", 900); }), "Vesk lost the job j9.");
+    EXPECT_EQ(failureMessage([this] { api().waitForJob("j9", 900); }), "Vesk lost the job j9.");
     EXPECT_TRUE(script.size() == 1u) << "the sixth 404 ends the wait at once";
 }
 
@@ -295,14 +295,14 @@ TEST_F(VeskAPITest, TwentyOtherErrorsAreToleratedTheTwentyFirstIsPassedOn) {
         then(reply(500, R"({"error":"busy"})"));
     }
     then(jsonReply(200, {{"status", "done"}, {"reply", "late"}}));
-    EXPECT_EQ(VeskAPI::waitForJob("j1", 900), "late");
+    EXPECT_EQ(api().waitForJob("j1", 900), "late");
     EXPECT_EQ(requests().size(), 21u);
 
     script.clear();
     for (int i = 0; i < 20; ++i) then(reply(503, ""));
     thenTransportError(platform::TransportError::Kind::Timeout, "The request timed out.");
     try {
-        VeskAPI::waitForJob("j1", 900);
+        api().waitForJob("j1", 900);
         ADD_FAILURE() << "no error";
     } catch (const platform::TransportError& e) {
         EXPECT_EQ(e.kind(), platform::TransportError::Kind::Timeout);
@@ -312,13 +312,13 @@ TEST_F(VeskAPITest, TwentyOtherErrorsAreToleratedTheTwentyFirstIsPassedOn) {
     script.clear();
     for (int i = 0; i < 20; ++i) thenTransportError();
     then(reply(500, R"({"error":"busy"})"));
-    EXPECT_EQ(failureMessage([] { VeskAPI::waitForJob("j1", 900); }), "Vesk answered 500: busy");
+    EXPECT_EQ(failureMessage([this] { api().waitForJob("j1", 900); }), "Vesk answered 500: busy");
 }
 
 TEST_F(VeskAPITest, OtherErrorsCountTowardsLosingTheJob) {
     thenRepeat(5, reply(500, ""));
     then(reply(404, ""));
-    EXPECT_EQ(failureMessage([] { VeskAPI::waitForJob("j1", 900); }), "Vesk lost the job j1.");
+    EXPECT_EQ(failureMessage([this] { api().waitForJob("j1", 900); }), "Vesk lost the job j1.");
 }
 
 TEST_F(VeskAPITest, SigningOutEndsTheWaitAtOnce) {
@@ -326,7 +326,7 @@ TEST_F(VeskAPITest, SigningOutEndsTheWaitAtOnce) {
     fake.clock.onSleep([&](double) {
         if (fake.clock.sleeps().size() == 2) signOut();
     });
-    EXPECT_EQ(failureMessage([] { VeskAPI::waitForJob("j1", 900); }),
+    EXPECT_EQ(failureMessage([this] { api().waitForJob("j1", 900); }),
               "Not signed in to Vesk. Open Vesk Test and sign in.");
     EXPECT_EQ(requests().size(), 1u);
 }
@@ -337,7 +337,7 @@ TEST_F(VeskAPITest, CancellingEndsTheWait) {
     fake.clock.onSleep([&](double) {
         if (fake.clock.sleeps().size() == 2) stop.request_stop();
     });
-    EXPECT_THROW(VeskAPI::waitForJob("j1", 900, stop.get_token()), VeskAPI::Cancelled);
+    EXPECT_THROW(api().waitForJob("j1", 900, stop.get_token()), VeskAPI::Cancelled);
     EXPECT_EQ(requests().size(), 1u);
 
     // Cancelled during a poll: not counted as a failed poll, the wait ends.
@@ -347,14 +347,14 @@ TEST_F(VeskAPITest, CancellingEndsTheWait) {
         during.request_stop();
         throw platform::TransportError(platform::TransportError::Kind::Cancelled, "cancelled");
     };
-    EXPECT_THROW(VeskAPI::waitForJob("j1", 900, during.get_token()), VeskAPI::Cancelled);
+    EXPECT_THROW(api().waitForJob("j1", 900, during.get_token()), VeskAPI::Cancelled);
 }
 
 // ---- ask
 
 class AskTest : public VeskAPITest {
   protected:
-    VeskState& state() { return VeskState::shared(); }
+    VeskState& state() { return server->state; }
 };
 
 TEST_F(AskTest, CountsTheJobWhileWaitingAndRecordsTheAnswer) {
@@ -369,7 +369,7 @@ TEST_F(AskTest, CountsTheJobWhileWaitingAndRecordsTheAnswer) {
     };
 
     std::string answer;
-    std::thread background([&] { answer = VeskAPI::ask("Weather?", "hotkey", 900); });
+    std::thread background([&] { answer = api().ask("Weather?", "hotkey", 900); });
     polling.get_future().wait();
     fake.mainQueue.drain();
     EXPECT_EQ(state().localJobs(), 1);
@@ -390,7 +390,7 @@ TEST_F(AskTest, AnEmptyReplyIsRecordedToo) {
     then(jsonReply(200, {{"job", "J2"}}));
     then(job("done"));
     std::string answer = "unset";
-    std::thread([&] { answer = VeskAPI::ask("Silence?", "shortcut", 600); }).join();
+    std::thread([&] { answer = api().ask("Silence?", "shortcut", 600); }).join();
     fake.mainQueue.drain();
     EXPECT_EQ(answer, "");
     ASSERT_EQ(state().answers().size(), 1u);
@@ -404,7 +404,9 @@ TEST_F(AskTest, AFailedWaitLowersTheCountAndPassesTheError) {
     then(jsonReply(200, {{"job", "J3"}}));
     then(jsonReply(200, {{"status", "failed"}, {"error", "No."}}));
     std::string message;
-    std::thread([&] { message = failureMessage([] { VeskAPI::ask("q", "hotkey", 900); }); }).join();
+    std::thread([&] {
+        message = failureMessage([this] { api().ask("q", "hotkey", 900); });
+    }).join();
     EXPECT_EQ(message, "No.");
     EXPECT_EQ(state().localJobs(), 2) << "changed only on the main thread";
     fake.mainQueue.drain();
@@ -415,7 +417,9 @@ TEST_F(AskTest, AFailedWaitLowersTheCountAndPassesTheError) {
 TEST_F(AskTest, FailuresBeforeTheJobExistsCountNothing) {
     signOut();
     std::string message;
-    std::thread([&] { message = failureMessage([] { VeskAPI::ask("q", "hotkey", 900); }); }).join();
+    std::thread([&] {
+        message = failureMessage([this] { api().ask("q", "hotkey", 900); });
+    }).join();
     EXPECT_EQ(message, "Not signed in to Vesk. Open Vesk Test and sign in.");
     EXPECT_EQ(fake.mainQueue.drain(), 0u);
     EXPECT_EQ(state().localJobs(), 0);
@@ -423,7 +427,9 @@ TEST_F(AskTest, FailuresBeforeTheJobExistsCountNothing) {
 
     signIn("tok");
     then(reply(500, R"({"error":"down"})"));
-    std::thread([&] { message = failureMessage([] { VeskAPI::ask("q", "hotkey", 900); }); }).join();
+    std::thread([&] {
+        message = failureMessage([this] { api().ask("q", "hotkey", 900); });
+    }).join();
     EXPECT_EQ(message, "Vesk answered 500: down");
     EXPECT_EQ(fake.mainQueue.drain(), 0u);
 }
@@ -447,16 +453,16 @@ TEST_F(VeskAPITest, RunningServerJobsCountsRunningJobsOrIsAbsent) {
     };
     for (const auto& c : cases) {
         then(c.response);
-        EXPECT_EQ(VeskAPI::runningServerJobs(), c.count) << c.response.body;
+        EXPECT_EQ(api().runningServerJobs(), c.count) << c.response.body;
     }
     thenTransportError();
-    EXPECT_EQ(VeskAPI::runningServerJobs(), std::nullopt);
+    EXPECT_EQ(api().runningServerJobs(), std::nullopt);
     auto sent = requests();
     EXPECT_EQ(sent.back().url, "https://vesk.test/api/vesk?path=%2Fjobs");
     EXPECT_EQ(sent.back().timeoutSeconds, 15);
 
     signOut();
-    EXPECT_EQ(VeskAPI::runningServerJobs(), std::nullopt);
+    EXPECT_EQ(api().runningServerJobs(), std::nullopt);
     EXPECT_EQ(requests().size(), sent.size());
 }
 

@@ -4,6 +4,8 @@
 #include <unicode/locid.h>
 #include <unicode/timezone.h>
 
+#include <optional>
+
 #include <nlohmann/json.hpp>
 
 #include "base/Uuid.h"
@@ -23,9 +25,11 @@ class VeskStateTest : public testing::Test {
   protected:
     void SetUp() override {
         fake.clock.setWallNow(noonish);
-        VeskState::resetSharedForTesting();
+        reload();
     }
-    VeskState& state() { return VeskState::shared(); }
+    // A new store, as at the next start: it loads what the preferences hold now.
+    void reload() { made.emplace(fake.preferences, fake.clock); }
+    VeskState& state() { return *made; }
     json stored(const char* key) {
         auto bytes = fake.preferences.data(key);
         if (!bytes) return nullptr;
@@ -35,6 +39,7 @@ class VeskStateTest : public testing::Test {
         fake.preferences.set(key, platform::Bytes(text.begin(), text.end()));
     }
     fakes::FakePlatform fake;
+    std::optional<VeskState> made;
 };
 
 TEST_F(VeskStateTest, StartsEmpty) {
@@ -83,7 +88,7 @@ TEST_F(VeskStateTest, StoredFormIsCompactUpperCaseAndReloads) {
 
     auto answers = state().answers();
     auto log = state().log();
-    VeskState::resetSharedForTesting();
+    reload();
     ASSERT_EQ(state().answers().size(), 1u);
     EXPECT_EQ(state().answers()[0].id, answers[0].id);
     EXPECT_EQ(state().answers()[0].question, "What?");
@@ -124,7 +129,7 @@ TEST_F(VeskStateTest, UndecodableStoredAnswersAreIgnoredUntilTheNextAddition) {
     };
     for (const auto& text : corrupt) {
         storeText(VeskState::answersKey, text);
-        VeskState::resetSharedForTesting();
+        reload();
         EXPECT_TRUE(state().answers().empty()) << text;
         // The stored value stays as it was until an addition replaces it.
         auto bytes = fake.preferences.data(VeskState::answersKey);
@@ -140,7 +145,7 @@ TEST_F(VeskStateTest, UndecodableStoredAnswersAreIgnoredUntilTheNextAddition) {
     lower["id"] = "0f8fad5b-d9cb-469f-a165-70867728950e";
     lower["extra"] = 1;
     storeText(VeskState::answersKey, json::array({lower, good}).dump());
-    VeskState::resetSharedForTesting();
+    reload();
     ASSERT_EQ(state().answers().size(), 2u);
     EXPECT_EQ(state().answers()[0].id, "0F8FAD5B-D9CB-469F-A165-70867728950E");
 }
@@ -148,7 +153,7 @@ TEST_F(VeskStateTest, UndecodableStoredAnswersAreIgnoredUntilTheNextAddition) {
 TEST_F(VeskStateTest, CorruptStoredLogIsIgnored) {
     json entry = {{"id", base::newUuid()}, {"text", "t"}, {"date", 1.0}, {"ok", "yes"}};
     storeText(VeskState::logKey, json::array({entry}).dump());
-    VeskState::resetSharedForTesting();
+    reload();
     EXPECT_TRUE(state().log().empty());
 }
 
@@ -182,39 +187,39 @@ TEST_F(VeskStateTest, EveryAssignmentIsAnnouncedBeforeItHappens) {
 
 TEST_F(VeskStateTest, AllowSwitchWriterAnnouncesFirst) {
     std::vector<bool> seen;
-    auto token = state().observe([&] { seen.push_back(VeskState::allowActions()); });
+    auto token = state().observe([&] { seen.push_back(state().allowActions()); });
     state().setAllowActions(true);
     EXPECT_EQ(seen, std::vector<bool>{false});
-    EXPECT_TRUE(VeskState::allowActions());
+    EXPECT_TRUE(state().allowActions());
 }
 
 TEST_F(VeskStateTest, AllowActionsReadsOnlyABoolean) {
-    EXPECT_FALSE(VeskState::allowActions());
+    EXPECT_FALSE(state().allowActions());
     const std::pair<platform::PrefValue, bool> cases[] = {
         {true, true}, {false, false}, {int64_t{1}, false}, {std::string("true"), false}};
     for (const auto& [value, expected] : cases) {
         fake.preferences.set(VeskState::allowKey, value);
-        EXPECT_EQ(VeskState::allowActions(), expected) << value.index();
+        EXPECT_EQ(state().allowActions(), expected) << value.index();
     }
 }
 
 TEST_F(VeskStateTest, SettleAllowDefault) {
     // Fresh install: acting off.
-    VeskState::settleAllowDefault();
+    state().settleAllowDefault();
     EXPECT_EQ(fake.preferences.boolean(VeskState::allowKey), false);
 
     // An installation that already worked as a device keeps acting.
     fake.preferences.remove(VeskState::allowKey);
     fake.preferences.set(VeskState::deviceIDKey, std::string("DEV-1"));
-    VeskState::settleAllowDefault();
+    state().settleAllowDefault();
     EXPECT_EQ(fake.preferences.boolean(VeskState::allowKey), true);
 
     // Any stored value stands, even one of another type.
     fake.preferences.set(VeskState::allowKey, std::string("maybe"));
-    VeskState::settleAllowDefault();
+    state().settleAllowDefault();
     EXPECT_EQ(fake.preferences.string(VeskState::allowKey), "maybe");
     fake.preferences.set(VeskState::allowKey, false);
-    VeskState::settleAllowDefault();
+    state().settleAllowDefault();
     EXPECT_EQ(fake.preferences.boolean(VeskState::allowKey), false);
 }
 
@@ -246,11 +251,10 @@ class VeskStateTimeTest : public VeskStateTest {
         icu::TimeZone::setDefault(*savedZone);
         UErrorCode status = U_ZERO_ERROR;
         icu::Locale::setDefault(savedLocale, status);
-        VeskState::resetSharedForTesting();
     }
     void useZone(const char* id) {
         icu::TimeZone::adoptDefault(icu::TimeZone::createTimeZone(id));
-        VeskState::resetSharedForTesting();
+        reload();
     }
     // ICU may put a narrow no-break space before AM/PM; compare with a plain space.
     static std::string spaced(std::string text) {
@@ -264,20 +268,20 @@ class VeskStateTimeTest : public VeskStateTest {
 
 TEST_F(VeskStateTimeTest, TodayShowsTimeOnlyOtherDaysMonthAndDay) {
     useZone("UTC");  // now: Dec 15, 3:04 PM
-    EXPECT_EQ(spaced(VeskState::time(noonish - hours(12))), "3:04 AM");
-    EXPECT_EQ(spaced(VeskState::time(noonish)), "3:04 PM");
-    EXPECT_EQ(spaced(VeskState::time(noonish - hours(24))), "Dec 14 3:04 PM");
-    EXPECT_EQ(spaced(VeskState::time(noonish - days(40))), "Nov 5 3:04 PM");
-    EXPECT_EQ(spaced(VeskState::time(noonish + hours(10))), "Dec 16 1:04 AM");
+    EXPECT_EQ(spaced(state().time(noonish - hours(12))), "3:04 AM");
+    EXPECT_EQ(spaced(state().time(noonish)), "3:04 PM");
+    EXPECT_EQ(spaced(state().time(noonish - hours(24))), "Dec 14 3:04 PM");
+    EXPECT_EQ(spaced(state().time(noonish - days(40))), "Nov 5 3:04 PM");
+    EXPECT_EQ(spaced(state().time(noonish + hours(10))), "Dec 16 1:04 AM");
 }
 
 TEST_F(VeskStateTimeTest, DaysFollowTheLocalTimeZone) {
     useZone("America/New_York");  // now: Dec 15 3:04 UTC is Dec 14, 10:04 PM local
     fake.clock.setWallNow(noonish - hours(12));
     // Another day in UTC, the same day here.
-    EXPECT_EQ(spaced(VeskState::time(noonish - hours(20))), "2:04 PM");
+    EXPECT_EQ(spaced(state().time(noonish - hours(20))), "2:04 PM");
     // The same day in UTC, the next day here.
-    EXPECT_EQ(spaced(VeskState::time(noonish - hours(9) - minutes(34))), "Dec 15 12:30 AM");
+    EXPECT_EQ(spaced(state().time(noonish - hours(9) - minutes(34))), "Dec 15 12:30 AM");
 }
 
 }  // namespace

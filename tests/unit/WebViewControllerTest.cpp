@@ -43,8 +43,8 @@ class WebViewControllerTest : public testing::Test {
         fake.bundle.values["VeskBaseURL"] = base;
         AppConfig::resetForTesting();
     }
-    std::optional<std::string> storedToken() { return Keychain::token(); }
-    void storeToken(const std::string& t) { Keychain::setToken(t); }
+    std::optional<std::string> storedToken() { return Keychain::shared().token(); }
+    void storeToken(const std::string& t) { Keychain::shared().setToken(t); }
     // The events sent to the page, in order.
     std::vector<json> events() {
         std::vector<json> out;
@@ -325,7 +325,7 @@ TEST_F(WebViewControllerTest, OnlyTheServiceCookieIsAdoptedAtStartAndAfterALoad)
     };
     for (const auto& c : cases) {
         const std::string what = c.cookies.empty() ? "(none)" : c.cookies[0].domain;
-        Keychain::setToken(std::nullopt);
+        Keychain::shared().setToken(std::nullopt);
         page.cookies = c.cookies;
         page.loads.clear();
         controller->start();
@@ -334,7 +334,7 @@ TEST_F(WebViewControllerTest, OnlyTheServiceCookieIsAdoptedAtStartAndAfterALoad)
         EXPECT_EQ(page.loads.size(), 1u);
         EXPECT_EQ(controller->pendingAdopt(), std::nullopt);
 
-        Keychain::setToken(std::nullopt);
+        Keychain::shared().setToken(std::nullopt);
         controller->didFinishLoad();
         page.complete();
         EXPECT_EQ(storedToken(), c.adopted) << "after a load: " << what;
@@ -403,7 +403,7 @@ TEST_F(WebViewControllerTest, ASignOutBeforeTheHandOverCancelsIt) {
     page.complete();
     controller->didFinishLoad();
     page.complete();
-    Keychain::setToken(std::nullopt);  // signed out within the hand-over delay
+    Keychain::shared().setToken(std::nullopt);  // signed out within the hand-over delay
     while (fake.mainQueue.runNextDelayed()) {
     }
     for (const auto& script : page.scripts)

@@ -22,7 +22,6 @@
 #include "core/AppConfig.h"
 #include "device/ShortcutsFolder.h"
 #include "linux/adapters/JsonBundleInfo.h"
-#include "platform/Platform.h"
 
 using namespace zuroru;
 
@@ -127,10 +126,8 @@ int run(const std::string& folder, const std::string& name, const std::string& o
 int main(int argc, char** argv) {
     std::vector<std::string> args(argv + 1, argv + argc);
     adapters::JsonBundleInfo bundle;
-    platform::Services services;
-    services.bundle = &bundle;
-    platform::install(services);
-    const std::string folder = ShortcutsFolder::path(g_get_user_data_dir(), AppConfig::appID());
+    const std::string folder =
+        ShortcutsFolder::path(g_get_user_data_dir(), AppConfig(bundle).appID());
 
     if (args.size() == 1 && args[0] == "list") return list(folder);
     if (args.size() >= 2 && args[0] == "run") {

@@ -29,7 +29,8 @@ bool GtkSignInWindow::start(const std::string& url, const std::string& callbackS
     g_signal_connect(view_, "create", G_CALLBACK(onCreate), this);
 
     window_ = gtk_window_new(GTK_WINDOW_TOPLEVEL);
-    gtk_window_set_title(GTK_WINDOW(window_), ("Sign in to " + AppConfig::displayName()).c_str());
+    gtk_window_set_title(GTK_WINDOW(window_),
+                         ("Sign in to " + AppConfig::shared().displayName()).c_str());
     gtk_window_set_default_size(GTK_WINDOW(window_), 520, 680);
     if (GtkWindow* anchor = adapters::dialogAnchor();
         anchor && gtk_widget_get_visible(GTK_WIDGET(anchor))) {

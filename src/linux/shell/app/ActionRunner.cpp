@@ -26,9 +26,9 @@ struct QuitWhenDone {
     }
 };
 
-ActionResult runWithMainLoop(const Invocation& invocation, const ActionRunner& run) {
+ActionOutput runWithMainLoop(const Invocation& invocation, const ActionRunner& run) {
     // The action hops to the main thread (state updates), so keep a main loop turning.
-    ActionResult result{1, "", ""};  // kept when the action ends with an exception (logged)
+    ActionOutput result{1, "", ""};  // kept when the action ends with an exception (logged)
     std::atomic<bool> done{false};
     GMainLoop* loop = g_main_loop_new(nullptr, FALSE);
     base::TaskGroup threads("action");
@@ -79,10 +79,10 @@ int runActionFromCommandLine(const std::string& appID, int argc, char** argv,
     }
     // On its own, without claiming the application's name: the application may start while
     // this action waits for its answer.
-    ActionResult result = runWithMainLoop(invocation, run);
+    ActionOutput result = runWithMainLoop(invocation, run);
     std::fputs(result.out.c_str(), stdout);
     std::fputs(result.err.c_str(), stderr);
-    return result.exitStatus;
+    return result.exitCode;
 }
 
 }  // namespace zuroru::shell

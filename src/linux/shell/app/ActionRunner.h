@@ -5,18 +5,13 @@
 #include <stop_token>
 #include <string>
 
+#include "app/ShortcutActions.h"
 #include "core/CommandLine.h"
 
 namespace zuroru::shell {
 
-struct ActionResult {
-    int exitStatus = 0;
-    std::string out;  // for standard output
-    std::string err;  // for standard error
-};
-
 // Blocking; returns soon once `stop` is requested.
-using ActionRunner = std::function<ActionResult(const Invocation&, std::stop_token stop)>;
+using ActionRunner = std::function<ActionOutput(const Invocation&, std::stop_token stop)>;
 
 // Forwards an action to the running application when there is one (its output is printed
 // here); otherwise runs it in this process without a display and without taking the

@@ -66,13 +66,13 @@ void runActionFor(Runner* r, GApplicationCommandLine* cmdline, const Invocation&
     // At quit the answer is dropped with the closed main queue; the calling process then sees
     // the connection end.
     bool started = r->options.actionThreads->run([app, cmdline, inv, run](std::stop_token stop) {
-        ActionResult result = run(inv, stop);
+        ActionOutput result = run(inv, stop);
         platform::mainQueue().post([app, cmdline, result] {
             if (!result.out.empty())
                 g_application_command_line_print(cmdline, "%s", result.out.c_str());
             if (!result.err.empty())
                 g_application_command_line_printerr(cmdline, "%s", result.err.c_str());
-            g_application_command_line_set_exit_status(cmdline, result.exitStatus);
+            g_application_command_line_set_exit_status(cmdline, result.exitCode);
             g_object_unref(cmdline);
             g_application_release(app);
         });
