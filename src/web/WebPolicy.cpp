@@ -44,7 +44,7 @@ bool endsWithHost(std::string_view host, std::string_view suffix) {
 // The base host or a subdomain of it, compared in lower case.
 bool isServiceHost(std::string_view host) {
     const std::string lower = base::asciiLower(host);
-    const std::string& base = AppConfig::baseHost();
+    const std::string& base = AppConfig::shared().baseHost();
     return !lower.empty() && (lower == base || endsWithHost(lower, "." + base));
 }
 

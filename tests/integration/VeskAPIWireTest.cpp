@@ -155,7 +155,7 @@ TEST_F(VeskAPIWireTest, RedirectsAreFailuresAndTheCookieStaysHome) {
                           {"body", "moved"},
                           {"location", location},
                           {"times", 1}});
-        EXPECT_EQ(failureMessage([] { VeskAPI::call("GET", "/jobs", std::nullopt, 15); }),
+        EXPECT_EQ(failureMessage([this] { api().call("GET", "/jobs", std::nullopt, 15); }),
                   "Vesk answered " + std::to_string(status) + ": moved")
             << location;
         EXPECT_EQ(relayed().size(), 1u) << "followed to " << location;
