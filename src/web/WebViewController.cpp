@@ -199,7 +199,8 @@ void WebViewController::didFinishLoad() {
         if (!weak.lock()) return;
         for (const auto& c : cookies) {
             if (c.name != cookieName || !WebPolicy::isServiceCookieDomain(c.domain)) continue;
-            if (!c.value.empty() && Keychain::shared().token() != c.value) Keychain::shared().setToken(c.value);
+            if (!c.value.empty() && Keychain::shared().token() != c.value)
+                Keychain::shared().setToken(c.value);
             break;
         }
     });
