@@ -248,6 +248,9 @@ TEST_F(DeviceAgentGuiTest, WithActingOffEveryKindIsRefused) {
 std::set<pid_t> descendants(pid_t root) {
     std::multimap<pid_t, pid_t> children;
     for (const auto& entry : std::filesystem::directory_iterator("/proc")) {
+        const std::string name = entry.path().filename();
+        // Only the process folders ("self" and "thread-self" are links to this one).
+        if (name.empty() || !std::all_of(name.begin(), name.end(), ::isdigit)) continue;
         std::ifstream stat(entry.path() / "stat");
         std::string line;
         if (!std::getline(stat, line)) continue;
@@ -258,7 +261,7 @@ std::set<pid_t> descendants(pid_t root) {
         char state = 0;
         pid_t parent = 0;
         rest >> state >> parent;
-        if (state != 'Z') children.emplace(parent, std::stoi(entry.path().filename()));
+        if (state != 'Z') children.emplace(parent, std::stoi(name));
     }
     std::set<pid_t> found;
     std::vector<pid_t> next{root};
