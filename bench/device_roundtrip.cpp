@@ -106,6 +106,7 @@ struct World {
     SilentNotifier notifier;
     fakes::FakeSecretStore secrets;
     adapters::CurlTransport http;
+    fakes::FakeDevice doubles;             // the agent's services the round trip does not use
     fakes::FakeClipboard memoryClipboard;  // without a display; the main-thread hop is still made
     std::unique_ptr<adapters::GtkSelectionClipboard> gtkClipboard;
     std::string token;
@@ -127,8 +128,18 @@ void BM_AgentRoundTrip(benchmark::State& state) {
     world->control("POST", "/_dev/reset");
     world->token = world->control("POST", "/_dev/tokens").at("token");
     Keychain::shared().setToken(world->token);
-    auto agent = DeviceAgent::make();
-    agent->setStartEnabled(true);
+    platform::Clipboard& clipboard = *platform::services().clipboard;
+    auto& d = world->doubles;
+    const DeviceServices services{
+        world->mainQueue, world->clock,  world->preferences, VeskState::shared(),
+        world->notifier,  clipboard,     d.workspace,        d.windowServer,
+        d.accessibility,  d.ownerPrompt, d.processes,        d.images,
+        "Bench"};
+    const DeviceCommands commands(
+        services, FileReader::userDenyList(AppConfig::shared().appID()),
+        {DeviceTools::installedShortcutsTool(), g_get_tmp_dir(), "Bench"});
+    auto agent = std::make_unique<DeviceAgent>(services, commands, DeviceAgent::veskServer(),
+                                               ClientIdentity(world->bundle));
     agent->start();
     auto reg = world->control("GET", "/_dev/device/registrations?count=1&wait_ms=30000");
     const std::string device = reg["registrations"].at(0).at("device_id");

@@ -8,7 +8,6 @@
 #include "base/Uuid.h"
 #include "core/AppConfig.h"
 #include "core/VeskState.h"
-#include "device/DeviceAgent.h"
 #include "platform/Platform.h"
 #include "server/Keychain.h"
 #include "watcher/MacNotifier.h"
@@ -48,14 +47,17 @@ SessionWatcher::Runner runnerOn(base::TaskGroup* threads) {
 
 }  // namespace
 
-AppDelegate::AppDelegate(AppShell& shell, base::TaskGroup* watcherThreads)
-    : shell_(shell), watcher_(std::make_shared<SessionWatcher>(runnerOn(watcherThreads))) {}
+AppDelegate::AppDelegate(AppShell& shell, base::TaskGroup* watcherThreads,
+                         std::function<void()> startDeviceAgent)
+    : shell_(shell),
+      watcher_(std::make_shared<SessionWatcher>(runnerOn(watcherThreads))),
+      startDeviceAgent_(std::move(startDeviceAgent)) {}
 
 void AppDelegate::applicationDidFinishLaunching() {
     base::assertMainThread(platform::services().mainQueue);
     buildWindow();
     VeskState::shared().settleAllowDefault();
-    DeviceAgent::shared().start();  // a no-op unless the composition root enabled it
+    if (startDeviceAgent_) startDeviceAgent_();
 
     std::weak_ptr<AppDelegate> weak = weak_from_this();
     platform::services().notifier->setClickHandler([weak](const auto& userInfo) {

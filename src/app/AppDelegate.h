@@ -4,6 +4,7 @@
 // page's voice mode, turns page events into notifications and a badge, and carries the menu
 // actions. Main thread only.
 #include <cstdint>
+#include <functional>
 #include <map>
 #include <memory>
 #include <optional>
@@ -35,8 +36,10 @@ class AppDelegate : public std::enable_shared_from_this<AppDelegate> {
     };
 
     // The session watcher's requests run on `watcherThreads` (stopped by the application at
-    // quit); without it the watcher owns its threads.
-    explicit AppDelegate(AppShell& shell, base::TaskGroup* watcherThreads = nullptr);
+    // quit); without it the watcher owns its threads. `startDeviceAgent` starts the device
+    // agent once launching is done (absent: no agent).
+    explicit AppDelegate(AppShell& shell, base::TaskGroup* watcherThreads = nullptr,
+                         std::function<void()> startDeviceAgent = {});
 
     void applicationDidFinishLaunching();
 
@@ -86,6 +89,7 @@ class AppDelegate : public std::enable_shared_from_this<AppDelegate> {
     MainWindow* window_ = nullptr;
     ChatView* web_ = nullptr;
     std::shared_ptr<SessionWatcher> watcher_;
+    std::function<void()> startDeviceAgent_;
     int64_t unseen_ = 0;
     std::optional<Fill> fill_;
     bool voiceOn_ = false;

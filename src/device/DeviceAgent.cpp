@@ -1,18 +1,10 @@
-// The agent's loop and wire protocol: registration, the command long poll, result posts, the
-// back-off and the status line.
 #include "device/DeviceAgent.h"
 
-#include <glib.h>
-
 #include <algorithm>
-#include <fstream>
 
 #include "base/Log.h"
 #include "base/Url.h"
 #include "base/Uuid.h"
-#include "core/VeskState.h"
-#include "platform/HttpTransport.h"
-#include "platform/Platform.h"
 #include "server/Keychain.h"
 #include "server/VeskAPI.h"
 
@@ -35,51 +27,38 @@ std::vector<json> commandsOf(const json& answer) {
     return std::vector<json>(it->begin(), it->end());
 }
 
-std::string prettyHostName() {
-    std::ifstream in("/etc/machine-info");
-    std::string line;
-    const std::string key = "PRETTY_HOSTNAME=";
-    while (std::getline(in, line)) {
-        if (line.rfind(key, 0) != 0) continue;
-        std::string value = line.substr(key.size());
-        if (value.size() >= 2 && (value.front() == '"' || value.front() == '\'') &&
-            value.back() == value.front())
-            value = value.substr(1, value.size() - 2);
-        return value;
-    }
-    return "";
-}
-
 }  // namespace
 
-DeviceAgent& DeviceAgent::shared() {
-    static const std::shared_ptr<DeviceAgent> instance = make();
-    return *instance;
+DeviceAgent::Server DeviceAgent::veskServer() {
+    return {[] { return Keychain::shared().token().has_value(); },
+            [](const std::string& method, const std::string& path, const std::optional<json>& body,
+               double timeout, std::stop_token stop) {
+                return VeskAPI::shared().call(method, path, body, timeout, stop);
+            }};
 }
 
-std::shared_ptr<DeviceAgent> DeviceAgent::make() {
-    auto agent = std::make_shared<DeviceAgent>();
-    agent->spawn_ = [](std::function<void()> work) { base::Task::detached(std::move(work)); };
-    return agent;
+DeviceAgent::DeviceAgent(const DeviceServices& services, const DeviceCommands& commands,
+                         Server server, ClientIdentity identity)
+    : s_(services),
+      commands_(commands),
+      server_(std::move(server)),
+      identity_(std::move(identity)) {}
+
+DeviceAgent::~DeviceAgent() {
+    stop();
 }
 
 void DeviceAgent::start() {
-    if (!startEnabled_ || task_.running()) return;
-    std::weak_ptr<DeviceAgent> weak = weak_from_this();
-    task_ = base::Task([weak](std::stop_token stop) {
-        auto self = weak.lock();
-        if (!self) return;
-        self->loop(stop);
-    });
+    if (started_) return;
+    started_ = tasks_.run([this](std::stop_token stop) { loop(stop); });
 }
 
-void DeviceAgent::stop() {
-    task_.cancel();
-    task_.join();
+bool DeviceAgent::stop(std::chrono::milliseconds timeout) {
+    return tasks_.stop(timeout);
 }
 
 std::string DeviceAgent::deviceID() {
-    auto& prefs = platform::preferences();
+    auto& prefs = s_.preferences;
     if (auto stored = prefs.string(VeskState::deviceIDKey); stored && !stored->empty())
         return *stored;
     std::string id = "mac-" + base::asciiLower(base::newUuid()).substr(0, 12);
@@ -87,35 +66,29 @@ std::string DeviceAgent::deviceID() {
     return id;
 }
 
-std::string DeviceAgent::appVersion() {
-    auto text = [](const char* key) {
-        auto v = platform::bundle().value(key);
-        return v && v->is_string() ? v->get<std::string>() : std::string("?");
-    };
-    return text("CFBundleShortVersionString") + " (" + text("CFBundleVersion") + ")";
-}
-
-std::string DeviceAgent::computerName() {
-    std::string name = prettyHostName();
-    if (name.empty()) name = g_get_host_name();
-    return name.empty() ? "Mac" : name;
-}
-
 void DeviceAgent::status(const std::string& text) {
-    platform::mainQueue().post([text] { VeskState::shared().setDeviceStatus(text); });
+    auto& state = s_.state;
+    s_.mainQueue.post([&state, text] { state.setDeviceStatus(text); });
 }
 
 void DeviceAgent::registerDevice(const std::string& id, std::stop_token stop) {
     json body = {{"device_id", id},
                  {"kind", "mac"},
-                 {"name", computerName()},
-                 {"capabilities", capabilities},
-                 {"app_version", appVersion()}};
-    VeskAPI::shared().call("POST", "/device/register", body, registrationTimeout, stop);
+                 {"name", ClientIdentity::computerName()},
+                 {"capabilities", commands_.capabilities()},
+                 {"app_version", identity_.appVersion()}};
+    server_.call("POST", "/device/register", body, registrationTimeout, stop);
+}
+
+bool DeviceAgent::enqueue(json command) {
+    return queue_.add([this, command = std::move(command)](std::stop_token stop) {
+        json result = commands_.execute(command, stop);
+        if (!stop.stop_requested()) postResult(result, stop);
+    });
 }
 
 void DeviceAgent::loop(std::stop_token stop) {
-    auto& clock = platform::clock();
+    auto& clock = s_.clock;
     std::optional<base::Clock::TimePoint> lastRegistration;
     double delay = firstBackOff;
     const std::string id = deviceID();
@@ -123,7 +96,7 @@ void DeviceAgent::loop(std::stop_token stop) {
         "/device/commands?device=" + base::percentEncodeQueryValue(id) + "&wait=25";
 
     while (!stop.stop_requested()) {
-        if (!Keychain::shared().token()) {
+        if (!server_.signedIn()) {
             status("Not signed in");
             clock.sleepFor(base::seconds(signedOutPause), stop);
             continue;
@@ -135,18 +108,11 @@ void DeviceAgent::loop(std::stop_token stop) {
                 lastRegistration = clock.now();
             }
             const auto asked = clock.now();
-            json answer = VeskAPI::shared().call("GET", pollPath, std::nullopt, pollTimeout, stop);
+            json answer = server_.call("GET", pollPath, std::nullopt, pollTimeout, stop);
             status("Connected \u00b7 " + id);
             delay = firstBackOff;
             auto commands = commandsOf(answer);
-            std::weak_ptr<DeviceAgent> weak = weak_from_this();
-            for (auto& command : commands) {
-                spawn_([weak, command = std::move(command)] {
-                    auto self = weak.lock();
-                    if (!self) return;
-                    self->postResult(execute(command));
-                });
-            }
+            for (auto& command : commands) enqueue(std::move(command));
             // A server that answers an empty poll at once (it does not hold the request) would
             // otherwise be asked again and again without a pause.
             if (commands.empty() && base::toSeconds(clock.now() - asked) < minEmptyPoll)
@@ -174,7 +140,7 @@ void DeviceAgent::loop(std::stop_token stop) {
 void DeviceAgent::postResult(const json& result, std::stop_token stop) {
     for (int attempt = 1; attempt <= resultAttempts; ++attempt) {
         try {
-            VeskAPI::shared().call("POST", "/device/result", result, resultTimeout, stop);
+            server_.call("POST", "/device/result", result, resultTimeout, stop);
             return;
         } catch (const VeskAPI::Cancelled&) {
             return;
@@ -187,7 +153,7 @@ void DeviceAgent::postResult(const json& result, std::stop_token stop) {
                       "): " + e.what());
         }
         if (attempt == resultAttempts) return;
-        if (!platform::clock().sleepFor(base::seconds(resultRetryPause), stop)) return;
+        if (!s_.clock.sleepFor(base::seconds(resultRetryPause), stop)) return;
     }
 }
 

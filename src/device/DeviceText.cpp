@@ -14,4 +14,14 @@ std::string validText(std::string text) {
     return result;
 }
 
+std::optional<std::string> decodeText(std::string_view bytes) {
+    if (bytes.empty()) return std::string();
+    if (bytes.substr(0, binaryScanBytes).find('\0') != std::string_view::npos) return std::nullopt;
+    for (size_t k = 0; k <= 3 && k < bytes.size(); ++k) {
+        auto head = bytes.substr(0, bytes.size() - k);
+        if (base::isValidUtf8(head)) return std::string(head);
+    }
+    return std::nullopt;
+}
+
 }  // namespace zuroru::device

@@ -1,18 +1,17 @@
-// The actions carried out by system tools: the screenshot (capture, then scale and convert to
-// JPEG) and the Shortcuts listing and run, through the Shortcuts runner.
+#include "device/DeviceTools.h"
+
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <glib.h>
 
 #include <fstream>
-#include <iterator>
+#include <optional>
+#include <vector>
 
 #include "base/Executable.h"
 #include "base/Uuid.h"
-#include "core/AppConfig.h"
-#include "device/DeviceAgent.h"
-#include "platform/Platform.h"
+#include "device/DeviceText.h"
 
 namespace zuroru {
 
@@ -27,10 +26,6 @@ struct TemporaryFiles {
         for (const auto& p : paths) ::unlink(p.c_str());
     }
 };
-
-std::string temporaryPath(const std::string& name) {
-    return std::string(g_get_tmp_dir()) + "/" + name;
-}
 
 bool isFile(const std::string& path) {
     struct stat st {};
@@ -53,11 +48,6 @@ std::optional<std::string> readBytes(const std::string& path, size_t limit, size
     return bytes;
 }
 
-platform::ProcessResult runTool(const std::string& path, const std::vector<std::string>& args,
-                                double timeout) {
-    return platform::services().processes->run(path, args, timeout);
-}
-
 // The text written to a Shortcut's input file.
 std::string inputText(const json& input) {
     if (input.is_string()) return input.get<std::string>();
@@ -71,33 +61,34 @@ constexpr size_t maxShortcutRead = 16u << 20;
 
 }  // namespace
 
-std::string DeviceAgent::shortcutsTool() {
+std::string DeviceTools::installedShortcutsTool() {
     return base::executableDir().value_or("/usr/lib/zuroru") + "/zuroru-shortcuts";
 }
 
-Outcome DeviceAgent::screenshot() {
+Outcome DeviceTools::screenshot(std::stop_token stop) const {
     const std::string uuid = base::newUuid();
-    const std::string raw = temporaryPath("vesk-shot-" + uuid + ".png");
-    const std::string jpeg = temporaryPath("vesk-shot-" + uuid + ".jpg");
+    const std::string raw = options_.temporaryRoot + "/vesk-shot-" + uuid + ".png";
+    const std::string jpeg = options_.temporaryRoot + "/vesk-shot-" + uuid + ".jpg";
     TemporaryFiles cleanup{{raw, jpeg}};
 
-    auto capture = runTool(captureTool, {"-silent", "-window", "root", raw}, captureTimeout);
+    auto capture =
+        processes_.run(captureTool, {"-silent", "-window", "root", raw}, captureTimeout, stop);
     if (capture.code != 0 || !isFile(raw)) {
         std::string detail = !capture.err.empty()
                                  ? capture.err
-                                 : "grant " + AppConfig::shared().displayName() +
+                                 : "grant " + options_.displayName +
                                        " Screen Recording in System Settings > Privacy & Security";
         return Outcome::failure("screencapture failed (" + std::to_string(capture.code) +
                                 "): " + detail);
     }
     // Longer side at most 1600 pixels (never enlarged), JPEG quality 70.
-    auto convert = runTool(convertTool, {raw, "-resize", "1600x1600>", "-quality", "70", jpeg},
-                           convertTimeout);
+    auto convert = processes_.run(
+        convertTool, {raw, "-resize", "1600x1600>", "-quality", "70", jpeg}, convertTimeout, stop);
     const bool useJpeg = convert.code == 0 && isFile(jpeg);
 
     auto bytes = readBytes(useJpeg ? jpeg : raw, size_t(1) << 30, nullptr);
     if (!bytes) return Outcome::failure("could not read the capture");
-    auto size = platform::services().images->decodedSize(*bytes).value_or(platform::PixelSize{});
+    auto size = images_.decodedSize(*bytes).value_or(platform::PixelSize{});
     std::string output = "screenshot " + std::to_string(size.width) + "x" +
                          std::to_string(size.height) + ", " + std::to_string(bytes->size()) +
                          " bytes";
@@ -105,24 +96,25 @@ Outcome DeviceAgent::screenshot() {
                                    useJpeg ? "image/jpeg" : "image/png");
 }
 
-Outcome DeviceAgent::shortcuts() {
-    auto r = runTool(shortcutsTool(), {"list"}, listTimeout);
+Outcome DeviceTools::shortcuts(std::stop_token stop) const {
+    auto r = processes_.run(options_.shortcutsTool, {"list"}, listTimeout, stop);
     if (r.code != 0)
         return Outcome::failure("shortcuts list exited " + std::to_string(r.code) + ": " + r.err);
     return Outcome::success(r.out);
 }
 
-Outcome DeviceAgent::shortcut(const json& args) {
+Outcome DeviceTools::shortcut(const json& args, std::stop_token stop) const {
     auto name = args.find("name");
     if (name == args.end() || !name->is_string() || name->get_ref<const std::string&>().empty())
         return Outcome::failure("args.name is required");
 
-    const std::string outPath = temporaryPath("vesk-sc-out-" + base::newUuid());
+    const std::string outPath = options_.temporaryRoot + "/vesk-sc-out-" + base::newUuid();
     TemporaryFiles cleanup{{outPath}};
     std::vector<std::string> arguments = {"run", name->get<std::string>(), "--output-path",
                                           outPath};
     if (auto input = args.find("input"); input != args.end()) {
-        const std::string inPath = temporaryPath("vesk-sc-in-" + base::newUuid() + ".txt");
+        const std::string inPath =
+            options_.temporaryRoot + "/vesk-sc-in-" + base::newUuid() + ".txt";
         cleanup.paths.push_back(inPath);
         std::string text = inputText(*input);
         // Written atomically (temporary file and rename); a failure is ignored.
@@ -130,7 +122,7 @@ Outcome DeviceAgent::shortcut(const json& args) {
         arguments.insert(arguments.end(), {"--input-path", inPath});
     }
 
-    auto r = runTool(shortcutsTool(), arguments, shortcutTimeout);
+    auto r = processes_.run(options_.shortcutsTool, arguments, shortcutTimeout, stop);
     if (r.code != 0)
         return Outcome::failure("shortcuts exited " + std::to_string(r.code) + ": " +
                                 (r.err.empty() ? r.out : r.err));
@@ -138,7 +130,7 @@ Outcome DeviceAgent::shortcut(const json& args) {
     size_t total = 0;
     auto bytes = readBytes(outPath, maxShortcutRead, &total);
     if (!bytes) return Outcome::success(r.out.empty() ? "shortcut ran (no output)" : r.out);
-    if (auto text = decodeText(*bytes)) return Outcome::success(std::move(*text));
+    if (auto text = device::decodeText(*bytes)) return Outcome::success(std::move(*text));
     bytes->resize(std::min(bytes->size(), maxShortcutAttachment));
     return Outcome::withAttachment("shortcut output: " + std::to_string(total) + " bytes",
                                    std::move(*bytes), "application/octet-stream");

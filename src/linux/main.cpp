@@ -17,6 +17,7 @@
 #include "base/TaskGroup.h"
 #include "core/AppConfig.h"
 #include "core/CommandLine.h"
+#include "core/VeskState.h"
 #include "device/DeviceAgent.h"
 #include "linux/adapters/AtspiAccessibility.h"
 #include "linux/adapters/ChildGroups.h"
@@ -130,7 +131,7 @@ int main(int argc, char** argv) {
     // Sign-in and setup links (zuroru://...) from the command line or a later launch.
     options.openLink = [](const std::string& link) { AuthManager::shared().handleOpenURL(link); };
 
-    // The device agent's services; the agent starts with the application.
+    // The device agent and its services; the agent starts with the application.
     adapters::GtkSelectionClipboard clipboard;
     adapters::DesktopWorkspace workspace;
     adapters::X11WindowServer windowServer;
@@ -148,15 +149,30 @@ int main(int argc, char** argv) {
     withDevice.processes = &processes;
     withDevice.images = &images;
     platform::install(withDevice);
-    DeviceAgent::shared().setStartEnabled(true);
+    const DeviceServices deviceServices{mainQueue,
+                                        clock,
+                                        preferences,
+                                        VeskState::shared(),
+                                        notifier,
+                                        clipboard,
+                                        workspace,
+                                        windowServer,
+                                        accessibility,
+                                        ownerPrompt,
+                                        processes,
+                                        images,
+                                        config.displayName()};
+    const DeviceCommands deviceCommands(
+        deviceServices, FileReader::userDenyList(appID),
+        {DeviceTools::installedShortcutsTool(), g_get_tmp_dir(), config.displayName()});
+    DeviceAgent deviceAgent(deviceServices, deviceCommands, DeviceAgent::veskServer(),
+                            ClientIdentity(bundle));
+    options.startDeviceAgent = [&deviceAgent] { deviceAgent.start(); };
 
     // The owners of background work, stopped in this order at quit.
     base::TaskGroup watcherThreads("watcher"), actionThreads("actions");
     base::QuitSequence stopping;
-    stopping.add({"the device agent", nullptr, [](base::QuitSequence::Deadline) {
-                      DeviceAgent::shared().stop();
-                      return true;
-                  }});
+    stopping.add("the device agent", deviceAgent.threads());
     stopping.add("the session watcher", watcherThreads);
     stopping.add("sign-in requests", AuthManager::shared().requests());
     stopping.add("command-line actions", actionThreads);

@@ -1,6 +1,7 @@
 #pragma once
-// Runs a system tool as a child process (see device/Proc.h for the real one). Any thread.
+// Runs a system tool as a child process (the real one is adapters::Proc). Any thread.
 #include <cstdint>
+#include <stop_token>
 #include <string>
 #include <vector>
 
@@ -17,8 +18,9 @@ struct ProcessResult {
 class ProcessRunner {
   public:
     virtual ~ProcessRunner() = default;
+    // Waits for the child. A stop request ends the child as its time-out does.
     virtual ProcessResult run(const std::string& path, const std::vector<std::string>& arguments,
-                              double timeoutSeconds) = 0;
+                              double timeoutSeconds, std::stop_token stop) = 0;
 };
 
 }  // namespace zuroru::platform

@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "device/DeviceServices.h"
 #include "platform/Platform.h"
 
 namespace zuroru {
@@ -88,7 +89,7 @@ class FakeProcessRunner : public platform::ProcessRunner {
     };
     using Handler = std::function<platform::ProcessResult(const Call&)>;
     platform::ProcessResult run(const std::string& path, const std::vector<std::string>& args,
-                                double timeout) override {
+                                double timeout, std::stop_token) override {
         Call call{path, args, timeout};
         Handler h;
         {
@@ -123,6 +124,15 @@ struct FakeDevice {
         s.ownerPrompt = &ownerPrompt;
         s.processes = &processes;
         s.images = &images;
+    }
+
+    // The device agent's services: these doubles and the given rest.
+    DeviceServices services(base::MainQueue& mainQueue, base::Clock& clock,
+                            platform::Preferences& preferences, platform::Notifier& notifier,
+                            const std::string& displayName) {
+        return {mainQueue, clock,     preferences,  VeskState::shared(), notifier,
+                clipboard, workspace, windowServer, accessibility,       ownerPrompt,
+                processes, images,    displayName};
     }
 
     FakeClipboard clipboard;

@@ -11,7 +11,7 @@
 #include <filesystem>
 #include <string>
 
-#include "device/DeviceAgent.h"
+#include "device/DeviceTools.h"
 #include "linux/adapters/DesktopWorkspace.h"
 #include "linux/adapters/GtkSelectionClipboard.h"
 #include "linux/adapters/PixbufImageDecoder.h"
@@ -213,27 +213,17 @@ TEST_F(DesktopAdaptersTest, ImagesDecodeToTheirSize) {
     EXPECT_EQ(decoder.decodedSize(""), std::nullopt);
 }
 
-class NoBundle : public platform::BundleInfo {
-  public:
-    std::optional<nlohmann::json> value(const std::string&) const override { return std::nullopt; }
-};
-
 TEST_F(DesktopAdaptersTest, ScreenshotThroughTheImageTools) {
-    NoBundle bundle;
     adapters::ChildGroups children;
     adapters::ProcRunner processes(children);
     adapters::PixbufImageDecoder images;
-    platform::Services services;
-    services.bundle = &bundle;
-    services.processes = &processes;
-    services.images = &images;
-    platform::install(services);
+    DeviceTools tools(processes, images,
+                      {DeviceTools::installedShortcutsTool(), g_get_tmp_dir(), "Vesk Test"});
 
     Display* x = adapters::x11::display();
     int width = DisplayWidth(x, DefaultScreen(x)), height = DisplayHeight(x, DefaultScreen(x));
     double scale = std::min(1.0, 1600.0 / std::max(width, height));
-    auto outcome = DeviceAgent::screenshot();
-    platform::install({});
+    auto outcome = tools.screenshot();
     ASSERT_TRUE(outcome.ok) << outcome.error.value_or("");
     ASSERT_TRUE(outcome.attachment);
     EXPECT_EQ(outcome.output, "screenshot " + std::to_string(int(std::lround(width * scale))) +

@@ -1,6 +1,7 @@
 // The device agent in this process against the real stand-in over loopback HTTP: it keeps
 // polling through garbage answers and dropped connections, and retries a result the service
 // failed to take.
+#include <glib.h>
 #include <gtest/gtest.h>
 
 #include <map>
@@ -10,6 +11,7 @@
 #include "core/AppConfig.h"
 #include "core/VeskState.h"
 #include "device/DeviceAgent.h"
+#include "fakes/FakeDevice.h"
 #include "linux/adapters/CurlTransport.h"
 #include "linux/adapters/GlibMainQueue.h"
 #include "platform/MemoryPreferences.h"
@@ -60,13 +62,6 @@ class SilentNotifier : public platform::Notifier {
     void setClickHandler(ClickHandler) override {}
 };
 
-class MemoryClipboard : public platform::Clipboard {
-  public:
-    void requestText(std::function<void(std::optional<std::string>)> done) override { done(text); }
-    void setText(const std::string& t) override { text = t; }
-    std::optional<std::string> text;
-};
-
 class DeviceAgentServiceTest : public testing::Test {
   protected:
     void SetUp() override {
@@ -74,7 +69,6 @@ class DeviceAgentServiceTest : public testing::Test {
         preferences.set(VeskState::allowKey, true);
         platform::Services s{&mainQueue, &clock,  &preferences, &bundle,
                              &notifier,  nullptr, &secrets,     &http};
-        s.clipboard = &clipboard;
         platform::install(s);
         AppConfig::resetForTesting();
         Keychain::resetForTesting();
@@ -82,15 +76,18 @@ class DeviceAgentServiceTest : public testing::Test {
         secrets.token = service.newToken();
     }
     void TearDown() override {
-        if (agent) agent->stop();
+        agent.reset();
         platform::install({});
         AppConfig::resetForTesting();
         Keychain::resetForTesting();
     }
 
     std::string startAgent() {
-        agent = DeviceAgent::make();
-        agent->setStartEnabled(true);
+        services.emplace(doubles.services(mainQueue, clock, preferences, notifier, "Vesk Test"));
+        commands.emplace(*services, FileReader::userDenyList(AppConfig::shared().appID()),
+                         DeviceTools::Options{DeviceTools::installedShortcutsTool(),
+                                              g_get_tmp_dir(), "Vesk Test"});
+        agent.emplace(*services, *commands, DeviceAgent::veskServer(), ClientIdentity(bundle));
         agent->start();
         auto reg = service.control("GET", "/_dev/device/registrations?count=1&wait_ms=30000");
         EXPECT_EQ(reg["registrations"].size(), 1u);
@@ -116,8 +113,11 @@ class DeviceAgentServiceTest : public testing::Test {
     SilentNotifier notifier;
     MemorySecrets secrets;
     adapters::CurlTransport http;
-    MemoryClipboard clipboard;
-    std::shared_ptr<DeviceAgent> agent;
+    fakes::FakeDevice doubles;
+    fakes::FakeClipboard& clipboard = doubles.clipboard;
+    std::optional<DeviceServices> services;
+    std::optional<DeviceCommands> commands;
+    std::optional<DeviceAgent> agent;
 };
 
 TEST_F(DeviceAgentServiceTest, KeepsPollingThroughGarbageAndDroppedAnswers) {

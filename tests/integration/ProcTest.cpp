@@ -78,6 +78,18 @@ TEST(ProcTest, TimeOutSendsTheTerminateSignalToTheChildAndItsChildren) {
     EXPECT_LT(secondsSince(start), 10.0);
 }
 
+TEST(ProcTest, AStopRequestEndsTheChildAndItsChildrenAtOnce) {
+    // What happens to a long Shortcut when the application quits.
+    std::stop_source stopper;
+    stopper.request_stop();
+    auto start = Clock::now();
+    auto r =
+        adapters::Proc::run("/bin/sh", {"-c", "sleep 300; echo never"}, 300, stopper.get_token());
+    EXPECT_EQ(r.code, 15);
+    EXPECT_EQ(r.out, "");
+    EXPECT_LT(secondsSince(start), 30.0);
+}
+
 TEST(ProcTest, ChildIgnoringTheTerminateSignalIsKilledAfterTheGrace) {
     auto start = Clock::now();
     auto r = sh("trap '' TERM; echo ready; while :; do sleep 0.05; done", 0.3);
@@ -101,7 +113,7 @@ TEST(ProcTest, EndingTheChildGroupsEndsRunningChildrenAndRefusesNewOnes) {
     adapters::ChildGroups groups;
     auto run = [&](const std::string& script) {
         return std::async(std::launch::async, [&groups, script] {
-            return adapters::Proc::run("/bin/sh", {"-c", script}, 600, &groups);
+            return adapters::Proc::run("/bin/sh", {"-c", script}, 600, {}, &groups);
         });
     };
     auto polite = run("echo $$; sleep 600; echo never");
@@ -123,7 +135,7 @@ TEST(ProcTest, EndingTheChildGroupsEndsRunningChildrenAndRefusesNewOnes) {
             << "a process of group " << group << " is left";
     }
 
-    auto late = adapters::Proc::run("/bin/sh", {"-c", "echo ran"}, 10, &groups);
+    auto late = adapters::Proc::run("/bin/sh", {"-c", "echo ran"}, 10, {}, &groups);
     EXPECT_EQ(late, (adapters::Proc::Result{-1, "",
                                             "/bin/sh: not started, the application is quitting"}));
 }

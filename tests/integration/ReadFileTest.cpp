@@ -8,7 +8,8 @@
 #include <filesystem>
 #include <fstream>
 
-#include "device/DeviceAgent.h"
+#include "core/AppConfig.h"
+#include "device/FileReader.h"
 #include "device/Paths.h"
 #include "platform/Platform.h"
 #include "support/TempDir.h"
@@ -27,18 +28,23 @@ class NoBundle : public platform::BundleInfo {
 
 class ReadFileTest : public testing::Test {
   protected:
-    void SetUp() override { platform::install({nullptr, nullptr, nullptr, &bundle}); }
+    void SetUp() override {
+        platform::install({nullptr, nullptr, nullptr, &bundle});
+        AppConfig::resetForTesting();
+        reader.emplace(FileReader::userDenyList(AppConfig::shared().appID()));
+    }
     void write(const std::string& name, const std::string& bytes) {
         fs::create_directories(fs::path(tree / name).parent_path());
         std::ofstream(tree / name, std::ios::binary) << bytes;
     }
     Outcome read(const std::string& name, json extra = json::object()) {
         extra["path"] = tree / name;
-        return DeviceAgent::readFile(extra);
+        return reader->read(extra);
     }
     std::string home() const { return g_get_home_dir(); }
 
     NoBundle bundle;
+    std::optional<FileReader> reader;
     testsupport::TempDir tree;
 };
 
@@ -128,10 +134,9 @@ TEST_F(ReadFileTest, SymbolicLinksIntoDeniedPlacesAreRefusedWithoutReading) {
               "refused: " + home() + "/.ssh holds secrets");
     EXPECT_EQ(read("hop/again").error, "refused: /etc/shadow holds secrets");
     // A denied path that is itself a link elsewhere (/proc/self/cwd names this folder).
-    EXPECT_EQ(DeviceAgent::readFile({{"path", "/proc/self/cwd"}}).error,
-              "refused: /proc holds secrets");
+    EXPECT_EQ(reader->read({{"path", "/proc/self/cwd"}}).error, "refused: /proc holds secrets");
     for (const char* p : {"/etc/shadow", "/ETC/SSH/sshd_config", "/etc/ssh"})
-        EXPECT_FALSE(DeviceAgent::readFile({{"path", p}}).ok) << p;
+        EXPECT_FALSE(reader->read({{"path", p}}).ok) << p;
 }
 
 TEST_F(ReadFileTest, BadPathsGetTheirErrors) {
@@ -155,9 +160,8 @@ TEST_F(ReadFileTest, BadPathsGetTheirErrors) {
         {{{"path", "/dev/zero"}}, "not a regular file: /dev/zero"},
     };
     for (const auto& c : cases)
-        EXPECT_EQ(DeviceAgent::readFile(c.args), Outcome::failure(c.error)) << c.args.dump();
-    EXPECT_EQ(DeviceAgent::readFile({{"path", tree / "loop1"}}).error->rfind("no such file: ", 0),
-              0u);
+        EXPECT_EQ(reader->read(c.args), Outcome::failure(c.error)) << c.args.dump();
+    EXPECT_EQ(reader->read({{"path", tree / "loop1"}}).error->rfind("no such file: ", 0), 0u);
 }
 
 TEST_F(ReadFileTest, UnreadableFileReportsTheSystemError) {

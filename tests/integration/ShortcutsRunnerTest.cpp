@@ -5,7 +5,8 @@
 #include <filesystem>
 #include <fstream>
 
-#include "device/DeviceAgent.h"
+#include "device/DeviceTools.h"
+#include "fakes/FakeDevice.h"
 #include "linux/adapters/Proc.h"
 #include "platform/Platform.h"
 #include "support/TempDir.h"
@@ -118,11 +119,11 @@ class MappedRunner : public platform::ProcessRunner {
   public:
     explicit MappedRunner(std::string data) : data_(std::move(data)) {}
     platform::ProcessResult run(const std::string& path, const std::vector<std::string>& args,
-                                double timeout) override {
-        EXPECT_EQ(path, DeviceAgent::shortcutsTool());
+                                double timeout, std::stop_token stop) override {
+        EXPECT_EQ(path, DeviceTools::installedShortcutsTool());
         std::vector<std::string> full = {"XDG_DATA_HOME=" + data_, runner};
         full.insert(full.end(), args.begin(), args.end());
-        return adapters::Proc::run("/usr/bin/env", full, timeout);
+        return adapters::Proc::run("/usr/bin/env", full, timeout, stop);
     }
 
   private:
@@ -131,26 +132,23 @@ class MappedRunner : public platform::ProcessRunner {
 
 TEST_F(ShortcutsRunnerTest, AgentActionsReadTheRunnersOutput) {
     MappedRunner mapped(data.path());
-    platform::Services services;
-    services.processes = &mapped;
-    platform::install(services);
+    fakes::FakeImageDecoder images;
+    DeviceTools tools(mapped, images,
+                      {DeviceTools::installedShortcutsTool(), work.path(), "Vesk Test"});
     script("Upper", "tr a-z A-Z");
     script("Image", "printf '\\211PNG\\r\\n\\032\\n\\000\\000'");
     script("Silent", "true");
 
-    EXPECT_EQ(DeviceAgent::shortcuts(), Outcome::success("Image\nSilent\nUpper"));
-    EXPECT_EQ(DeviceAgent::shortcut({{"name", "Upper"}, {"input", "abc"}}),
-              Outcome::success("ABC"));
-    EXPECT_EQ(DeviceAgent::shortcut({{"name", "Upper"}, {"input", 3}}), Outcome::success("3"));
-    EXPECT_EQ(DeviceAgent::shortcut({{"name", "Silent"}}),
-              Outcome::success("shortcut ran (no output)"));
-    EXPECT_EQ(DeviceAgent::shortcut({{"name", "Image"}}),
+    EXPECT_EQ(tools.shortcuts(), Outcome::success("Image\nSilent\nUpper"));
+    EXPECT_EQ(tools.shortcut({{"name", "Upper"}, {"input", "abc"}}), Outcome::success("ABC"));
+    EXPECT_EQ(tools.shortcut({{"name", "Upper"}, {"input", 3}}), Outcome::success("3"));
+    EXPECT_EQ(tools.shortcut({{"name", "Silent"}}), Outcome::success("shortcut ran (no output)"));
+    EXPECT_EQ(tools.shortcut({{"name", "Image"}}),
               Outcome::withAttachment("shortcut output: 10 bytes",
                                       std::string("\x89PNG\r\n\x1a\n\0\0", 10),
                                       "application/octet-stream"));
-    EXPECT_EQ(DeviceAgent::shortcut({{"name", "Missing"}}),
+    EXPECT_EQ(tools.shortcut({{"name", "Missing"}}),
               Outcome::failure("shortcuts exited 1: no Shortcut named Missing"));
-    platform::install({});
 }
 
 }  // namespace

@@ -2,11 +2,14 @@
 // re-registration, result posts and their retries, and the device identity.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <future>
 #include <regex>
 
 #include "DeviceTestSupport.h"
 #include "device/DeviceAgent.h"
 #include "support/LogCapture.h"
+#include "support/WaitFor.h"
 
 using namespace zuroru;
 
@@ -29,9 +32,7 @@ class DeviceLoopTest : public devicetest::DeviceTest {
 
     void SetUp() override {
         DeviceTest::SetUp();
-        agent = DeviceAgent::make();
-        agent->setSpawnerForTesting(
-            [this](std::function<void()> work) { spawned.push_back(std::move(work)); });
+        agent = makeAgent();
         fake.clock.onSleep([this](double s) {
             fake.mainQueue.drain();
             sleeps.push_back({s, VeskState::shared().deviceStatus()});
@@ -39,6 +40,7 @@ class DeviceLoopTest : public devicetest::DeviceTest {
         });
     }
     void TearDown() override {
+        agent.reset();  // stops its commands before the doubles go
         fake.clock.onSleep(nullptr);
         DeviceTest::TearDown();
     }
@@ -59,11 +61,17 @@ class DeviceLoopTest : public devicetest::DeviceTest {
         return p;
     }
     std::string pollPath() {
-        return "GET /device/commands?device=" + DeviceAgent::deviceID() + "&wait=25";
+        return "GET /device/commands?device=" + agent->deviceID() + "&wait=25";
+    }
+    // The result objects posted so far.
+    std::vector<json> results() {
+        std::vector<json> posted;
+        for (const auto& s : seen())
+            if (s.path == "/device/result") posted.push_back(s.body);
+        return posted;
     }
 
-    std::shared_ptr<DeviceAgent> agent;
-    std::vector<std::function<void()>> spawned;
+    std::unique_ptr<DeviceAgent> agent;
     std::vector<Sleep> sleeps;
     size_t sleepLimit = 1000;
     std::stop_source stopper;
@@ -80,7 +88,7 @@ TEST_F(DeviceLoopTest, RegistersOnceThenLongPollsWithTheWireFormat) {
     };
     runLoop();
 
-    const std::string id = DeviceAgent::deviceID();
+    const std::string id = agent->deviceID();
     EXPECT_EQ(paths(), (std::vector<std::string>{"POST /device/register", pollPath(), pollPath(),
                                                  pollPath()}));
     auto requests = seen();
@@ -233,8 +241,9 @@ TEST_F(DeviceLoopTest, OnlyAnArrayOfObjectsCarriesCommands) {
         return reply(200, answers.at(polls++));
     };
     runLoop();
+    agent->waitForCommands();
     EXPECT_TRUE(sleeps.empty());  // each next poll went out at once
-    EXPECT_EQ(spawned.size(), 2u);
+    EXPECT_EQ(results().size(), 2u);
 }
 
 TEST_F(DeviceLoopTest, EmptyAnswersThatComeAtOnceArePacedToOnePollASecond) {
@@ -260,18 +269,20 @@ TEST_F(DeviceLoopTest, EmptyAnswersThatComeAtOnceArePacedToOnePollASecond) {
         return answer;
     };
     runLoop();
-    const std::string connected = "Connected \u00b7 " + DeviceAgent::deviceID();
+    agent->waitForCommands();
+    const std::string connected = "Connected \u00b7 " + agent->deviceID();
     EXPECT_EQ(sleeps, (std::vector<Sleep>{{1, connected}, {1, connected}, {1, connected}}));
-    EXPECT_EQ(spawned.size(), 1u);
+    EXPECT_EQ(results().size(), 1u);
 }
 
 TEST_F(DeviceLoopTest, EachCommandRunsOnItsOwnTaskAndPostsItsResult) {
     allowActing(false);
     int polls = 0;
-    std::vector<json> results;
+    std::promise<void> release;
+    std::shared_future<void> released = release.get_future().share();
     server = [&](const Seen& s) {
         if (s.path == "/device/result") {
-            results.push_back(s.body);
+            released.wait();  // held until the loop has gone on without its commands
             return reply(200);
         }
         if (s.path.rfind("/device/commands", 0) == 0 && ++polls == 1)
@@ -280,34 +291,52 @@ TEST_F(DeviceLoopTest, EachCommandRunsOnItsOwnTaskAndPostsItsResult) {
         stopper.request_stop();
         return reply(200);
     };
-    runLoop();
-    ASSERT_EQ(spawned.size(), 2u);
-    EXPECT_TRUE(results.empty());  // the loop does not wait for its commands
-    for (auto& work : spawned) work();
-    ASSERT_EQ(results.size(), 2u);
-    EXPECT_EQ(results[0]["id"], "");
-    EXPECT_EQ(results[1]["id"], "7");
-    EXPECT_EQ(results[1]["ok"], false);
-    auto posts = seen();
-    EXPECT_EQ(posts.back().timeout, 90);
-    EXPECT_EQ(posts.back().method, "POST");
+    runLoop();  // returns while both results are still held: the loop does not wait
+    release.set_value();
+    agent->waitForCommands();
+    auto posted = results();
+    ASSERT_EQ(posted.size(), 2u);
+    std::sort(posted.begin(), posted.end(), [](const json& a, const json& b) {
+        return a["id"].get<std::string>() < b["id"].get<std::string>();
+    });
+    EXPECT_EQ(posted[0]["id"], "");
+    EXPECT_EQ(posted[1]["id"], "7");
+    EXPECT_EQ(posted[1]["ok"], false);
+    for (const auto& s : seen())
+        if (s.path == "/device/result") EXPECT_EQ(s.timeout, 90);
 }
 
-TEST_F(DeviceLoopTest, CommandOfAnAgentThatIsGoneIsSkipped) {
+TEST_F(DeviceLoopTest, AtMostEightCommandsRunAtOnceAndStoppingEndsTheRest) {
+    // Nine questions nobody answers: eight are shown, the ninth waits for a free place.
+    auto& prompt = fake.device.ownerPrompt;
+    prompt.reply.reset();
     int polls = 0;
+    json nine = json::array();
+    for (int i = 0; i < 9; ++i)
+        nine.push_back({{"id", std::to_string(i)},
+                        {"kind", "ask"},
+                        {"args", {{"text", "q" + std::to_string(i)}}}});
     server = [&](const Seen& s) {
         if (s.path.rfind("/device/commands", 0) == 0 && ++polls == 1)
-            return reply(200, {{"commands", json::array({{{"id", "x"}, {"kind", "notify"}}})}});
-        stopper.request_stop();
+            return reply(200, {{"commands", nine}});
+        if (s.path.rfind("/device/commands", 0) == 0) stopper.request_stop();
         return reply(200);
     };
     runLoop();
-    ASSERT_EQ(spawned.size(), 1u);
-    auto before = seen().size();
-    agent.reset();
-    spawned[0]();
-    EXPECT_EQ(seen().size(), before);
-    EXPECT_TRUE(fake.notifier.delivered.empty());
+    auto shown = [&] {
+        fake.mainQueue.drain();
+        return prompt.asked.size();
+    };
+    ASSERT_TRUE(testsupport::waitFor([&] { return shown() == 8; }));
+    EXPECT_EQ(shown(), 8u);
+    prompt.open[0]({platform::OwnerReply::Kind::sent, "yes"});  // its place goes to the ninth
+    ASSERT_TRUE(testsupport::waitFor([&] { return shown() == 9; }));
+    EXPECT_EQ(prompt.asked.back().question, "q8");
+    EXPECT_EQ(results().size(), 1u);
+
+    // Stopping ends the eight waiting questions within the bound; they post nothing.
+    EXPECT_TRUE(agent->stop(std::chrono::seconds(10)));
+    EXPECT_EQ(results().size(), 1u);
 }
 
 TEST_F(DeviceLoopTest, ResultPostsRetryTransientFailuresTwiceThreeSecondsApart) {
@@ -360,39 +389,28 @@ TEST_F(DeviceLoopTest, ResultPostTransportErrorIsLoggedAsText) {
 
 TEST_F(DeviceLoopTest, DeviceIdentityIsMadeOnceInItsFormAndKept) {
     fake.preferences.remove(VeskState::deviceIDKey);
-    const std::string first = DeviceAgent::deviceID();
+    const std::string first = agent->deviceID();
     EXPECT_TRUE(std::regex_match(first, std::regex("mac-[0-9a-f]{8}-[0-9a-f]{3}"))) << first;
     EXPECT_EQ(fake.preferences.string(VeskState::deviceIDKey), first);
-    EXPECT_EQ(DeviceAgent::deviceID(), first);
+    EXPECT_EQ(agent->deviceID(), first);
 
     fake.preferences.set(VeskState::deviceIDKey, std::string());
-    const std::string second = DeviceAgent::deviceID();
+    const std::string second = agent->deviceID();
     EXPECT_NE(second, first);
     EXPECT_EQ(second.size(), 16u);
 
     fake.preferences.set(VeskState::deviceIDKey, std::string("mac-custom"));
-    EXPECT_EQ(DeviceAgent::deviceID(), "mac-custom");
+    EXPECT_EQ(agent->deviceID(), "mac-custom");
 }
 
-TEST_F(DeviceLoopTest, AppVersionWritesMissingValuesAsQuestionMarks) {
-    EXPECT_EQ(DeviceAgent::appVersion(), "1.4 (27)");
-    fake.bundle.values.erase("CFBundleVersion");
-    fake.bundle.values["CFBundleShortVersionString"] = 2;
-    EXPECT_EQ(DeviceAgent::appVersion(), "? (?)");
-}
-
-TEST_F(DeviceLoopTest, StartRunsOneLoopOnlyOnceEnabled) {
+TEST_F(DeviceLoopTest, StartRunsOneLoopAndStopEndsIt) {
     signOut();  // the loop only sleeps (instantly, on the virtual clock) until stopped
     fake.clock.onSleep(nullptr);
-    agent->start();
     EXPECT_FALSE(agent->started());
-    agent->setStartEnabled(true);
+    agent->start();
     agent->start();
     EXPECT_TRUE(agent->started());
-    agent->start();
-    EXPECT_TRUE(agent->started());
-    agent->stop();
-    EXPECT_FALSE(agent->started());
+    EXPECT_TRUE(agent->stop());
     EXPECT_TRUE(seen().empty());
 }
 

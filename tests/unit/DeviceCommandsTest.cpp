@@ -22,7 +22,7 @@ const std::vector<std::string> allKinds = {
 class DeviceCommandsTest : public devicetest::DeviceTest {
   protected:
     json execute(const std::string& kind, json args = json::object(), json id = "c1") {
-        return DeviceAgent::execute({{"id", id}, {"kind", kind}, {"args", args}});
+        return commands->execute({{"id", id}, {"kind", kind}, {"args", args}});
     }
     std::pair<std::string, bool> lastLog() {
         auto lines = logLines();
@@ -52,8 +52,8 @@ TEST_F(DeviceCommandsTest, ActingOffRefusesEveryKindWithoutDoingAnything) {
         EXPECT_EQ(result, json({{"id", "c1"}, {"ok", false}, {"output", ""}, {"error", message}}))
             << kind;
         EXPECT_EQ(lastLog(),
-                  std::make_pair(
-                      "Refused: " + DeviceAgent::describe(kind, args) + " (acting is off)", false))
+                  std::make_pair("Refused: " + commands->describe(kind, args) + " (acting is off)",
+                                 false))
             << kind;
     }
     EXPECT_EQ(logLines().size(), allKinds.size());
@@ -99,17 +99,16 @@ TEST_F(DeviceCommandsTest, Labels) {
         {"", {}, "Vesk asked for \u201c\u201d"},
     };
     for (const auto& c : cases)
-        EXPECT_EQ(DeviceAgent::describe(c.kind, c.args.is_null() ? json::object() : c.args),
-                  c.label)
+        EXPECT_EQ(commands->describe(c.kind, c.args.is_null() ? json::object() : c.args), c.label)
             << c.kind << " " << c.args;
 }
 
 TEST_F(DeviceCommandsTest, CommandMembersOfTheWrongTypeReadAsEmpty) {
-    json result = DeviceAgent::execute({{"id", 7}, {"kind", 3}, {"args", "x"}});
+    json result = commands->execute({{"id", 7}, {"kind", 3}, {"args", "x"}});
     EXPECT_EQ(result["id"], "7");
     EXPECT_EQ(result["error"], "unknown command kind ");
-    EXPECT_EQ(DeviceAgent::execute({{"kind", "notify"}})["id"], "");
-    EXPECT_EQ(DeviceAgent::execute({{"id", 2.5}, {"kind", "notify"}})["id"], "2.5");
+    EXPECT_EQ(commands->execute({{"kind", "notify"}})["id"], "");
+    EXPECT_EQ(commands->execute({{"id", 2.5}, {"kind", "notify"}})["id"], "2.5");
     EXPECT_EQ(lastLog(), std::make_pair(std::string("Vesk sent you a notification"), true));
 }
 
@@ -295,7 +294,7 @@ TEST_F(DeviceCommandsTest, AskTakesTextOrQuestionAndMapsTheReply) {
     EXPECT_EQ(lastLog(), std::make_pair(std::string("Vesk asked you a question \u2014 failed: no "
                                                     "answer within 180 s"),
                                         false));
-    EXPECT_EQ(DeviceAgent::askOwner("Q", 2.9).error, "no answer within 2 s");
+    EXPECT_EQ(commands->owner().ask("Q", 2.9).error, "no answer within 2 s");
 }
 
 }  // namespace

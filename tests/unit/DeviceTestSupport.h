@@ -1,6 +1,7 @@
 #pragma once
 // A fake platform for the device agent: a bundle, a signed-in token, acting allowed or not, and
 // a scripted service that answers by server path.
+#include <glib.h>
 #include <gtest/gtest.h>
 
 #include <functional>
@@ -10,6 +11,8 @@
 #include "base/Url.h"
 #include "core/AppConfig.h"
 #include "core/VeskState.h"
+#include "device/DeviceAgent.h"
+#include "device/DeviceCommands.h"
 #include "fakes/FakePlatform.h"
 #include "server/Keychain.h"
 
@@ -48,6 +51,10 @@ class DeviceTest : public testing::Test {
         VeskState::resetSharedForTesting();
         signIn();
         fake.preferences.set(VeskState::allowKey, true);
+        commands = std::make_unique<DeviceCommands>(
+            services(), FileReader::userDenyList(AppConfig::shared().appID()),
+            DeviceTools::Options{DeviceTools::installedShortcutsTool(), g_get_tmp_dir(),
+                                 AppConfig::shared().displayName()});
         fake.http.handler = [this](const platform::HttpRequest& request) {
             Seen seen;
             seen.method = request.method;
@@ -74,9 +81,16 @@ class DeviceTest : public testing::Test {
         Keychain::resetForTesting();
     }
 
-    void signIn() {
-        fake.secrets.items[{Keychain::shared().serviceName(), Keychain::account}] = "tok-1";
+    DeviceServices services() {
+        return fake.device.services(fake.mainQueue, fake.clock, fake.preferences, fake.notifier,
+                                    AppConfig::shared().displayName());
     }
+    std::unique_ptr<DeviceAgent> makeAgent() {
+        return std::make_unique<DeviceAgent>(services(), *commands, DeviceAgent::veskServer(),
+                                             ClientIdentity(fake.bundle));
+    }
+
+    void signIn() { fake.secrets.items[{Keychain::shared().serviceName(), Keychain::account}] = "tok-1"; }
     void signOut() { fake.secrets.items.clear(); }
     void allowActing(bool allow) { fake.preferences.set(VeskState::allowKey, allow); }
 
@@ -93,6 +107,7 @@ class DeviceTest : public testing::Test {
     }
 
     fakes::FakePlatform fake;
+    std::unique_ptr<DeviceCommands> commands;
     std::mutex mutex;
     Server server;
     std::vector<Seen> seenRequests;

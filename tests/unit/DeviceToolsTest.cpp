@@ -43,6 +43,7 @@ class DeviceToolsTest : public devicetest::DeviceTest {
         DeviceTest::TearDown();
     }
     FakeProcessRunner& runner() { return fake.device.processes; }
+    const DeviceTools& tools() { return commands->tools(); }
     std::vector<FakeProcessRunner::Call> calls() { return runner().recorded(); }
 
     std::vector<std::string> before;
@@ -57,11 +58,11 @@ struct FakeTools {
     bool convertWrites = true;
 
     platform::ProcessResult operator()(const FakeProcessRunner::Call& c) const {
-        if (c.path == DeviceAgent::captureTool) {
+        if (c.path == DeviceTools::captureTool) {
             if (captureWrites) writeFile(c.arguments.back(), "PNGDATA");
             return capture;
         }
-        if (c.path == DeviceAgent::convertTool) {
+        if (c.path == DeviceTools::convertTool) {
             if (convertWrites) writeFile(c.arguments.back(), "JPEGDATA!");
             return convert;
         }
@@ -72,7 +73,7 @@ struct FakeTools {
 TEST_F(DeviceToolsTest, ScreenshotCapturesScalesAndAttachesTheJpeg) {
     runner().handler = FakeTools{};
     fake.device.images.size = platform::PixelSize{1600, 1000};
-    auto outcome = DeviceAgent::screenshot();
+    auto outcome = tools().screenshot();
     EXPECT_EQ(outcome,
               Outcome::withAttachment("screenshot 1600x1000, 9 bytes", "JPEGDATA!", "image/jpeg"));
 
@@ -141,7 +142,7 @@ TEST_F(DeviceToolsTest, ScreenshotOutcomes) {
     for (const auto& c : cases) {
         runner().handler = c.tools;
         fake.device.images.size = c.size;
-        EXPECT_EQ(DeviceAgent::screenshot(), c.expected) << c.name;
+        EXPECT_EQ(tools().screenshot(), c.expected) << c.name;
         EXPECT_EQ(leftovers(), before) << c.name;
     }
 }
@@ -150,19 +151,19 @@ TEST_F(DeviceToolsTest, ScreenshotOutcomes) {
 
 TEST_F(DeviceToolsTest, ShortcutsListing) {
     runner().handler = [](const FakeProcessRunner::Call&) { return Result{0, "One\nTwo", ""}; };
-    EXPECT_EQ(DeviceAgent::shortcuts(), Outcome::success("One\nTwo"));
+    EXPECT_EQ(tools().shortcuts(), Outcome::success("One\nTwo"));
     auto c = calls();
     ASSERT_EQ(c.size(), 1u);
-    EXPECT_EQ(c[0].path, DeviceAgent::shortcutsTool());
+    EXPECT_EQ(c[0].path, DeviceTools::installedShortcutsTool());
     EXPECT_TRUE(c[0].path.ends_with("/zuroru-shortcuts"));
     EXPECT_EQ(c[0].arguments, std::vector<std::string>{"list"});
     EXPECT_EQ(c[0].timeout, 60);
 
     runner().handler = [](const FakeProcessRunner::Call&) { return Result{2, "x", "no folder"}; };
-    EXPECT_EQ(DeviceAgent::shortcuts(), Outcome::failure("shortcuts list exited 2: no folder"));
+    EXPECT_EQ(tools().shortcuts(), Outcome::failure("shortcuts list exited 2: no folder"));
     runner().handler = nullptr;  // the runner cannot be started
-    EXPECT_EQ(DeviceAgent::run("shortcuts", json::object()).error,
-              "shortcuts list exited -1: " + DeviceAgent::shortcutsTool() +
+    EXPECT_EQ(commands->run("shortcuts", json::object()).error,
+              "shortcuts list exited -1: " + DeviceTools::installedShortcutsTool() +
                   ": No such file or directory");
 }
 
@@ -189,7 +190,7 @@ TEST_F(DeviceToolsTest, ShortcutArgumentsAndInputFile) {
             writeFile(arguments[3], "done");
             return Result{0, "", ""};
         };
-        EXPECT_EQ(DeviceAgent::shortcut(c.args), Outcome::success("done")) << c.args;
+        EXPECT_EQ(tools().shortcut(c.args), Outcome::success("done")) << c.args;
         EXPECT_EQ(seenInput, c.input) << c.args;
         ASSERT_GE(arguments.size(), 4u);
         EXPECT_EQ(arguments[0], "run");
@@ -269,7 +270,7 @@ TEST_F(DeviceToolsTest, ShortcutOutcomes) {
             if (c.outputFile) writeFile(call.arguments[3], *c.outputFile);
             return c.result;
         };
-        EXPECT_EQ(DeviceAgent::shortcut(c.args), c.expected) << c.name;
+        EXPECT_EQ(tools().shortcut(c.args), c.expected) << c.name;
         EXPECT_EQ(leftovers(), before) << c.name;
     }
 }
@@ -277,7 +278,7 @@ TEST_F(DeviceToolsTest, ShortcutOutcomes) {
 TEST_F(DeviceToolsTest, ToolOutcomesReachTheWireAsBase64WithTheirMime) {
     runner().handler = FakeTools{};
     fake.device.images.size = platform::PixelSize{2, 1};
-    json result = DeviceAgent::execute({{"id", "s"}, {"kind", "screenshot"}});
+    json result = commands->execute({{"id", "s"}, {"kind", "screenshot"}});
     EXPECT_EQ(result, json({{"id", "s"},
                             {"ok", true},
                             {"output", "screenshot 2x1, 9 bytes"},

@@ -1,15 +1,18 @@
 // The guard's table of paths and the text decoder.
 #include <gtest/gtest.h>
 
-#include "device/DeviceAgent.h"
+#include "device/DeviceText.h"
+#include "device/FileGuard.h"
 
 using namespace zuroru;
 
 namespace {
 
 const std::string home = "/home/Me";
-const std::vector<std::string> denied = DeviceAgent::deniedPrefixesFor(
+const std::vector<std::string> denied = FileGuard::spelledPlaces(
     home + "/", home + "/.config/ai.vesk.zuroru", home + "/.local/share/ai.vesk.zuroru");
+const DenyList list = FileGuard::denyList(home + "/", home + "/.config/ai.vesk.zuroru",
+                                          home + "/.local/share/ai.vesk.zuroru");
 
 TEST(FileGuardTest, DeniedPrefixesStartWithTheHomeEntriesThenTheAbsoluteOnes) {
     ASSERT_GE(denied.size(), 33u);
@@ -78,8 +81,7 @@ TEST(FileGuardTest, TableOfPaths) {
         {"/etc/hostname", std::nullopt},
         {"/", std::nullopt},
     };
-    for (const auto& c : cases)
-        EXPECT_EQ(DeviceAgent::refusal(c.path, denied), c.refusal) << c.path;
+    for (const auto& c : cases) EXPECT_EQ(FileGuard::refusal(c.path, list), c.refusal) << c.path;
 }
 
 TEST(FileGuardTest, DecodeText) {
@@ -99,7 +101,7 @@ TEST(FileGuardTest, DecodeText) {
         {"\xFF\xFE\xFD\xFC\xFB", std::nullopt},
         {nulAfterScan, nulAfterScan},  // only the first 8000 bytes are scanned
     };
-    for (const auto& c : cases) EXPECT_EQ(DeviceAgent::decodeText(c.bytes), c.text) << c.bytes;
+    for (const auto& c : cases) EXPECT_EQ(device::decodeText(c.bytes), c.text) << c.bytes;
 }
 
 }  // namespace

@@ -13,6 +13,7 @@
 #include <algorithm>
 #include <chrono>
 #include <cmath>
+#include <functional>
 #include <optional>
 
 #include "base/Utf8.h"
@@ -97,7 +98,7 @@ std::string Proc::streamText(std::string bytes) {
 }
 
 Proc::Result Proc::run(const std::string& path, const std::vector<std::string>& arguments,
-                       double timeout, ChildGroups* groups) {
+                       double timeout, std::stop_token stop, ChildGroups* groups) {
     if (groups && !groups->open())
         return {-1, "", path + ": not started, the application is quitting"};
     int outPipe[2], errPipe[2];
@@ -160,6 +161,13 @@ Proc::Result Proc::run(const std::string& path, const std::vector<std::string>& 
     for (int fd : {out.fd, err.fd}) fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) | O_NONBLOCK);
     // Readable once the child has exited; without it (old kernels) the loop ticks.
     int pidfd = pidfdOpen(pid);
+    // Readable once a stop is requested, so the wait below wakes for it.
+    int wake[2] = {-1, -1};
+    if (pipe2(wake, O_CLOEXEC | O_NONBLOCK) != 0) wake[0] = wake[1] = -1;
+    std::optional<std::stop_callback<std::function<void()>>> onStop;
+    onStop.emplace(stop, std::function<void()>([&wake] {
+                       if (wake[1] >= 0) (void)!::write(wake[1], "x", 1);
+                   }));
 
     const auto grace = fromSeconds(terminateGrace);
     std::optional<Steady::time_point> terminateAt = Steady::now() + fromSeconds(timeout);
@@ -171,7 +179,7 @@ Proc::Result Proc::run(const std::string& path, const std::vector<std::string>& 
         if (exitedAt && out.fd < 0 && err.fd < 0) break;
         // A stray grandchild may hold the pipes open after the child ended: stop reading.
         if (exitedAt && now >= *exitedAt + grace) break;
-        if (!exitedAt && terminateAt && now >= *terminateAt) {
+        if (!exitedAt && terminateAt && (now >= *terminateAt || stop.stop_requested())) {
             kill(-pid, SIGTERM);
             kill(pid, SIGTERM);
             terminateAt.reset();
@@ -193,11 +201,12 @@ Proc::Result Proc::run(const std::string& path, const std::vector<std::string>& 
         }
         if (pidfd < 0 && !exitedAt) waitMs = waitMs < 0 ? 20 : std::min(waitMs, 20);
 
-        pollfd fds[3];
+        pollfd fds[4];
         int count = 0;
         if (out.fd >= 0) fds[count++] = {out.fd, POLLIN, 0};
         if (err.fd >= 0) fds[count++] = {err.fd, POLLIN, 0};
         if (pidfd >= 0 && !exitedAt) fds[count++] = {pidfd, POLLIN, 0};
+        if (wake[0] >= 0 && terminateAt) fds[count++] = {wake[0], POLLIN, 0};
         if (count == 0 && waitMs < 0) waitMs = 20;
         int ready = poll(fds, nfds_t(count), waitMs);
         if (ready < 0 && errno != EINTR) break;
@@ -207,6 +216,9 @@ Proc::Result Proc::run(const std::string& path, const std::vector<std::string>& 
     out.close();
     err.close();
     if (pidfd >= 0) ::close(pidfd);
+    onStop.reset();  // before its pipe goes
+    for (int fd : wake)
+        if (fd >= 0) ::close(fd);
 
     // Still unreaped, so the id cannot have been reused by another group yet.
     if (groups) groups->remove(pid);

@@ -6,8 +6,10 @@
 //
 // The time-out sends the terminate signal (SIGTERM) to the child's process group; a child that
 // is still running `terminateGrace` seconds later is killed (SIGKILL). The caller blocks until
-// the child has ended and its streams are read.
+// the child has ended and its streams are read. A stop request ends the child as the time-out
+// does, at once.
 #include <cstdint>
+#include <stop_token>
 #include <string>
 #include <vector>
 
@@ -28,7 +30,7 @@ class Proc {
     // With `groups`, the child's group is recorded there while it runs (so the application can
     // end it at quit); once those are ending no child starts.
     static Result run(const std::string& path, const std::vector<std::string>& arguments,
-                      double timeout, ChildGroups* groups = nullptr);
+                      double timeout, std::stop_token stop = {}, ChildGroups* groups = nullptr);
 
     // The stream text of the record: valid UTF-8 trimmed of white space, else "".
     static std::string streamText(std::string bytes);
@@ -40,8 +42,8 @@ class ProcRunner final : public platform::ProcessRunner {
   public:
     explicit ProcRunner(ChildGroups& groups) : groups_(groups) {}
     platform::ProcessResult run(const std::string& path, const std::vector<std::string>& arguments,
-                                double timeoutSeconds) override {
-        return Proc::run(path, arguments, timeoutSeconds, &groups_);
+                                double timeoutSeconds, std::stop_token stop) override {
+        return Proc::run(path, arguments, timeoutSeconds, stop, &groups_);
     }
 
   private:

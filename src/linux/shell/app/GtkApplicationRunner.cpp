@@ -49,7 +49,8 @@ void onStartup(GApplication* gapp, gpointer data) {
     r->shell = std::make_unique<GtkAppShell>(
         r->app, r->options.chatURL,
         GtkAppShell::Folders{r->options.websiteDataDir, r->options.websiteCacheDir}, events);
-    r->delegate = std::make_shared<AppDelegate>(*r->shell, r->options.watcherThreads);
+    r->delegate = std::make_shared<AppDelegate>(*r->shell, r->options.watcherThreads,
+                                                r->options.startDeviceAgent);
     *weak = r->delegate;
     r->delegate->applicationDidFinishLaunching();
     r->shell->webView()->onLoaded = [](const std::string& uri) {

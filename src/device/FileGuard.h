@@ -1,0 +1,47 @@
+#pragma once
+// The guard of "read_file": which paths may not be read because they hold secrets (key rings,
+// SSH and cloud-tool credentials, browser and mail stores, password managers, the system's user
+// database) or because their name or extension marks them as keys or secrets.
+//
+// The decision is a pure function of a path and a deny list, so it can be tested with any list
+// and fuzzed; only building the list for a real home folder looks at the file system, through a
+// small view of it.
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace zuroru {
+
+// A denied place: the absolute path matched against, and the entry as the refusal names it.
+struct DeniedPlace {
+    std::string path;
+    std::string spelled;
+    bool operator==(const DeniedPlace&) const = default;
+};
+
+struct DenyList {
+    std::vector<DeniedPlace> places;
+    std::vector<std::string> names;       // file names that look like secrets
+    std::vector<std::string> extensions;  // extensions of key files
+};
+
+class FileGuard {
+  public:
+    // File names that look like secrets, and extensions of key files.
+    static const std::vector<std::string>& deniedNames();
+    static const std::vector<std::string>& deniedExtensions();
+
+    // The denied places as spelled for a home folder and this application's configuration and
+    // data folders, in order: the home entries, the absolute entries, then the Linux ones.
+    static std::vector<std::string> spelledPlaces(const std::string& home,
+                                                  const std::string& appConfigDir,
+                                                  const std::string& appDataDir);
+    static DenyList denyList(const std::string& home, const std::string& appConfigDir,
+                             const std::string& appDataDir);
+
+    // Why `path` may not be read, or absent when it may. Case-insensitive; places match at
+    // component boundaries; the places come first, then the name, then the extension.
+    static std::optional<std::string> refusal(const std::string& path, const DenyList& list);
+};
+
+}  // namespace zuroru

@@ -1,0 +1,115 @@
+// How device commands meet threads: the queue that runs at most N at once in arrival order, and
+// the hop to the main thread that fails instead of hanging or breaking a promise.
+#include <gtest/gtest.h>
+
+#include <condition_variable>
+#include <mutex>
+#include <thread>
+#include <vector>
+
+#include "base/TaskGroup.h"
+#include "device/CommandQueue.h"
+#include "device/MainHop.h"
+#include "support/WaitFor.h"
+
+using namespace zuroru;
+
+namespace {
+
+TEST(CommandQueueTest, RunsAtMostTheLimitAtOnceInArrivalOrder) {
+    base::TaskGroup group("test");
+    CommandQueue queue(group, 2);
+    std::mutex mutex;
+    std::condition_variable changed;
+    std::vector<int> started;
+    int running = 0, most = 0, released = 0;
+    for (int i = 0; i < 6; ++i) {
+        queue.add([&, i](std::stop_token) {
+            std::unique_lock lock(mutex);
+            started.push_back(i);
+            most = std::max(most, ++running);
+            changed.notify_all();
+            changed.wait(lock, [&] { return released > i; });
+            --running;
+        });
+    }
+    for (int i = 0; i < 6; ++i) {
+        {
+            std::unique_lock lock(mutex);
+            // The two oldest commands not yet released are the ones running.
+            changed.wait(lock, [&] { return started.size() >= size_t(std::min(i + 2, 6)); });
+            released = i + 1;
+        }
+        changed.notify_all();
+    }
+    queue.waitIdle();
+    EXPECT_EQ(started, (std::vector<int>{0, 1, 2, 3, 4, 5}));
+    EXPECT_EQ(most, 2);
+}
+
+TEST(CommandQueueTest, WorkWaitingWhenTheGroupStopsNeverRuns) {
+    base::TaskGroup group("test");
+    CommandQueue queue(group, 1);
+    std::atomic<int> ran = 0;
+    queue.add([&](std::stop_token stop) {
+        ++ran;
+        std::mutex m;
+        std::condition_variable_any cv;
+        std::unique_lock lock(m);
+        cv.wait(lock, stop, [] { return false; });  // until the group stops
+    });
+    queue.add([&](std::stop_token) { ++ran; });
+    ASSERT_TRUE(testsupport::waitFor([&] { return ran == 1; }));
+    EXPECT_TRUE(group.stop());
+    queue.waitIdle();
+    EXPECT_EQ(ran, 1);
+    EXPECT_FALSE(queue.add([&](std::stop_token) { ++ran; }));
+}
+
+// A main queue whose thread is elsewhere: it runs, keeps or drops what is posted.
+class OtherThreadQueue : public base::MainQueue {
+  public:
+    enum class Mode { run, keep, drop } mode;
+    explicit OtherThreadQueue(Mode m) : mode(m) {}
+    void post(Work work) override {
+        if (mode == Mode::run) work();
+        if (mode == Mode::keep) kept.push_back(std::move(work));
+        // drop: the work is destroyed unrun, as a closed queue does
+    }
+    void postDelayed(std::chrono::milliseconds, Work work) override { post(std::move(work)); }
+    bool isMainThread() const override { return false; }
+    void dropPending() override {}
+    std::vector<Work> kept;
+};
+
+TEST(MainHopTest, AHopThatCannotComeBackFailsInsteadOfBreakingAPromise) {
+    using Mode = OtherThreadQueue::Mode;
+    struct Case {
+        const char* name;
+        Mode mode;
+        bool stop;
+        std::optional<int> value;
+    } cases[] = {
+        {"the main thread runs it", Mode::run, false, 7},
+        {"the closed queue drops it", Mode::drop, false, std::nullopt},
+        {"the queue keeps it and the command stops", Mode::keep, true, std::nullopt},
+    };
+    for (const auto& c : cases) {
+        OtherThreadQueue queue(c.mode);
+        std::stop_source stopper;
+        if (c.stop) stopper.request_stop();
+        EXPECT_EQ(device::onMain<int>(
+                      queue, [] { return 7; }, stopper.get_token()),
+                  c.value)
+            << c.name;
+        EXPECT_EQ(device::onMainAsync<int>(
+                      queue, [](std::function<void(int)> done) { done(7); }, stopper.get_token()),
+                  c.value)
+            << c.name;
+    }
+    // A completion dropped without a call (a dialog torn down at quit) ends the wait too.
+    OtherThreadQueue queue(Mode::run);
+    EXPECT_EQ(device::onMainAsync<int>(queue, [](std::function<void(int)>) {}), std::nullopt);
+}
+
+}  // namespace
