@@ -149,19 +149,10 @@ int main(int argc, char** argv) {
     withDevice.processes = &processes;
     withDevice.images = &images;
     platform::install(withDevice);
-    const DeviceServices deviceServices{mainQueue,
-                                        clock,
-                                        preferences,
-                                        VeskState::shared(),
-                                        notifier,
-                                        clipboard,
-                                        workspace,
-                                        windowServer,
-                                        accessibility,
-                                        ownerPrompt,
-                                        processes,
-                                        images,
-                                        config.displayName()};
+    const DeviceServices deviceServices{
+        mainQueue, clock,     preferences,         VeskState::shared(), notifier,
+        clipboard, workspace, windowServer,        accessibility,       ownerPrompt,
+        processes, images,    config.displayName()};
     const DeviceCommands deviceCommands(
         deviceServices, FileReader::userDenyList(appID),
         {DeviceTools::installedShortcutsTool(), g_get_tmp_dir(), config.displayName()});

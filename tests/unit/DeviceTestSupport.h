@@ -90,7 +90,9 @@ class DeviceTest : public testing::Test {
                                              ClientIdentity(fake.bundle));
     }
 
-    void signIn() { fake.secrets.items[{Keychain::shared().serviceName(), Keychain::account}] = "tok-1"; }
+    void signIn() {
+        fake.secrets.items[{Keychain::shared().serviceName(), Keychain::account}] = "tok-1";
+    }
     void signOut() { fake.secrets.items.clear(); }
     void allowActing(bool allow) { fake.preferences.set(VeskState::allowKey, allow); }
 

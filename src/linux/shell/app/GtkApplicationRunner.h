@@ -23,7 +23,7 @@ struct ApplicationOptions {
     // Runs on the main thread once the main loop has ended, while the application's objects
     // still exist; returns the exit status (it may end the process instead).
     std::function<int(int status)> quit;
-    std::function<void()> startDeviceAgent;                 // once launching is done
+    std::function<void()> startDeviceAgent;  // once launching is done
 };
 
 int runApplication(int argc, char** argv, ApplicationOptions options);
