@@ -1,5 +1,5 @@
 #pragma once
-// Times each iteration of a benchmark and reports the run's median and 99th percentile, which
+// Times each iteration of a benchmark and reports the run's median, 95th and 99th percentile, which
 // say more about a round trip than Google Benchmark's mean.
 #include <benchmark/benchmark.h>
 
@@ -25,6 +25,7 @@ void measure(benchmark::State& state, F&& once) {
         return micros[std::min(micros.size() - 1, size_t(q * micros.size()))];
     };
     state.counters["median_us"] = at(0.5);
+    state.counters["p95_us"] = at(0.95);
     state.counters["p99_us"] = at(0.99);
 }
 

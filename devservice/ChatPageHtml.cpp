@@ -115,6 +115,91 @@ button.primary{background:#d4a34a;color:#07080b;border-color:#d4a34a;font-weight
     return true;
   };
 
+  // The in-page desktop: the app library, live frames of one app, clicks and keys sent back.
+  // Every request is the local route through the relay, which the application may answer.
+  var macDesk = window.veskMacDesk = {
+    app: null,
+    live: false,
+    route: function (q) {
+      return fetch(relay('/macapp?' + q)).then(function (r) { return r.json(); });
+    },
+    show: function (j) {
+      var img = $('macdesk-img');
+      if (!img || !j || !j.jpeg) return Promise.resolve();
+      img.src = 'data:image/jpeg;base64,' + j.jpeg;
+      img.setAttribute('data-w', j.w); img.setAttribute('data-h', j.h);
+      return img.decode ? img.decode().catch(function () {}) : Promise.resolve();
+    },
+    // n frames one after another; resolves with the count, time and the last answer's state.
+    frames: function (app, n, display, maxWidth) {
+      var started = performance.now(), done = 0, last = null;
+      var q = 'do=frame&app=' + encodeURIComponent(app) + (maxWidth ? '&max_width=' + maxWidth : '');
+      function next() {
+        if (done >= n) {
+          var ms = performance.now() - started;
+          return { frames: done, ms: ms, fps: done * 1000 / ms,
+                   last: last && { state: last.state, w: last.w, h: last.h, via: last.via, ok: last.ok } };
+        }
+        return macDesk.route(q).then(function (j) {
+          last = j; done++;
+          return display ? macDesk.show(j) : null;
+        }).then(next);
+      }
+      return Promise.resolve().then(next);
+    },
+    open: function (app) {
+      macDesk.app = app;
+      return macDesk.route('do=launch&app=' + encodeURIComponent(app)).then(function (j) {
+        macDesk.show(j);
+        if (!macDesk.live) { macDesk.live = true; macDesk.loop(); }
+        return j;
+      });
+    },
+    loop: function () {
+      if (!macDesk.app) { macDesk.live = false; return; }
+      macDesk.route('do=frame&app=' + encodeURIComponent(macDesk.app)).then(macDesk.show)
+        .catch(function () {}).then(function () { setTimeout(macDesk.loop, 100); });
+    },
+    list: function () {
+      var k = window.veskNative;
+      var p = k && k.macApps ? k.macApps.list()
+        : fetch(relay('/macapps?do=list')).then(function (r) { return r.json(); })
+            .then(function (j) { return j.vesk || []; });
+      return p.then(function (apps) {
+        var ul = $('macdesk-apps');
+        if (!ul) return apps;
+        ul.textContent = '';
+        (apps || []).forEach(function (a) {
+          var b = document.createElement('button');
+          b.textContent = a.name || a.bundle_id;
+          b.onclick = function () { macDesk.open(a.bundle_id); };
+          ul.appendChild(b);
+        });
+        return apps;
+      });
+    }
+  };
+
+  function setUpDesk() {
+    var img = $('macdesk-img');
+    if (!img) return;
+    img.onclick = function (e) {
+      if (!macDesk.app) return;
+      var r = img.getBoundingClientRect();
+      macDesk.route('do=click&app=' + encodeURIComponent(macDesk.app) + '&x=' +
+        Math.round(e.clientX - r.left) + '&y=' + Math.round(e.clientY - r.top) + '&w=' +
+        Math.round(r.width) + '&h=' + Math.round(r.height)).then(macDesk.show);
+    };
+    img.tabIndex = 0;
+    img.onkeydown = function (e) {
+      if (!macDesk.app) return;
+      e.preventDefault();
+      macDesk.route('do=key&app=' + encodeURIComponent(macDesk.app) + '&key=' +
+        encodeURIComponent(e.key)).then(macDesk.show);
+    };
+    macDesk.list().catch(function () {});
+  }
+
   function addMessage(role, text) {
     var div = document.createElement('div');
     div.className = 'msg ' + role;
@@ -195,7 +280,7 @@ button.primary{background:#d4a34a;color:#07080b;border-color:#d4a34a;font-weight
   }
 
   function start() {
-    if (signedIn) setUpChat(); else setUpGate();
+    if (signedIn) { setUpChat(); setUpDesk(); } else setUpGate();
     setUpNative();
     report('loaded', { signedIn: signedIn, native: !!window.veskNative });
   }
@@ -228,7 +313,7 @@ static const char* const kChat = R"HTML(<div id="chat">
       <button id="n-dict">Dictation</button>
       <button id="n-notif">Ask for notifications</button>
     </div>
-    <div id="desk"></div>
+    <div id="desk"><div id="macdesk"><div id="macdesk-apps"></div><img id="macdesk-img" alt=""></div></div>
     <div id="events"></div>
   </div>
 </div>

@@ -1,4 +1,6 @@
-// The server's list of desktop apps: GET /macapps?do=list answers {"vesk": [...]}.
+// The server's list of desktop apps: GET /macapps?do=list answers {"vesk": [...]}. The local
+// route GET /macapp?... is answered "served by the service" (it arrives only when the
+// desktop application declined it).
 // Control: POST /_dev/macapps {"vesk": [...]} sets the list (any JSON, so malformed lists can be
 // served too).
 #include <memory>
@@ -32,6 +34,18 @@ void install(Service& s) {
             return Answer::error(400, "only do=list is served here");
         auto lock = s.store().lock();
         return Answer::ok({{"vesk", *list}});
+    });
+    // The local route reaches the service only when the desktop application declined it.
+    s.api("GET", "/macapp", [](const Call& c) {
+        const auto app = c.query.find("app");
+        return Answer::ok({{"ok", false},
+                           {"state", "unreachable"},
+                           {"app", app == c.query.end() ? "" : app->second},
+                           {"message", "Vesk cannot reach your Mac right now"},
+                           {"error",
+                            "served by the service: the desktop application did not "
+                            "answer this request"},
+                           {"served_by", "service"}});
     });
     s.control("POST", "/_dev/macapps", [&s, list](const Call& c) {
         if (!c.body.is_object() || !c.body.contains("vesk"))

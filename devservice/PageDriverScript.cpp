@@ -85,6 +85,38 @@ std::string pageDriverScript() {
       var url = URL.createObjectURL(new Blob([html], { type: 'text/html' }));
       return { then: function () { location.href = url; } };
     },
+    // The desktop apps through the page's own fetch (which the application may answer): one
+    // request, reported with its status, the "x-vesk-local" header and the body (a frame's
+    // JPEG as its length).
+    macFetch: function (c) {
+      var url = c.bare ? c.path : '/api/vesk?path=' + encodeURIComponent(c.path);
+      return fetch(url, { method: c.method || 'GET' }).then(function (r) {
+        return r.text().then(function (t) {
+          var body = null;
+          try { body = JSON.parse(t); } catch (e) { body = t; }
+          if (body && typeof body.jpeg === 'string') { body.jpeg_chars = body.jpeg.length; delete body.jpeg; }
+          return { status: r.status, local: r.headers.get('x-vesk-local'), body: body };
+        });
+      });
+    },
+    // A message on the "veskMac" bridge: its reply, or the error it was refused with.
+    macPost: function (c) {
+      var h = window.webkit && window.webkit.messageHandlers && window.webkit.messageHandlers.veskMac;
+      if (!h) return { present: false };
+      return h.postMessage(c.body).then(function (v) { return { reply: v }; },
+                                        function (e) { return { error: String(e) }; });
+    },
+    // The in-page desktop: live frames of one app, shown (or only fetched) one after another.
+    macDesk: function (c) {
+      var desk = document.getElementById('macdesk') || document.createElement('div');
+      desk.id = 'macdesk';
+      if (!desk.parentNode) (document.getElementById('desk') || document.body).appendChild(desk);
+      var img = document.getElementById('macdesk-img') || document.createElement('img');
+      img.id = 'macdesk-img';
+      img.style.maxWidth = '100%';
+      if (!img.parentNode) desk.appendChild(img);
+      return window.veskMacDesk.frames(c.app, c.frames || 1, c.display !== false, c.max_width);
+    },
     dialog: function (c) {
       if (c.kind === 'alert') { alert(c.message); return { closed: true }; }
       if (c.kind === 'confirm') return { answer: confirm(c.message) };
@@ -99,6 +131,11 @@ std::string pageDriverScript() {
       result = actions[cmd.action] ? actions[cmd.action](cmd) : { error: 'unknown action' };
     } catch (e) {
       result = { error: String(e) };
+    }
+    if (result instanceof Promise) {
+      result.then(function (r) { return r; }, function (e) { return { error: String(e) }; })
+        .then(function (r) { report('command-done', { id: cmd.id, action: cmd.action, result: r }); });
+      return;
     }
     var after = result && typeof result.then === 'function' ? result.then : null;
     if (after) result = {};
@@ -153,6 +190,14 @@ std::string probeFramePage() {
     parent.webkit.messageHandlers.vesk.postMessage({ type: 'dictation.stop' });
     found.parentPosted = true;
   } catch (e) { found.parentError = String(e); }
+  try {
+    window.webkit.messageHandlers.veskMac.postMessage({ type: 'status' });
+    found.macPosted = true;
+  } catch (e) { found.macPosted = false; }
+  try {
+    parent.webkit.messageHandlers.veskMac.postMessage({ type: 'status' });
+    found.macParentPosted = true;
+  } catch (e) { found.macParentPosted = false; }
   fetch('/page/event', { method: 'POST', headers: { 'Content-Type': 'application/json' },
     body: JSON.stringify(Object.assign({ event: 'frame-probe' }, found)) }).catch(function () {});
 })();

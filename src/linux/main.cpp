@@ -20,9 +20,11 @@
 #include "core/VeskState.h"
 #include "device/DeviceAgent.h"
 #include "linux/adapters/AtspiAccessibility.h"
+#include "linux/adapters/AtspiAccessibleWindows.h"
 #include "linux/adapters/ChildGroups.h"
 #include "linux/adapters/CurlTransport.h"
 #include "linux/adapters/DbusNotifier.h"
+#include "linux/adapters/DesktopAppCatalog.h"
 #include "linux/adapters/DesktopWorkspace.h"
 #include "linux/adapters/GlibLog.h"
 #include "linux/adapters/GlibMainQueue.h"
@@ -34,14 +36,21 @@
 #include "linux/adapters/PixbufImageDecoder.h"
 #include "linux/adapters/Proc.h"
 #include "linux/adapters/UnityLauncherBadge.h"
+#include "linux/adapters/X11DesktopWindows.h"
+#include "linux/adapters/X11ScreenState.h"
+#include "linux/adapters/X11WindowCapture.h"
 #include "linux/adapters/X11WindowServer.h"
+#include "linux/adapters/XcbDisplay.h"
 #include "linux/shell/account/GtkSignInWindow.h"
 #include "linux/shell/app/ActionRunner.h"
 #include "linux/shell/app/GtkApplicationRunner.h"
 #include "linux/shell/device/GtkOwnerPrompt.h"
+#include "linux/shell/macapps/GtkSelfWindows.h"
+#include "macapps/MacAppsBridge.h"
 #include "platform/Platform.h"
 #include "server/ClientIdentity.h"
 #include "server/VeskAPI.h"
+#include "web/WebViewController.h"
 
 namespace zuroru {
 // The composition root names every adapter and every piece of glue.
@@ -49,6 +58,22 @@ using namespace adapters;
 using namespace shell;
 
 namespace {
+
+// The monitors and their scale as GDK sees them (main thread, once the toolkit runs).
+std::vector<adapters::X11DesktopWindows::Monitor> gdkMonitors() {
+    std::vector<adapters::X11DesktopWindows::Monitor> out;
+    GdkDisplay* display = gdk_display_get_default();
+    for (int i = 0; display && i < gdk_display_get_n_monitors(display); ++i) {
+        GdkMonitor* m = gdk_display_get_monitor(display, i);
+        GdkRectangle r;
+        gdk_monitor_get_geometry(m, &r);
+        // GDK's geometry is in application pixels; the window list is in X pixels.
+        int scale = gdk_monitor_get_scale_factor(m);
+        out.push_back({double(r.x * scale), double(r.y * scale), double(r.width * scale),
+                       double(r.height * scale), double(scale)});
+    }
+    return out;
+}
 
 std::string userFolder(const char* root, const std::string& appID) {
     return std::string(root) + "/" + appID;
@@ -159,6 +184,25 @@ int main(int argc, char** argv) {
     DeviceAgent deviceAgent(deviceServices, deviceCommands, DeviceAgent::veskServer(),
                             ClientIdentity(bundle));
     options.startDeviceAgent = [&deviceAgent] { deviceAgent.start(); };
+
+    // The Mac app host: its own X connection for its queue, the app library under the user's
+    // data folder, and the page's bridge to it.
+    adapters::XcbDisplay xcb;
+    adapters::X11DesktopWindows desktopWindows(xcb);
+    mainQueue.post([&desktopWindows] { desktopWindows.setMonitors(gdkMonitors()); });
+    adapters::PixmanJpegCodec frameCodec;
+    adapters::X11WindowCapture windowCapture(xcb, processes, frameCodec);
+    adapters::DesktopAppCatalog appCatalog(desktopWindows);
+    adapters::X11ScreenState screenState(xcb, desktopWindows);
+    adapters::AtspiAccessibleWindows accessibleWindows(mainQueue, accessibility);
+    MacAppHost macAppHost(
+        {desktopWindows, windowCapture, frameCodec, appCatalog, screenState, accessibleWindows,
+         preferences, clock, mainQueue, shell::presentOwnWindow,
+         [&mainQueue] { return shell::ownWindowInFullScreen(mainQueue); }, nullptr},
+        {appID + ".mac.macapps", std::string(g_get_user_data_dir()) + "/Vesk AI/Apps",
+         WebViewController::appVersion(), config.displayName()});
+    MacAppsBridge macAppsBridge(macAppHost, mainQueue, screenState);
+    options.macApps = &macAppsBridge;
 
     // The owners of background work, stopped in this order at quit.
     base::TaskGroup watcherThreads("watcher"), actionThreads("actions");

@@ -319,6 +319,7 @@ void WebViewController::writeProbe(const std::string& app, const ScriptResult& o
         }
         record["result"] = result;
     }
+    if (macAppStatus) record["host"] = macAppStatus();
     std::ofstream(folder + "/macapp-probe.json", std::ios::trunc)
         << record.dump(2, ' ', false, json::error_handler_t::replace) << "\n";
 }

@@ -5,6 +5,7 @@
 // handles the page's bridge messages. The web engine and the view are behind WebPage (the
 // WebKitGTK glue); everything here is plain logic on the main thread.
 #include <chrono>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -82,6 +83,9 @@ class WebViewController : public ChatView, public std::enable_shared_from_this<W
     bool send(const nlohmann::json& event);
 
     const std::optional<std::string>& pendingAdopt() const { return pendingAdopt_; }
+
+    // The Mac app host's status record, stored with the probe's result; absent: none.
+    std::function<nlohmann::json()> macAppStatus;
 
   private:
     explicit WebViewController(WebPage& page) : page_(page) {}

@@ -17,8 +17,9 @@ class GtkAppShell : public AppShell {
     struct Folders {
         std::string websiteData, websiteCache;
     };
+    // `macApps` (may be null): the page's bridge to the desktop apps.
     GtkAppShell(GtkApplication* app, std::string chatURL, Folders folders,
-                GtkMainWindow::Events events);
+                GtkMainWindow::Events events, MacAppsBridge* macApps = nullptr);
 
     MainWindow& buildMainWindow(const WindowSpec& spec) override;
     ChatView& chatView() override { return web_->controller(); }
@@ -37,6 +38,7 @@ class GtkAppShell : public AppShell {
     std::string chatURL_;
     Folders folders_;
     GtkMainWindow::Events events_;
+    MacAppsBridge* macApps_ = nullptr;
     std::unique_ptr<ChatWebView> web_;
     std::unique_ptr<GtkMainWindow> window_;
     bool hidden_ = false;

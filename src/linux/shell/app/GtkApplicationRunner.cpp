@@ -9,6 +9,7 @@
 #include <memory>
 
 #include "app/AppDelegate.h"
+#include "app/MacAppProbeLink.h"
 #include "base/Log.h"
 #include "core/WaylandNotice.h"
 #include "linux/shell/app/GtkAppShell.h"
@@ -48,7 +49,8 @@ void onStartup(GApplication* gapp, gpointer data) {
                                  }};
     r->shell = std::make_unique<GtkAppShell>(
         r->app, r->options.chatURL,
-        GtkAppShell::Folders{r->options.websiteDataDir, r->options.websiteCacheDir}, events);
+        GtkAppShell::Folders{r->options.websiteDataDir, r->options.websiteCacheDir}, events,
+        r->options.macApps);
     r->delegate = std::make_shared<AppDelegate>(*r->shell, r->options.watcherThreads,
                                                 r->options.startDeviceAgent);
     *weak = r->delegate;
@@ -105,6 +107,12 @@ int onCommandLine(GApplication*, GApplicationCommandLine* cmdline, gpointer data
         case Invocation::Kind::OpenLinks:
             for (const auto& link : inv.links) {
                 base::log(base::LogLevel::Debug, "", "ZuroRU: link received: " + link);
+                // The Mac-app probe runs in the page; the window stays where it is.
+                if (auto probe = MacAppProbeLink::parse(link); probe.isProbe) {
+                    if (probe.app && r->shell->webView())
+                        r->shell->webView()->controller().probeMacApp(*probe.app);
+                    continue;
+                }
                 if (r->options.openLink)
                     r->options.openLink(link);
                 else

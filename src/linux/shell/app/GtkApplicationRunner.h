@@ -6,6 +6,7 @@
 
 #include "base/TaskGroup.h"
 #include "linux/shell/app/ActionRunner.h"
+#include "macapps/MacAppsBridge.h"
 
 namespace zuroru::shell {
 
@@ -24,6 +25,7 @@ struct ApplicationOptions {
     // still exist; returns the exit status (it may end the process instead).
     std::function<int(int status)> quit;
     std::function<void()> startDeviceAgent;  // once launching is done
+    MacAppsBridge* macApps = nullptr;  // the page's bridge to the desktop apps; may be null
 };
 
 int runApplication(int argc, char** argv, ApplicationOptions options);

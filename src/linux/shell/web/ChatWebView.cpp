@@ -63,12 +63,16 @@ GVariant* argumentsOf(const nlohmann::json& arguments) {
 }  // namespace
 
 ChatWebView::ChatWebView(const std::string&, const std::string& dataDir,
-                         const std::string& cacheDir, const double background[3]) {
+                         const std::string& cacheDir, const double background[3],
+                         MacAppsBridge* macApps)
+    : macApps_(macApps) {
     context_ = WEBKIT_WEB_CONTEXT(g_object_ref(shell::webContext(dataDir, cacheDir)));
 
     // The bridge scripts, at document start, in the main frame only.
     WebKitUserContentManager* content = webkit_user_content_manager_new();
-    for (const auto& script : WebViewController::userScripts()) {
+    auto scripts = WebViewController::userScripts();
+    if (macApps_) scripts.push_back(MacAppsBridge::script());  // after the bridge it extends
+    for (const auto& script : scripts) {
         WebKitUserScript* s =
             webkit_user_script_new(script.c_str(), WEBKIT_USER_CONTENT_INJECT_TOP_FRAME,
                                    WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, nullptr, nullptr);
@@ -90,6 +94,7 @@ ChatWebView::ChatWebView(const std::string&, const std::string& dataDir,
     panels_.build(GTK_WIDGET(view_), background, [this] { controller_->retryTapped(); });
 
     controller_ = WebViewController::make(*this);
+    if (macApps_) controller_->macAppStatus = [macApps] { return macApps->hostStatus(); };
     handlers_.emplace_back("vesk", controller_);
     handlers_.emplace_back("veskAuth", controller_);
     connectSignals();

@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "linux/shell/web/PagePanels.h"
+#include "macapps/MacAppsBridge.h"
 #include "web/WeakMessageHandler.h"
 #include "web/WebPage.h"
 #include "web/WebViewController.h"
@@ -23,8 +24,9 @@ class ChatWebView : public WebPage {
   public:
     // `dataDir`/`cacheDir`: the application's website data folders. The chat page address is
     // the controller's; `chatURL` is kept for the callers that name it.
+    // `macApps` (may be null): the bridge that answers the page's "veskMac" messages.
     ChatWebView(const std::string& chatURL, const std::string& dataDir, const std::string& cacheDir,
-                const double background[3]);
+                const double background[3], MacAppsBridge* macApps = nullptr);
     ~ChatWebView() override;
     ChatWebView(const ChatWebView&) = delete;
     ChatWebView& operator=(const ChatWebView&) = delete;
@@ -70,6 +72,8 @@ class ChatWebView : public WebPage {
                                    gpointer self);
     static GtkWidget* onCreate(WebKitWebView*, WebKitNavigationAction*, gpointer self);
     static gboolean onUserMessage(WebKitWebView*, WebKitUserMessage*, gpointer self);
+    void receiveMacApps(WebKitUserMessage* message, const char* body, const char* uri,
+                        bool mainFrame);
     static gboolean onScriptDialog(WebKitWebView*, WebKitScriptDialog*, gpointer self);
     static gboolean onFileChooser(WebKitWebView*, WebKitFileChooserRequest*, gpointer self);
     static gboolean onPermission(WebKitWebView*, WebKitPermissionRequest*, gpointer self);
@@ -83,6 +87,7 @@ class ChatWebView : public WebPage {
     PagePanels panels_;
     std::shared_ptr<WebViewController> controller_;
     std::vector<WeakMessageHandler> handlers_;
+    MacAppsBridge* macApps_ = nullptr;
     bool loadFailed_ = false;
     std::string committedURI_;  // of the main frame's current document
 };

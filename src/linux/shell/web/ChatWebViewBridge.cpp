@@ -17,6 +17,10 @@ gboolean ChatWebView::onUserMessage(WebKitWebView*, WebKitUserMessage* message, 
     gboolean mainFrame = FALSE;
     g_variant_get(params, "(&s&s&sb)", &name, &body, &uri, &mainFrame);
 
+    if (g_strcmp0(name, MacAppsBridge::handlerName) == 0) {
+        me->receiveMacApps(message, body, uri, mainFrame);
+        return TRUE;
+    }
     ScriptMessage received;
     received.body = nlohmann::json::parse(body, nullptr, false);
     if (received.body.is_discarded()) received.body = nullptr;
@@ -33,6 +37,42 @@ gboolean ChatWebView::onUserMessage(WebKitWebView*, WebKitUserMessage* message, 
     }
     base::log(std::string("ZuroRU: no handler for page messages named ") + name);
     return TRUE;
+}
+
+namespace {
+
+void sendReply(WebKitUserMessage* message, const MacAppsBridge::Reply& reply) {
+    std::string text =
+        reply.value ? reply.value->dump(-1, ' ', false, nlohmann::json::error_handler_t::replace)
+                    : reply.error.value_or("no reply");
+    webkit_user_message_send_reply(
+        message,
+        webkit_user_message_new(reply.value ? shell::scriptReplyName : shell::scriptErrorName,
+                                g_variant_new("(s)", text.c_str())));
+}
+
+}  // namespace
+
+void ChatWebView::receiveMacApps(WebKitUserMessage* message, const char* body, const char* uri,
+                                 bool mainFrame) {
+    MacAppsBridge::Message received;
+    received.body = nlohmann::json::parse(body, nullptr, false);
+    if (received.body.is_discarded()) received.body = nullptr;
+    received.isMainFrame = mainFrame;
+    if (auto url = base::Url::parse(uri)) {
+        received.protocol = url->scheme;
+        received.host = url->host;
+    }
+    if (!macApps_) {
+        sendReply(message, {std::nullopt, "not allowed"});
+        return;
+    }
+    // The reply is sent later, from the main loop; a reply after a reload is dropped by WebKit.
+    g_object_ref(message);
+    macApps_->receive(received, [message](const MacAppsBridge::Reply& reply) {
+        sendReply(message, reply);
+        g_object_unref(message);
+    });
 }
 
 }  // namespace zuroru::shell

@@ -13,7 +13,7 @@ namespace zuroru::shell {
 // The handlers the page may post to, and those whose messages are answered.
 struct BridgeHandlers {
     std::vector<std::string> plain = {"vesk", "veskAuth"};
-    std::vector<std::string> withReply;
+    std::vector<std::string> withReply = {"veskMac"};
 };
 
 // Creates the context on first use (later calls return the same one).
@@ -26,5 +26,8 @@ std::string webExtensionsDir();
 
 // The name of the user messages the extension sends for script messages.
 inline constexpr const char* scriptMessageName = "zuroru.script-message";
+// Replies to a handler with reply: "(s)" with the value as JSON, or the error that rejects it.
+inline constexpr const char* scriptReplyName = "zuroru.script-reply";
+inline constexpr const char* scriptErrorName = "zuroru.script-error";
 
 }  // namespace zuroru::shell

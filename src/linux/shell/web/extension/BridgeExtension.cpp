@@ -21,6 +21,7 @@ namespace zuroru::shell {
 namespace {
 
 constexpr const char* kMessageName = "zuroru.script-message";
+constexpr const char* kErrorName = "zuroru.script-error";  // a reply that rejects the promise
 
 std::set<std::string> plainHandlers, replyHandlers;
 
@@ -56,7 +57,12 @@ void replied(GObject* source, GAsyncResult* result, gpointer data) {
     WebKitUserMessage* reply =
         webkit_web_page_send_message_to_view_finish(WEBKIT_WEB_PAGE(source), result, &error);
     GVariant* params = reply ? webkit_user_message_get_parameters(reply) : nullptr;
-    if (params && g_variant_is_of_type(params, G_VARIANT_TYPE("(s)"))) {
+    const bool refused = reply && g_strcmp0(webkit_user_message_get_name(reply), kErrorName) == 0;
+    if (refused && params && g_variant_is_of_type(params, G_VARIANT_TYPE("(s)"))) {
+        const char* why = nullptr;
+        g_variant_get(params, "(&s)", &why);
+        g_object_unref(jsc_value_function_call(pending->reject, G_TYPE_STRING, why, G_TYPE_NONE));
+    } else if (params && g_variant_is_of_type(params, G_VARIANT_TYPE("(s)"))) {
         const char* json = nullptr;
         g_variant_get(params, "(&s)", &json);
         JSCContext* context = jsc_value_get_context(pending->resolve);

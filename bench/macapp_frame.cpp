@@ -1,0 +1,127 @@
+// The desktop-app frame pipeline on the real display: the whole "frame" answer of the local
+// route for a 1600 x 1000 window at max_width 1280, next to the bare pipeline (grab through
+// MIT-SHM, pixman scaling, libjpeg-turbo) and next to the tools a user would otherwise run
+// (ImageMagick's import and convert), all in one run.
+//
+//   ZURORU_SCREEN=1920x1200x24 scripts/lib/headless build/macapp_frame
+//
+// It starts its own window (gtk3-widget-factory, sized with xdotool) and ends it afterwards.
+#include <benchmark/benchmark.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/wait.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <memory>
+#include <string>
+#include <thread>
+
+#include "Measure.h"
+#include "base/ManualMainQueue.h"
+#include "linux/adapters/AtspiAccessibleWindows.h"
+#include "linux/adapters/DesktopAppCatalog.h"
+#include "linux/adapters/Proc.h"
+#include "linux/adapters/X11DesktopWindows.h"
+#include "linux/adapters/X11ScreenState.h"
+#include "linux/adapters/X11WindowCapture.h"
+#include "macapps/MacAppHost.h"
+#include "platform/MemoryPreferences.h"
+
+using namespace zuroru;
+
+extern char** environ;
+
+namespace {
+
+std::string run(const std::string& command) {
+    std::string out;
+    if (FILE* p = popen(command.c_str(), "r")) {
+        char buffer[256];
+        while (fgets(buffer, sizeof buffer, p)) out += buffer;
+        pclose(p);
+    }
+    while (!out.empty() && (out.back() == '\n' || out.back() == ' ')) out.pop_back();
+    return out;
+}
+
+struct World {
+    World() {
+        std::filesystem::create_directories(library);
+        std::ofstream(library + "/bench-gtk.desktop")
+            << "[Desktop Entry]\nType=Application\nName=Bench\nExec=gtk3-widget-factory\n";
+        host.launch("bench-gtk", "", false, 20);
+        auto ws = host.windows("bench-gtk");
+        if (ws.empty()) throw std::runtime_error("the window did not open");
+        id = ws.front().id;
+        run("xdotool windowsize " + std::to_string(id) + " 1600 1000");
+        for (int i = 0; i < 100; ++i) {
+            auto now = host.windows("bench-gtk");
+            if (!now.empty() && now.front().w == 1600 && now.front().h == 1000) break;
+            std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        }
+    }
+    ~World() { host.quit("bench-gtk", true); }
+
+    std::string library = std::filesystem::temp_directory_path() / "zuroru-bench-apps";
+    adapters::XcbDisplay xcb;
+    adapters::X11DesktopWindows windows{xcb};
+    adapters::PixmanJpegCodec codec;
+    adapters::ChildGroups children;
+    adapters::ProcRunner processes{children};
+    adapters::X11WindowCapture capture{xcb, processes, codec};
+    adapters::DesktopAppCatalog catalog{windows};
+    adapters::X11ScreenState screen{xcb, windows};
+    base::SteadyClock clock;
+    base::ManualMainQueue mainQueue{&clock};
+    adapters::AtspiAccessibility atspi;
+    adapters::AtspiAccessibleWindows accessible{mainQueue, atspi};
+    platform::MemoryPreferences preferences;
+    MacAppHost host{{windows, capture, codec, catalog, screen, accessible, preferences, clock,
+                     mainQueue, [] {}, [] { return false; }, nullptr},
+                    {"bench.mac.macapps", library, "1.0", "Vesk AI"}};
+    uint64_t id = 0;
+};
+
+World& world() {
+    static World w;
+    return w;
+}
+
+void BM_FrameAnswer(benchmark::State& state) {
+    auto& w = world();
+    size_t bytes = 0;
+    measure(state, [&] {
+        auto r = w.host.route("/macapp?do=frame&app=bench-gtk&max_width=1280");
+        if (!r || r->body["state"] != "ok") state.SkipWithError("no frame");
+        bytes = r->body["jpeg"].get<std::string>().size();
+    });
+    state.counters["base64_bytes"] = double(bytes);
+}
+
+void BM_PipelineFloor(benchmark::State& state) {
+    auto& w = world();
+    measure(state, [&] {
+        auto grabbed = w.capture.grab(w.id);
+        if (!grabbed.image) return state.SkipWithError(grabbed.error.c_str());
+        auto scaled = w.codec.scaled(*grabbed.image, 1280, 800);
+        benchmark::DoNotOptimize(w.codec.jpeg(scaled, 0.6));
+    });
+}
+
+void BM_ImportAndConvert(benchmark::State& state) {
+    auto& w = world();
+    const std::string command = "import -silent -window " + std::to_string(w.id) +
+                                " miff:- | convert - -resize 1280x -quality 60 jpeg:/dev/null";
+    measure(state, [&] { run(command); });
+}
+
+BENCHMARK(BM_FrameAnswer)->Iterations(300)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_PipelineFloor)->Iterations(300)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ImportAndConvert)->Iterations(15)->Unit(benchmark::kMillisecond);
+
+}  // namespace
+
+BENCHMARK_MAIN();

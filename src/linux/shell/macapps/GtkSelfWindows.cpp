@@ -1,0 +1,58 @@
+#include "linux/shell/macapps/GtkSelfWindows.h"
+
+#include <gtk/gtk.h>
+
+#include <condition_variable>
+#include <memory>
+#include <mutex>
+#include <optional>
+
+namespace zuroru::shell {
+
+namespace {
+
+bool fullScreenNow() {
+    auto* app = GTK_APPLICATION(g_application_get_default());
+    if (!app) return false;
+    for (GList* l = gtk_application_get_windows(app); l; l = l->next) {
+        GdkWindow* w = gtk_widget_get_window(GTK_WIDGET(l->data));
+        if (w && gtk_widget_get_visible(GTK_WIDGET(l->data)) &&
+            (gdk_window_get_state(w) & GDK_WINDOW_STATE_FULLSCREEN))
+            return true;
+    }
+    return false;
+}
+
+}  // namespace
+
+void presentOwnWindow() {
+    auto* app = GTK_APPLICATION(g_application_get_default());
+    if (!app) return;
+    GtkWindow* window = gtk_application_get_active_window(app);
+    if (!window) {
+        GList* windows = gtk_application_get_windows(app);
+        window = windows ? GTK_WINDOW(windows->data) : nullptr;
+    }
+    if (window) gtk_window_present(window);
+}
+
+bool ownWindowInFullScreen(base::MainQueue& mainQueue) {
+    if (mainQueue.isMainThread()) return fullScreenNow();
+    struct Shared {
+        std::mutex mutex;
+        std::condition_variable done;
+        std::optional<bool> value;
+    };
+    auto shared = std::make_shared<Shared>();
+    mainQueue.post([shared] {
+        bool v = fullScreenNow();
+        std::lock_guard lock(shared->mutex);
+        shared->value = v;
+        shared->done.notify_all();
+    });
+    std::unique_lock lock(shared->mutex);
+    shared->done.wait_for(lock, std::chrono::seconds(1), [&] { return shared->value.has_value(); });
+    return shared->value.value_or(false);
+}
+
+}  // namespace zuroru::shell

@@ -1,0 +1,167 @@
+// The page's in-page desktop inside the real application: the stand-in's page fetches the local
+// route through the relay address and the application answers it (header "x-vesk-local"), a
+// declined route goes to the service, foreign frames reach nothing, and the probe link writes
+// its record with a frame. The page is driven through the stand-in's page driver.
+#include <gtest/gtest.h>
+
+#include <signal.h>
+
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+
+#include "support/AppUnderTest.h"
+#include "support/DevService.h"
+#include "support/Files.h"
+#include "support/WaitFor.h"
+
+using namespace zuroru;
+using namespace testsupport;
+using namespace std::chrono_literals;
+using nlohmann::json;
+
+namespace {
+
+class MacAppsGuiTest : public testing::Test {
+  protected:
+    void SetUp() override {
+        if (!haveDisplay()) GTEST_SKIP() << "needs the headless session of scripts/test";
+        const std::string library = app.home() / ".local/share/Vesk AI/Apps";
+        std::filesystem::create_directories(library);
+        std::ofstream(library + "/zterm.desktop")
+            << "[Desktop Entry]\nType=Application\nName=Red terminal\n"
+               "Exec=xterm -bg red -title ZuroRU-Red -geometry 80x24+40+40\n";
+        ASSERT_EQ(app.storeToken(service.newToken()), "");
+        app.start();
+        started = true;
+        waitEvent("driver-ready");
+    }
+    void TearDown() override {
+        if (HasFailure() && started) std::cerr << app.process().output();
+        // The terminals the application started for this test (on this test's display).
+        std::istringstream ids(commandOutput({"xdotool", "search", "--name", "^ZuroRU-Red$"}));
+        for (std::string id; std::getline(ids, id);) {
+            std::string pid = commandOutput({"xdotool", "getwindowpid", id});
+            if (!pid.empty()) ::kill(std::stoi(pid), SIGTERM);
+        }
+    }
+
+    // The next report of the page named `name` (matching `match`).
+    json waitEvent(const std::string& name,
+                   const std::function<bool(const json&)>& match = nullptr) {
+        json found;
+        bool ok = waitFor(
+            [&] {
+                for (const auto& r :
+                     service.requests("route=/page/event&since=" + std::to_string(seen))) {
+                    seen = std::max<uint64_t>(seen, r["seq"].get<uint64_t>());
+                    auto body = json::parse(r["body"].get<std::string>(), nullptr, false);
+                    if (body.is_object() && body.value("event", "") == name &&
+                        (!match || match(body))) {
+                        found = body;
+                        return true;
+                    }
+                }
+                return false;
+            },
+            90s, 50ms);
+        EXPECT_TRUE(ok) << "the page never reported " << name;
+        return found;
+    }
+    json command(json cmd) {
+        auto id = service.control("POST", "/_dev/page/commands", cmd)["id"];
+        return waitEvent("command-done", [&](const json& b) { return b["id"] == id; })
+            .value("result", json());
+    }
+    json fetchRoute(const std::string& path, bool bare = false) {
+        return command({{"action", "macFetch"}, {"path", path}, {"bare", bare}});
+    }
+
+    DevService service;
+    AppUnderTest app{service};
+    uint64_t seen = 0;
+    bool started = false;
+};
+
+TEST_F(MacAppsGuiTest, ThePageLaunchesAnAppAndGetsItsFramesFromTheApplication) {
+    json launched = fetchRoute("/macapp?do=launch&app=zterm&wait=20");
+    EXPECT_EQ(launched["status"], 200) << launched.dump();
+    EXPECT_EQ(launched["local"], "1");
+    EXPECT_EQ(launched["body"]["state"], "ok") << launched.dump();
+    EXPECT_EQ(launched["body"]["via"], "sck-local");
+    EXPECT_EQ(launched["body"]["via_local"], true);
+    EXPECT_GT(launched["body"]["jpeg_chars"].get<int>(), 1000);
+    EXPECT_EQ(launched["body"]["window"]["title"], "ZuroRU-Red");
+
+    // The bare route is answered too; a malformed one is the application's 400.
+    json state = fetchRoute("/macapp?do=state", true);
+    EXPECT_EQ(state["local"], "1");
+    EXPECT_EQ(state["body"]["screen_recording"], true);
+    json bad = fetchRoute("/macapp?do=frame&app=..%2Fetc");
+    EXPECT_EQ(bad["status"], 400);
+    EXPECT_EQ(bad["local"], "1");
+    EXPECT_EQ(bad["body"]["error"], "app must be a bundle id");
+
+    // The in-page desktop shows live frames.
+    json desk = command({{"action", "macDesk"}, {"app", "zterm"}, {"frames", 10}});
+    EXPECT_EQ(desk["frames"], 10);
+    EXPECT_EQ(desk["last"]["state"], "ok") << desk.dump();
+
+    // Input is honest about not being there yet.
+    json click = fetchRoute("/macapp?do=click&app=zterm&x=10&y=10");
+    EXPECT_EQ(click["body"]["ok"], false);
+    EXPECT_EQ(click["body"]["message"], "pointer and keyboard input cannot be delivered yet");
+
+    json quit = fetchRoute("/macapp?do=quit&app=zterm");
+    EXPECT_EQ(quit["body"]["quit"], true) << quit.dump();
+}
+
+TEST_F(MacAppsGuiTest, DeclinedRoutesAndForeignFramesGoNowhereNear) {
+    // Not answered locally: the page's fetch reaches the service, without the local header.
+    json declined = fetchRoute("/macapp?do=focus&app=zterm");
+    EXPECT_EQ(declined["status"], 200) << declined.dump();
+    EXPECT_TRUE(declined["local"].is_null());
+    EXPECT_EQ(declined["body"]["served_by"], "service");
+    // A POST and the server's own list are never intercepted.
+    json post = command({{"action", "macFetch"}, {"path", "/macapp?do=state"}, {"method", "POST"}});
+    EXPECT_TRUE(post["local"].is_null()) << post.dump();
+    json list = fetchRoute("/macapps?do=list");
+    EXPECT_TRUE(list["local"].is_null());
+    EXPECT_TRUE(list["body"]["vesk"].is_array());
+
+    // The bridge's own messages: answered for the page, refused for what is not allowed.
+    json status = command({{"action", "macPost"}, {"body", {{"type", "status"}}}});
+    EXPECT_EQ(status["reply"]["local"], true) << status.dump();
+    EXPECT_EQ(status["reply"]["library"], app.home() / ".local/share/Vesk AI/Apps");
+    json listed = command({{"action", "macPost"}, {"body", {{"type", "list"}}}});
+    EXPECT_EQ(listed["reply"][0]["bundle_id"], "zterm") << listed.dump();
+    json refused = command({{"action", "macPost"}, {"body", {{"type", "launch"}}}});
+    EXPECT_EQ(refused["error"], "not allowed") << refused.dump();
+
+    const std::string foreign = "http://localhost:" + std::to_string(service.port()) + "/frame";
+    command({{"action", "frames"}, {"urls", {foreign}}});
+    auto probe = waitEvent("frame-probe");
+    EXPECT_FALSE(probe["macPosted"].get<bool>()) << probe.dump();
+    EXPECT_FALSE(probe["macParentPosted"].get<bool>());
+}
+
+TEST_F(MacAppsGuiTest, TheProbeLinkWritesItsRecordAndFrame) {
+    json launched = fetchRoute("/macapp?do=launch&app=zterm&wait=20");
+    ASSERT_EQ(launched["body"]["state"], "ok") << launched.dump();
+    const std::string folder = app.home() / ".local/state/ZuroRU";
+    auto run = app.runCommand({"zuroru://macapp-probe?app=zterm"});
+    EXPECT_EQ(run.exitCode, 0) << run.err;
+    ASSERT_TRUE(
+        waitFor([&] { return std::filesystem::exists(folder + "/macapp-probe.json"); }, 60s));
+    json record = json::parse(readFile(folder + "/macapp-probe.json"), nullptr, false);
+    EXPECT_EQ(record["app"], "zterm");
+    EXPECT_EQ(record["result"]["status"], 200) << record.dump(1);
+    EXPECT_EQ(record["result"]["local_header"], "1");
+    EXPECT_EQ(record["result"]["state"], "ok");
+    EXPECT_EQ(record["result"]["bridge"], true);
+    EXPECT_GT(record["result"]["jpeg_bytes"].get<int>(), 1000);
+    EXPECT_EQ(record["host"]["local"], true);
+    EXPECT_EQ(readFile(folder + "/macapp-probe.jpg").substr(0, 2), "\xFF\xD8");
+}
+
+}  // namespace

@@ -1,0 +1,206 @@
+// The Mac app host on the real desktop of the test session (Xvfb and openbox): real apps (a
+// terminal, an Xaw clock, a GTK 3 application) started from desktop files of a library folder
+// or the desktop's own, their windows listed with their geometry, covered windows captured
+// with their own pixels, frames capped and encoded, polite and forced quitting.
+#include <gtest/gtest.h>
+
+#include <glib.h>
+#include <unistd.h>
+
+#include <array>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+
+#include "base/ManualMainQueue.h"
+#include "linux/adapters/AtspiAccessibleWindows.h"
+#include "linux/adapters/DesktopAppCatalog.h"
+#include "linux/adapters/PixbufImageDecoder.h"
+#include "linux/adapters/Proc.h"
+#include "linux/adapters/X11DesktopWindows.h"
+#include "linux/adapters/X11ScreenState.h"
+#include "linux/adapters/X11WindowCapture.h"
+#include "macapps/MacAppHost.h"
+#include "platform/MemoryPreferences.h"
+#include "support/AppUnderTest.h"
+#include "support/TempDir.h"
+#include "support/WaitFor.h"
+
+using namespace zuroru;
+using namespace std::chrono_literals;
+using nlohmann::json;
+using testsupport::commandOutput;
+using testsupport::waitFor;
+
+namespace {
+
+// A desktop file in the library.
+void desktopFile(const std::string& path, const std::string& name, const std::string& exec) {
+    std::ofstream(path) << "[Desktop Entry]\nType=Application\nName=" << name << "\nExec=" << exec
+                        << "\nX-Vesk-Version=1.2\n";
+}
+
+class MacAppAdaptersTest : public testing::Test {
+  protected:
+    void SetUp() override {
+        if (!testsupport::haveDisplay() || !xcb.ok()) GTEST_SKIP() << "needs an X11 display";
+        desktopFile(library + "/zterm.desktop", "Red terminal",
+                    "xterm -bg red -fg red -title ZuroRU-Red -geometry 80x24+40+40");
+        std::filesystem::create_directories(library + "/Clocks");
+        desktopFile(library + "/Clocks/zclock.desktop", "Blue clock",
+                    "xclock -bg blue -fg blue -hd blue -hl blue -geometry 300x300+90+90");
+        desktopFile(library + "/notes.txt", "not an app", "false");
+    }
+    void TearDown() override {
+        for (const char* id : {"zterm", "zclock", "gtk3-widget-factory"}) host.quit(id, true);
+    }
+    // The pixel in the middle of the window's own picture, as (r, g, b).
+    std::array<int, 3> middle(uint64_t id) {
+        auto r = capture.grab(id);
+        EXPECT_TRUE(r.image) << r.error;
+        if (!r.image) return {-1, -1, -1};
+        const auto& i = *r.image;
+        const uint8_t* p =
+            i.pixels.data() + size_t(i.height / 2) * i.stride + size_t(i.width / 2) * 4;
+        return {p[2], p[1], p[0]};
+    }
+    std::string geometry(uint64_t id) {
+        return commandOutput({"xdotool", "getwindowgeometry", "--shell", std::to_string(id)});
+    }
+    MacAppHost::Window launched(const std::string& id) {
+        json r = host.launch(id, "", false, 20);
+        EXPECT_FALSE(r["windows"].empty()) << r.dump();
+        auto ws = host.windows(id);
+        EXPECT_FALSE(ws.empty()) << id;
+        return ws.empty() ? MacAppHost::Window{} : ws.front();
+    }
+
+    testsupport::TempDir folder;
+    std::string library = folder / "Apps";
+    bool made = std::filesystem::create_directories(library);
+    adapters::XcbDisplay xcb;
+    adapters::X11DesktopWindows windows{xcb};
+    adapters::PixmanJpegCodec codec;
+    adapters::ChildGroups children;
+    adapters::ProcRunner processes{children};
+    adapters::X11WindowCapture capture{xcb, processes, codec};
+    adapters::DesktopAppCatalog catalog{windows};
+    adapters::X11ScreenState screen{xcb, windows};
+    base::SteadyClock clock;
+    base::ManualMainQueue mainQueue{&clock};
+    adapters::AtspiAccessibility atspi;
+    adapters::AtspiAccessibleWindows accessible{mainQueue, atspi};
+    platform::MemoryPreferences preferences;
+    MacAppHost host{{windows, capture, codec, catalog, screen, accessible, preferences, clock,
+                     mainQueue, [] {}, [] { return false; }, nullptr},
+                    {"test.mac.macapps", library, "1.0", "Vesk AI"}};
+};
+
+TEST_F(MacAppAdaptersTest, LibraryListsTheDesktopFilesAndLaunchFindsTheirWindows) {
+    json list = host.library();
+    ASSERT_EQ(list.size(), 2u) << list.dump();
+    EXPECT_EQ(list[0]["bundle_id"], "zclock");  // the folder "Clocks" sorts before "zterm"
+    EXPECT_EQ(list[1], (json{{"name", "zterm"},
+                             {"bundle_id", "zterm"},
+                             {"app_path", library + "/zterm.desktop"},
+                             {"version", "1.2"},
+                             {"running", false}}));
+
+    // By id from the library (a terminal), by path (an Xaw client without _NET_WM_PID).
+    auto term = launched("zterm");
+    EXPECT_EQ(term.title, "ZuroRU-Red");
+    json byPath = host.launch("", library + "/Clocks/zclock.desktop", false, 20);
+    EXPECT_EQ(byPath["bundle"], "zclock");
+    ASSERT_FALSE(byPath["windows"].empty()) << byPath.dump();
+    auto clockWindow = host.windows("zclock").front();
+    EXPECT_GT(clockWindow.pid, 0);
+    EXPECT_EQ(host.library()[1]["running"], true);
+
+    // Geometry as the X server tells it; the window came last, so it is listed first.
+    std::string g = geometry(term.id);
+    EXPECT_NE(g.find("WIDTH=" + std::to_string(int(term.w))), std::string::npos) << g;
+    EXPECT_NE(g.find("HEIGHT=" + std::to_string(int(term.h))), std::string::npos) << g;
+    EXPECT_NE(g.find("X=" + std::to_string(int(term.x))), std::string::npos) << g;
+    EXPECT_NE(g.find("Y=" + std::to_string(int(term.y))), std::string::npos) << g;
+
+    // Launching what runs starts nothing new.
+    json again = host.launch("zterm", "", false, 8);
+    EXPECT_EQ(again["was_running"], true);
+    EXPECT_EQ(host.apps("zterm").size(), 1u);
+}
+
+TEST_F(MacAppAdaptersTest, ACoveredWindowIsCapturedWithItsOwnPixels) {
+    auto term = launched("zterm");
+    auto clock = launched("zclock");
+    // The clock's window over the middle of the terminal's.
+    commandOutput({"xdotool", "windowmove", std::to_string(clock.id),
+                   std::to_string(int(term.x + term.w / 2 - 150)),
+                   std::to_string(int(term.y + term.h / 2 - 150))});
+    commandOutput({"xdotool", "windowactivate", "--sync", std::to_string(clock.id)});
+    ASSERT_TRUE(waitFor([&] {
+        auto c = host.windows("zclock");
+        return !c.empty() && c.front().x > term.x + 50;
+    }));
+    auto red = middle(term.id);
+    EXPECT_GT(red[0], 200);
+    EXPECT_LT(red[2], 60);
+    auto blue = middle(clock.id);
+    EXPECT_GT(blue[2], 200);
+
+    // The frame: JPEG of the given size, decodable, red.
+    auto f = host.frame("zterm", int64_t(term.id), 1280, 0.6);
+    EXPECT_EQ(f.via, "sck-local");
+    EXPECT_EQ(f.fw, int(term.w));
+    gsize n = 0;
+    guchar* bytes = g_base64_decode(f.jpeg.c_str(), &n);
+    std::string jpeg(reinterpret_cast<char*>(bytes), n);
+    g_free(bytes);
+    EXPECT_EQ(jpeg.substr(0, 3), "\xFF\xD8\xFF");
+    auto decoded = adapters::PixbufImageDecoder().decodedSize(jpeg);
+    ASSERT_TRUE(decoded);
+    EXPECT_EQ(decoded->width, f.fw);
+    EXPECT_EQ(decoded->height, f.fh);
+
+    // The command-line fallback reads the screen (covered parts included) at the window's size.
+    auto viaTool = capture.captureWithTool(term.id);
+    ASSERT_TRUE(viaTool);
+    EXPECT_EQ(viaTool->width, int(term.w));
+}
+
+TEST_F(MacAppAdaptersTest, FramesAreCappedAndQualityChangesTheirSize) {
+    // A GTK 3 application by its id on the desktop.
+    auto gtk = launched("gtk3-widget-factory");
+    ASSERT_NE(gtk.id, 0u);
+    commandOutput({"xdotool", "windowsize", std::to_string(gtk.id), "1500", "900"});
+    ASSERT_TRUE(waitFor([&] {
+        auto ws = host.windows("gtk3-widget-factory");
+        return !ws.empty() && ws.front().w == 1500;
+    })) << geometry(gtk.id);
+    auto small = host.frame("gtk3-widget-factory", 0, 1280, 0.3);
+    auto large = host.frame("gtk3-widget-factory", 0, 1280, 0.95);
+    EXPECT_EQ(small.fw, 1280);
+    EXPECT_EQ(small.fh, 768);
+    EXPECT_LT(small.jpeg.size(), large.jpeg.size());
+    EXPECT_EQ(host.frame("gtk3-widget-factory", 0, 320, 0.6).fw, 320);
+}
+
+TEST_F(MacAppAdaptersTest, QuitClosesPolitelyOrEndsTheProcess) {
+    auto term = launched("zterm");
+    json polite = host.quit("zterm", false);
+    EXPECT_EQ(polite["quit"], true) << polite.dump();
+    EXPECT_TRUE(host.apps("zterm").empty());
+
+    launched("zclock");
+    json forced = host.quit("zclock", true);
+    EXPECT_EQ(forced["quit"], true) << forced.dump();
+    EXPECT_EQ(forced["was_running"], true);
+    json gone = host.quit("zclock", true);
+    EXPECT_EQ(gone["was_running"], false);
+
+    // A window that vanished answers with the app's state, not a crash.
+    auto r = host.route("/macapp?do=frame&app=zterm&window=" + std::to_string(term.id));
+    ASSERT_TRUE(r);
+    EXPECT_EQ(r->body["state"], "not_running");
+}
+
+}  // namespace
