@@ -1,6 +1,7 @@
 #include "linux/adapters/X11WindowCapture.h"
 
 #include <glib.h>
+#include <glib/gstdio.h>
 // jpeglib.h needs FILE and size_t declared first.
 #include <jpeglib.h>
 #include <pixman.h>
@@ -163,17 +164,23 @@ platform::CaptureResult X11WindowCapture::capture(uint64_t id, int width, int he
 }
 
 std::optional<platform::Image> X11WindowCapture::captureWithTool(uint64_t id) {
-    const std::string path =
-        std::string(g_get_tmp_dir()) + "/zuroru-win-" + std::to_string(getpid()) + ".ppm";
+    // A folder only this user can enter: a fixed name in the shared temporary folder could be
+    // taken (or linked elsewhere) by someone else first.
+    gchar* folder = g_dir_make_tmp("zuroru-capture-XXXXXX", nullptr);
+    if (!folder) return std::nullopt;
+    const std::string path = std::string(folder) + "/window.ppm";
     char window[32];
     std::snprintf(window, sizeof window, "0x%llx", static_cast<unsigned long long>(id));
-    auto r = processes_.run("/usr/bin/import", {"-silent", "-window", window, "ppm:" + path}, 20);
+    auto r =
+        processes_.run("/usr/bin/import", {"-silent", "-window", window, "ppm:" + path}, 20, {});
     std::optional<platform::Image> image;
     if (r.code != -1) {
         std::ifstream in(path, std::ios::binary);
         image = readPPM({std::istreambuf_iterator<char>(in), {}});
     }
     std::remove(path.c_str());
+    g_rmdir(folder);
+    g_free(folder);
     return image;
 }
 

@@ -25,7 +25,7 @@ struct ApplicationOptions {
     // still exist; returns the exit status (it may end the process instead).
     std::function<int(int status)> quit;
     std::function<void()> startDeviceAgent;  // once launching is done
-    MacAppsBridge* macApps = nullptr;  // the page's bridge to the desktop apps; may be null
+    MacAppsBridge* macApps = nullptr;        // the page's bridge to the desktop apps; may be null
 };
 
 int runApplication(int argc, char** argv, ApplicationOptions options);
