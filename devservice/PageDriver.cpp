@@ -28,7 +28,8 @@ struct DriverState {
 
 const std::set<std::string> kActions = {"native",   "call",  "post",   "voice",
                                         "click",    "store", "fetch",  "frames",
-                                        "navigate", "open",  "dialog", "replace"};
+                                        "navigate", "open",  "dialog", "replace",
+                                        "macFetch", "macPost", "macDesk"};
 
 // The newest page wins: a page that polls takes over from the one before (which is reloading
 // or gone), and commands wait until some page collects them.
