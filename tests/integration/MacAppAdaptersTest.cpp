@@ -8,6 +8,7 @@
 #include <unistd.h>
 
 #include <array>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -48,7 +49,9 @@ class MacAppAdaptersTest : public testing::Test {
                     "xterm -bg red -fg red -title ZuroRU-Red -geometry 80x24+40+40");
         std::filesystem::create_directories(library + "/Clocks");
         desktopFile(library + "/Clocks/zclock.desktop", "Blue clock",
-                    "xclock -bg blue -fg blue -hd blue -hl blue -geometry 300x300+90+90");
+                    // Without Render the hands and marks take the given colours: all blue.
+                    "xclock -norender -bg blue -fg blue -hd blue -hl blue "
+                    "-geometry 300x300+90+90");
         desktopFile(library + "/notes.txt", "not an app", "false");
     }
     void TearDown() override {
@@ -64,8 +67,15 @@ class MacAppAdaptersTest : public testing::Test {
             i.pixels.data() + size_t(i.height / 2) * i.stride + size_t(i.width / 2) * 4;
         return {p[2], p[1], p[0]};
     }
+    // The X server's own account of the window: its absolute position (inside the window
+    // manager's frame) and size. (xdotool's geometry adds the offset in the frame twice.)
     std::string geometry(uint64_t id) {
-        return commandOutput({"xdotool", "getwindowgeometry", "--shell", std::to_string(id)});
+        return commandOutput({"xwininfo", "-id", std::to_string(id)});
+    }
+    static bool says(const std::string& info, const std::string& field, double value) {
+        auto at = info.find(field + ":");
+        return at != std::string::npos &&
+               std::atoi(info.c_str() + at + field.size() + 1) == int(value);
     }
     MacAppHost::Window launched(const std::string& id) {
         json r = host.launch(id, "", false, 20);
@@ -118,10 +128,10 @@ TEST_F(MacAppAdaptersTest, LibraryListsTheDesktopFilesAndLaunchFindsTheirWindows
 
     // Geometry as the X server tells it; the window came last, so it is listed first.
     std::string g = geometry(term.id);
-    EXPECT_NE(g.find("WIDTH=" + std::to_string(int(term.w))), std::string::npos) << g;
-    EXPECT_NE(g.find("HEIGHT=" + std::to_string(int(term.h))), std::string::npos) << g;
-    EXPECT_NE(g.find("X=" + std::to_string(int(term.x))), std::string::npos) << g;
-    EXPECT_NE(g.find("Y=" + std::to_string(int(term.y))), std::string::npos) << g;
+    EXPECT_TRUE(says(g, "Width", term.w)) << term.w << "\n" << g;
+    EXPECT_TRUE(says(g, "Height", term.h)) << term.h << "\n" << g;
+    EXPECT_TRUE(says(g, "Absolute upper-left X", term.x)) << term.x << "\n" << g;
+    EXPECT_TRUE(says(g, "Absolute upper-left Y", term.y)) << term.y << "\n" << g;
 
     // Launching what runs starts nothing new.
     json again = host.launch("zterm", "", false, 8);
@@ -136,7 +146,8 @@ TEST_F(MacAppAdaptersTest, ACoveredWindowIsCapturedWithItsOwnPixels) {
     commandOutput({"xdotool", "windowmove", std::to_string(clock.id),
                    std::to_string(int(term.x + term.w / 2 - 150)),
                    std::to_string(int(term.y + term.h / 2 - 150))});
-    commandOutput({"xdotool", "windowactivate", "--sync", std::to_string(clock.id)});
+    // Raised, not activated: the clock takes no input focus, so it never becomes active.
+    commandOutput({"xdotool", "windowraise", std::to_string(clock.id)});
     ASSERT_TRUE(waitFor([&] {
         auto c = host.windows("zclock");
         return !c.empty() && c.front().x > term.x + 50;
@@ -165,6 +176,10 @@ TEST_F(MacAppAdaptersTest, ACoveredWindowIsCapturedWithItsOwnPixels) {
     auto viaTool = capture.captureWithTool(term.id);
     ASSERT_TRUE(viaTool);
     EXPECT_EQ(viaTool->width, int(term.w));
+    EXPECT_EQ(viaTool->height, int(term.h));
+    const uint8_t* corner = viaTool->pixels.data() + 4 * viaTool->stride + 4 * 4;
+    EXPECT_GT(corner[2], 200);  // red, away from the clock
+    EXPECT_LT(corner[0], 60);
 }
 
 TEST_F(MacAppAdaptersTest, FramesAreCappedAndQualityChangesTheirSize) {

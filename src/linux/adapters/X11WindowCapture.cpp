@@ -10,9 +10,9 @@
 #include <unistd.h>
 #include <xcb/composite.h>
 #include <xcb/shm.h>
+#include <algorithm>
+#include <cctype>
 #include <csetjmp>
-#include <cstdio>
-
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -27,7 +27,9 @@ namespace {
 template <class T>
 using Reply = std::unique_ptr<T, decltype(&std::free)>;
 
-// A binary PPM (P6) as an image; absent when it is not one.
+// A binary PPM (P6) as an image; absent when it is not one. Samples are one byte when the
+// largest value is below 256 and two (most significant first) above, as the tool writes them
+// when it works at 16 bits; either way they are scaled to eight bits.
 std::optional<platform::Image> readPPM(const std::string& bytes) {
     size_t pos = 0;
     auto token = [&]() -> std::string {
@@ -44,19 +46,28 @@ std::optional<platform::Image> readPPM(const std::string& bytes) {
         while (pos < bytes.size() && !std::isspace(static_cast<unsigned char>(bytes[pos]))) ++pos;
         return bytes.substr(start, pos - start);
     };
+    auto number = [&]() -> long {
+        std::string t = token();
+        if (t.empty() || t.size() > 6 || t.find_first_not_of("0123456789") != std::string::npos)
+            return -1;
+        return std::stol(t);
+    };
     if (token() != "P6") return std::nullopt;
-    int w = std::atoi(token().c_str()), h = std::atoi(token().c_str());
-    int max = std::atoi(token().c_str());
+    const long w = number(), h = number(), max = number();
     ++pos;  // the one white-space byte before the pixels
-    if (w <= 0 || h <= 0 || w > 32768 || h > 32768 || max != 255 ||
-        bytes.size() < pos + size_t(w) * h * 3)
-        return std::nullopt;
-    platform::Image image{w, h, w * 4, std::vector<uint8_t>(size_t(w) * h * 4)};
+    if (w <= 0 || h <= 0 || w > 32768 || h > 32768 || max <= 0 || max > 65535) return std::nullopt;
+    const size_t sample = max < 256 ? 1 : 2, count = size_t(w) * size_t(h);
+    if (bytes.size() < pos || bytes.size() - pos < count * 3 * sample) return std::nullopt;
     const auto* src = reinterpret_cast<const uint8_t*>(bytes.data() + pos);
-    for (size_t i = 0; i < size_t(w) * h; ++i) {
-        image.pixels[i * 4 + 0] = src[i * 3 + 2];
-        image.pixels[i * 4 + 1] = src[i * 3 + 1];
-        image.pixels[i * 4 + 2] = src[i * 3 + 0];
+    auto at = [&](size_t i) -> uint8_t {
+        unsigned v = sample == 1 ? src[i] : (unsigned(src[2 * i]) << 8) | src[2 * i + 1];
+        return uint8_t(std::min<unsigned long>(v, max) * 255 / max);
+    };
+    platform::Image image{int(w), int(h), int(w) * 4, std::vector<uint8_t>(count * 4)};
+    for (size_t i = 0; i < count; ++i) {
+        image.pixels[i * 4 + 0] = at(i * 3 + 2);
+        image.pixels[i * 4 + 1] = at(i * 3 + 1);
+        image.pixels[i * 4 + 2] = at(i * 3 + 0);
         image.pixels[i * 4 + 3] = 0xFF;
     }
     return image;
@@ -171,10 +182,11 @@ std::optional<platform::Image> X11WindowCapture::captureWithTool(uint64_t id) {
     const std::string path = std::string(folder) + "/window.ppm";
     char window[32];
     std::snprintf(window, sizeof window, "0x%llx", static_cast<unsigned long long>(id));
-    auto r =
-        processes_.run("/usr/bin/import", {"-silent", "-window", window, "ppm:" + path}, 20, {});
+    // Eight bits a sample: the tool otherwise writes at its own working depth (16 bits here).
+    auto r = processes_.run("/usr/bin/import",
+                            {"-silent", "-window", window, "-depth", "8", "ppm:" + path}, 20, {});
     std::optional<platform::Image> image;
-    if (r.code != -1) {
+    if (r.code == 0) {
         std::ifstream in(path, std::ios::binary);
         image = readPPM({std::istreambuf_iterator<char>(in), {}});
     }
