@@ -207,9 +207,12 @@ TEST_F(WebShellGuiTest, PageGetsTheBridgeAndEachMessageReachesTheApplication) {
     ASSERT_TRUE(native["present"].get<bool>()) << native.dump();
     EXPECT_EQ(native["platform"], "mac");
     EXPECT_EQ(native["version"], "1.0.0");
-    EXPECT_EQ(
-        native["capabilities"],
-        (json{{"dictation", false}, {"voice", true}, {"notifications", true}, {"signIn", true}}));
+    // The bridge's own record, extended by the desktop-app script that follows it.
+    EXPECT_EQ(native["capabilities"], (json{{"dictation", false},
+                                            {"voice", true},
+                                            {"notifications", true},
+                                            {"signIn", true},
+                                            {"macAppsLocal", true}}));
     for (const char* member : {"startDictation", "stopDictation", "cancelDictation", "signIn",
                                "setupCode", "signOut", "haptic", "requestNotifications",
                                "voiceActive", "openExternal", "on", "_emit", "notify", "setBadge"})
