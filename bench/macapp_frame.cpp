@@ -3,7 +3,8 @@
 // MIT-SHM, pixman scaling, libjpeg-turbo) and next to the tools a user would otherwise run
 // (ImageMagick's import and convert), all in one run.
 //
-//   ZURORU_SCREEN=1920x1200x24 scripts/lib/headless build/macapp_frame
+//   ninja -C build macapp_frame
+//   ZURORU_SCREEN=1920x1200x24 scripts/lib/headless build/bench/macapp_frame
 //
 // It starts its own window (gtk3-widget-factory, sized with xdotool) and ends it afterwards.
 #include <benchmark/benchmark.h>
@@ -93,12 +94,23 @@ World& world() {
 void BM_FrameAnswer(benchmark::State& state) {
     auto& w = world();
     size_t bytes = 0;
+    double width = 0, height = 0, window = 0;
+    std::string via;
     measure(state, [&] {
         auto r = w.host.route("/macapp?do=frame&app=bench-gtk&max_width=1280");
-        if (!r || r->body["state"] != "ok") state.SkipWithError("no frame");
+        if (!r || r->body["state"] != "ok") return state.SkipWithError("no frame");
         bytes = r->body["jpeg"].get<std::string>().size();
+        width = r->body["w"].get<double>();
+        height = r->body["h"].get<double>();
+        window = r->body["window"]["w"].get<double>();
+        via = r->body.value("via", "");
     });
     state.counters["base64_bytes"] = double(bytes);
+    // The frame's size and path, so a window that was not resized or a fallback capture shows.
+    state.counters["frame_w"] = width;
+    state.counters["frame_h"] = height;
+    state.counters["window_w"] = window;
+    state.SetLabel(via);
 }
 
 void BM_PipelineFloor(benchmark::State& state) {
