@@ -5,11 +5,13 @@
 
 #include <cerrno>
 #include <chrono>
+#include <filesystem>
 #include <future>
 #include <string>
 
 #include "linux/adapters/ChildGroups.h"
 #include "linux/adapters/Proc.h"
+#include "support/TempDir.h"
 #include "support/WaitFor.h"
 
 using namespace zuroru;
@@ -116,9 +118,17 @@ TEST(ProcTest, EndingTheChildGroupsEndsRunningChildrenAndRefusesNewOnes) {
             return adapters::Proc::run("/bin/sh", {"-c", script}, 600, {}, &groups);
         });
     };
-    auto polite = run("echo $$; sleep 600; echo never");
-    auto stubborn = run("trap '' TERM; echo $$; while :; do sleep 0.05; done");
-    ASSERT_TRUE(testsupport::waitFor([&] { return groups.size() == 2; }));
+    // Each script leaves a mark once it is ready (the stubborn one has its trap), so the
+    // signals never arrive before the shell has set it up.
+    testsupport::TempDir marks;
+    const std::string politeMark = marks / "polite", stubbornMark = marks / "stubborn";
+    auto polite = run("echo $$; touch '" + politeMark + "'; sleep 600; echo never");
+    auto stubborn =
+        run("trap '' TERM; echo $$; touch '" + stubbornMark + "'; while :; do sleep 0.05; done");
+    ASSERT_TRUE(testsupport::waitFor([&] {
+        return groups.size() == 2 && std::filesystem::exists(politeMark) &&
+               std::filesystem::exists(stubbornMark);
+    }));
 
     groups.terminateAll();
     auto now = Clock::now();
@@ -129,6 +139,7 @@ TEST(ProcTest, EndingTheChildGroupsEndsRunningChildrenAndRefusesNewOnes) {
     EXPECT_EQ(politeResult.code, 15);
     EXPECT_EQ(stubbornResult.code, 9);
     for (const auto& r : {politeResult, stubbornResult}) {
+        ASSERT_FALSE(r.out.empty());
         pid_t group = std::stoi(r.out);
         // (A killed grandchild may be a zombie for a moment, until its new parent reaps it.)
         EXPECT_TRUE(testsupport::waitFor([&] { return kill(-group, 0) == -1 && errno == ESRCH; }))
