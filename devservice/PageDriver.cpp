@@ -1,11 +1,13 @@
 // The page driver and the bridge test pages.
 // Pages: GET /page/commands?page=<instance> (the chat page's long poll for commands) and
-// POST /page/commands/ack {"id"} (the page takes one before running it),
+// POST /page/commands/ack {"id", "page"} (the page takes one before running it; the same page
+// may ask again),
 // GET /frame (a page for iframes that looks for the bridge), GET /page/download?name=&size=
 // (a file to download), GET /page/signin-mode (what the sign-in page does by itself).
 // Control: POST /_dev/page/commands {"action", ...}, GET /_dev/page/commands,
 // POST /_dev/signin-mode {"follow": "none"|"ok"|"error"|"wrong-state"}.
 #include <chrono>
+#include <map>
 #include <memory>
 #include <set>
 
@@ -19,9 +21,10 @@ namespace {
 using nlohmann::json;
 
 struct DriverState {
-    std::vector<json> pending;  // commands not yet handed to a page
-    std::vector<json> issued;   // every command, for GET /_dev/page/commands
-    std::string current;        // the page instance that polled last
+    std::vector<json> pending;     // commands not yet handed to a page
+    std::vector<json> issued;      // every command, for GET /_dev/page/commands
+    std::map<json, json> takenBy;  // command id -> the page instance that took it
+    std::string current;           // the page instance that polled last
     std::int64_t nextId = 1;
     std::string follow = "none";
 };
@@ -77,11 +80,17 @@ void install(Service& s) {
             return Answer::error(400, "send {\"id\": command id}");
         auto lock = s.store().lock();
         auto& pending = st->pending;
+        const json page = c.body.value("page", json());
         for (auto it = pending.begin(); it != pending.end(); ++it) {
             if ((*it)["id"] != c.body["id"]) continue;
             pending.erase(it);
+            st->takenBy[c.body["id"]] = page;
             return Answer::ok({{"taken", true}});
         }
+        // The same page asking again (its answer was cut off) still has it.
+        auto taken = st->takenBy.find(c.body["id"]);
+        if (taken != st->takenBy.end() && !page.is_null() && taken->second == page)
+            return Answer::ok({{"taken", true}});
         return Answer::error(409, "that command was taken already");
     });
     s.page("GET", "/frame", [](const Call&) { return Answer::html(probeFramePage()); });

@@ -10,12 +10,26 @@ std::string pageDriverScript() {
   // Reports go out one after another: side-by-side requests may reach the service in any
   // order, and the tests read the order of the events from the order of the requests.
   var queue = Promise.resolve();
+  // A request that has not settled in time is given up (it fails): a navigation that turns
+  // into a download can leave the page's requests in flight hanging, neither answered nor
+  // failed, which would stop the driver for good.
+  function request(url, init, seconds) {
+    var abort = new AbortController();
+    setTimeout(function () { abort.abort(); }, seconds * 1000);
+    return fetch(url, Object.assign({ signal: abort.signal }, init || {}));
+  }
+  function later(ms) { return new Promise(function (r) { setTimeout(r, ms); }); }
+  // A report that fails (cut off by such a navigation) is sent again, a few times.
+  function send(body, attempts) {
+    return request('/page/event', { method: 'POST',
+      headers: { 'Content-Type': 'application/json' }, body: body }, 5)
+      .catch(function () {
+        if (attempts > 1) return later(200).then(function () { return send(body, attempts - 1); });
+      });
+  }
   function report(event, data) {
     var body = JSON.stringify(Object.assign({ event: event, page: instance }, data || {}));
-    queue = queue.then(function () {
-      return fetch('/page/event', { method: 'POST',
-        headers: { 'Content-Type': 'application/json' }, body: body });
-    }).catch(function () {});
+    queue = queue.then(function () { return send(body, 4); });
     return queue;
   }
   function events(ev) { report('driver-event', { detail: ev }); }
@@ -147,16 +161,27 @@ std::string pageDriverScript() {
   // Each command is taken (acknowledged) before it runs, so a command is never run twice even
   // when the page reloads around it, and one whose delivery was cut off comes again.
   function take(cmd) {
-    return fetch('/page/commands/ack', { method: 'POST', headers: { 'Content-Type': 'application/json' },
-      body: JSON.stringify({ id: cmd.id, page: instance }) })
-      .then(function (r) { if (r.ok) run(cmd); });
+    return takeOnce(cmd, 4).then(function (taken) { if (taken) run(cmd); });
+  }
+  // An answer cut off by a navigation is asked for again: the service gives the same page the
+  // same answer, and the command runs once.
+  function takeOnce(cmd, attempts) {
+    return request('/page/commands/ack', { method: 'POST', headers: { 'Content-Type': 'application/json' },
+      body: JSON.stringify({ id: cmd.id, page: instance }) }, 10)
+      .then(function (r) { return r.ok; }, function (e) {
+        if (attempts <= 1) throw e;
+        return later(200).then(function () { return takeOnce(cmd, attempts - 1); });
+      });
   }
 
   function poll() {
-    fetch('/page/commands?page=' + instance).then(function (r) { return r.json(); })
+    // The service holds a poll up to 20 s; one that takes longer is given up and made again.
+    request('/page/commands?page=' + instance, {}, 30).then(function (r) { return r.json(); })
       .then(function (j) {
         var chain = Promise.resolve();
-        (j.commands || []).forEach(function (cmd) { chain = chain.then(function () { return take(cmd); }); });
+        (j.commands || []).forEach(function (cmd) {
+          chain = chain.then(function () { return take(cmd); }).catch(function () {});
+        });
         chain.then(function () { if (!j.replaced) poll(); });
       }).catch(function () { setTimeout(poll, 500); });
   }

@@ -289,4 +289,18 @@ TEST_F(DevServiceTest, PageSessionSetsTheCookieOnlyForKnownSessions) {
     EXPECT_EQ(service.relay("GET", "/jobs", made).status, 200);
 }
 
+// A page takes a command before running it; asking again (its answer was cut off by a
+// navigation) gives the same page the same answer, and no other page gets it.
+TEST_F(DevServiceTest, APageCommandIsTakenByOnePageWhichMayAskAgain) {
+    const auto id =
+        service.control("POST", "/_dev/page/commands", json{{"action", "native"}})["id"];
+    auto ack = [&](const char* page) {
+        return service.request("POST", "/page/commands/ack", json{{"id", id}, {"page", page}})
+            .status;
+    };
+    EXPECT_EQ(ack("first"), 200);
+    EXPECT_EQ(ack("first"), 200);
+    EXPECT_EQ(ack("second"), 409);
+}
+
 }  // namespace
