@@ -35,8 +35,8 @@
 #include "linux/adapters/GlibMainQueue.h"
 #include "linux/adapters/GtkSelectionClipboard.h"
 #include "platform/MemoryPreferences.h"
-#include "platform/Platform.h"
 #include "server/Keychain.h"
+#include "server/VeskAPI.h"
 
 using namespace zuroru;
 
@@ -57,19 +57,19 @@ struct World {
     World() {
         bundle.values = {{"VeskBaseURL", standIn.baseURL()}, {"CFBundleDisplayName", "Bench"}};
         preferences.set(VeskState::allowKey, true);
-        platform::Services s{&mainQueue, &clock,  &preferences, &bundle,
-                             &notifier,  nullptr, &secrets,     &http};
         if (gtk_init_check(nullptr, nullptr)) {
             gtkClipboard = std::make_unique<adapters::GtkSelectionClipboard>();
-            s.clipboard = gtkClipboard.get();
+            clipboard = gtkClipboard.get();
         } else {
-            s.clipboard = &memoryClipboard;
+            clipboard = &memoryClipboard;
         }
-        platform::install(s);
-        AppConfig::resetForTesting();
+        config.emplace(bundle);
+        keychain.emplace(secrets, mainQueue, Keychain::serviceName(bundle, *config));
+        state.emplace(preferences, clock, &mainQueue);
+        api.emplace(*config, *keychain, http, clock, mainQueue, *state);
         token = control("POST", "/_dev/tokens").at("token");
-        Keychain::shared().setToken(token);
-        s.clipboard->setText("clipboard text for the round trip");
+        keychain->setToken(token);
+        clipboard->setText("clipboard text for the round trip");
     }
 
     json control(const std::string& method, const std::string& path,
@@ -91,7 +91,7 @@ struct World {
                const std::optional<json>& body = std::nullopt) {
         platform::HttpRequest r;
         r.method = method;
-        r.url = AppConfig::shared().relay(path).str();
+        r.url = config->relay(path).str();
         r.headers = {{"Cookie", "vesk_session=" + token}, {"Content-Type", "application/json"}};
         if (body) r.body = body->dump();
         r.timeoutSeconds = 60;
@@ -109,6 +109,11 @@ struct World {
     fakes::FakeDevice doubles;             // the agent's services the round trip does not use
     fakes::FakeClipboard memoryClipboard;  // without a display; the main-thread hop is still made
     std::unique_ptr<adapters::GtkSelectionClipboard> gtkClipboard;
+    platform::Clipboard* clipboard = nullptr;
+    std::optional<AppConfig> config;
+    std::optional<Keychain> keychain;
+    std::optional<VeskState> state;
+    std::optional<VeskAPI> api;
     std::string token;
 };
 
@@ -127,19 +132,20 @@ void roundTrip(const std::string& device, const std::string& id, size_t count) {
 void BM_AgentRoundTrip(benchmark::State& state) {
     world->control("POST", "/_dev/reset");
     world->token = world->control("POST", "/_dev/tokens").at("token");
-    Keychain::shared().setToken(world->token);
-    platform::Clipboard& clipboard = *platform::services().clipboard;
+    world->keychain->setToken(world->token);
+    platform::Clipboard& clipboard = *world->clipboard;
     auto& d = world->doubles;
-    const DeviceServices services{
-        world->mainQueue, world->clock,  world->preferences, VeskState::shared(),
-        world->notifier,  clipboard,     d.workspace,        d.windowServer,
-        d.accessibility,  d.ownerPrompt, d.processes,        d.images,
-        "Bench"};
+    const DeviceServices services{world->mainQueue, world->clock,    world->preferences,
+                                  *world->state,    world->notifier, clipboard,
+                                  d.workspace,      d.windowServer,  d.accessibility,
+                                  d.ownerPrompt,    d.processes,     d.images,
+                                  "Bench"};
     const DeviceCommands commands(
-        services, FileReader::userDenyList(AppConfig::shared().appID()),
+        services, FileReader::userDenyList(world->config->appID()),
         {DeviceTools::installedShortcutsTool(), g_get_tmp_dir(), "Bench"});
-    auto agent = std::make_unique<DeviceAgent>(services, commands, DeviceAgent::veskServer(),
-                                               ClientIdentity(world->bundle));
+    auto agent = std::make_unique<DeviceAgent>(
+        services, commands, DeviceAgent::veskServer(*world->keychain, *world->api),
+        ClientIdentity(world->bundle));
     agent->start();
     auto reg = world->control("GET", "/_dev/device/registrations?count=1&wait_ms=30000");
     const std::string device = reg["registrations"].at(0).at("device_id");

@@ -1,21 +1,23 @@
 #include "account/AuthManager.h"
 
-#include <glib.h>
 #include <sys/random.h>
 
 #include <cctype>
 #include <cerrno>
-#include <fstream>
 #include <memory>
 
 #include <nlohmann/json.hpp>
 
+#include "base/Base64.h"
 #include "base/Log.h"
 #include "base/MainThread.h"
 #include "base/NotificationCenter.h"
 #include "base/Url.h"
 #include "core/AppConfig.h"
-#include "platform/Platform.h"
+#include "platform/Dialogs.h"
+#include "platform/HttpTransport.h"
+#include "platform/WebAuthSession.h"
+#include "server/ClientIdentity.h"
 #include "server/Keychain.h"
 
 namespace zuroru {
@@ -23,34 +25,6 @@ namespace zuroru {
 using nlohmann::json;
 
 namespace {
-
-std::shared_ptr<AuthManager>& instance() {
-    static std::shared_ptr<AuthManager> shared;
-    return shared;
-}
-
-std::function<void(std::function<void()>)>& backgroundRunner() {
-    static std::function<void(std::function<void()>)> runner;
-    return runner;
-}
-
-bool systemRandom(unsigned char* bytes, size_t count) {
-    size_t filled = 0;
-    while (filled < count) {
-        ssize_t n = getrandom(bytes + filled, count - filled, 0);
-        if (n < 0) {
-            if (errno == EINTR) continue;
-            return false;
-        }
-        filled += static_cast<size_t>(n);
-    }
-    return true;
-}
-
-std::function<bool(unsigned char*, size_t)>& randomSource() {
-    static std::function<bool(unsigned char*, size_t)> source = systemRandom;
-    return source;
-}
 
 void logAuth(base::LogLevel level, const std::string& line) {
     base::log(level, "auth", line);
@@ -93,11 +67,6 @@ std::optional<std::string> tokenIn(std::string_view link) {
     return token;
 }
 
-void postSessionChanged() {
-    platform::mainQueue().runOrPost(
-        [] { base::NotificationCenter::defaultCenter().post(base::veskSessionChanged); });
-}
-
 const json* stringMember(const json& object, const char* key) {
     if (!object.is_object()) return nullptr;
     auto it = object.find(key);
@@ -106,29 +75,36 @@ const json* stringMember(const json& object, const char* key) {
 
 }  // namespace
 
-AuthManager& AuthManager::shared() {
-    auto& shared = instance();
-    if (!shared) shared = std::shared_ptr<AuthManager>(new AuthManager());
-    return *shared;
+AuthManager::AuthManager(const Services& services, AsyncCall::Runner runner, RandomSource random)
+    : config_(services.config),
+      keychain_(services.keychain),
+      identity_(services.identity),
+      mainQueue_(services.mainQueue),
+      dialogs_(services.dialogs),
+      webAuth_(services.webAuth),
+      random_(random ? std::move(random) : RandomSource(systemRandom)),
+      calls_(services.http, services.mainQueue,
+             runner ? std::move(runner)
+                    : AsyncCall::Runner([this](std::function<void(std::stop_token)> work) {
+                          requests_.run(std::move(work));
+                      })) {}
+
+bool AuthManager::systemRandom(unsigned char* bytes, size_t count) {
+    size_t filled = 0;
+    while (filled < count) {
+        ssize_t n = getrandom(bytes + filled, count - filled, 0);
+        if (n < 0) {
+            if (errno == EINTR) continue;
+            return false;
+        }
+        filled += static_cast<size_t>(n);
+    }
+    return true;
 }
 
-void AuthManager::resetForTesting() {
-    instance().reset();
-}
-
-void AuthManager::setBackgroundRunnerForTesting(std::function<void(std::function<void()>)> runner) {
-    backgroundRunner() = std::move(runner);
-}
-
-void AuthManager::setRandomSourceForTesting(std::function<bool(unsigned char*, size_t)> source) {
-    randomSource() = source ? std::move(source) : systemRandom;
-}
-
-void AuthManager::background(std::function<void(std::stop_token)> work) {
-    if (backgroundRunner())
-        backgroundRunner()([work = std::move(work)] { work({}); });
-    else
-        requests_.run(std::move(work));
+void AuthManager::postSessionChanged() {
+    mainQueue_.runOrPost(
+        [] { base::NotificationCenter::defaultCenter().post(base::veskSessionChanged); });
 }
 
 // MARK: values of links
@@ -164,60 +140,32 @@ std::string AuthManager::normalizeCode(std::string_view code) {
     return out;
 }
 
-std::optional<std::string> AuthManager::makeState() {
+std::optional<std::string> AuthManager::makeState(const RandomSource& random) {
     unsigned char bytes[32];
-    if (!randomSource()(bytes, sizeof bytes)) return std::nullopt;
-    gchar* encoded = g_base64_encode(bytes, sizeof bytes);
-    std::string state;
-    for (const gchar* p = encoded; *p; ++p) {
-        if (*p == '=') continue;
-        state.push_back(*p == '+' ? '-' : *p == '/' ? '_' : *p);
-    }
-    g_free(encoded);
-    return state;
-}
-
-std::string AuthManager::appVersion() {
-    auto text = [](const char* key) {
-        auto v = platform::bundle().value(key);
-        return v && v->is_string() ? v->get<std::string>() : std::string("?");
-    };
-    return text("CFBundleShortVersionString") + " (" + text("CFBundleVersion") + ")";
-}
-
-std::string AuthManager::computerName() {
-    // The name the user gave this computer (systemd's pretty host name), else the host name.
-    std::ifstream info("/etc/machine-info");
-    for (std::string line; std::getline(info, line);) {
-        if (!line.starts_with("PRETTY_HOSTNAME=")) continue;
-        std::string name = line.substr(16);
-        if (name.size() >= 2 && (name.front() == '"' || name.front() == '\'') &&
-            name.back() == name.front())
-            name = name.substr(1, name.size() - 2);
-        if (!name.empty()) return name;
-    }
-    return g_get_host_name();
+    if (!random(bytes, sizeof bytes)) return std::nullopt;
+    return base::base64UrlEncode(
+        std::string_view(reinterpret_cast<const char*>(bytes), sizeof bytes));
 }
 
 // MARK: web sign-in
 
 void AuthManager::signIn(Completion completion) {
-    base::assertMainThread(platform::services().mainQueue);
+    base::assertMainThread(&mainQueue_);
     if (sessionActive_) return;
-    auto state = makeState();
+    auto state = makeState(random_);
     if (!state) {
         if (completion) completion(AuthError::couldNotStart());
         return;
     }
     pendingState_ = state;
     sessionActive_ = true;
-    std::weak_ptr<AuthManager> weak = instance();
-    bool started = platform::services().webAuth->start(
-        AppConfig::shared().signInURL(*state).str(), "zuroru",
-        [weak, completion](const platform::WebAuthResult& result) {
-            if (auto self = weak.lock())
-                self->signInEnded(result.callbackURL, result.cancelled, result.error, completion);
-        });
+    std::weak_ptr<AuthManager> weak = weak_from_this();
+    bool started = webAuth_.start(config_.signInURL(*state).str(), "zuroru",
+                                  [weak, completion](const platform::WebAuthResult& result) {
+                                      if (auto self = weak.lock())
+                                          self->signInEnded(result.callbackURL, result.cancelled,
+                                                            result.error, completion);
+                                  });
     if (!started) {
         sessionActive_ = false;
         pendingState_.reset();
@@ -278,12 +226,11 @@ bool AuthManager::consumeState(std::string_view link) {
 // MARK: links
 
 void AuthManager::handleOpenURL(const std::string& link) {
-    base::assertMainThread(platform::services().mainQueue);
+    base::assertMainThread(&mainQueue_);
     auto url = base::Url::parse(link);
     if (!url) return;
     const std::string scheme = base::asciiLower(url->scheme);
-    if (scheme.empty() || (scheme != "zuroru" && scheme != AppConfig::shared().registeredScheme()))
-        return;
+    if (scheme.empty() || (scheme != "zuroru" && scheme != config_.registeredScheme())) return;
 
     if (base::asciiLower(url->host) == "link") {
         auto code = value("code", false, link);
@@ -306,7 +253,7 @@ void AuthManager::handleOpenURL(const std::string& link) {
 // MARK: setup codes
 
 void AuthManager::promptForCode() {
-    base::assertMainThread(platform::services().mainQueue);
+    base::assertMainThread(&mainQueue_);
     platform::Alert alert;
     alert.message = "Connect with a setup code";
     alert.informative = "Enter the 8-character code from your Vesk setup page.";
@@ -314,15 +261,15 @@ void AuthManager::promptForCode() {
     alert.field = platform::Alert::TextField{"", "K7Q2X9MB", 240, 24};
     alert.activate = true;
     alert.standalone = true;
-    std::weak_ptr<AuthManager> weak = instance();
-    platform::services().dialogs->show(alert, [weak](const platform::AlertAnswer& answer) {
+    std::weak_ptr<AuthManager> weak = weak_from_this();
+    dialogs_.show(alert, [weak](const platform::AlertAnswer& answer) {
         auto self = weak.lock();
         if (self && answer.button == 0) self->redeemLink(answer.text);
     });
 }
 
 void AuthManager::redeemLink(const std::string& code, Completion completion) {
-    base::assertMainThread(platform::services().mainQueue);
+    base::assertMainThread(&mainQueue_);
     const std::string normalized = normalizeCode(code);
     if (normalized.empty()) {
         if (completion) completion(AuthError::site("Enter the setup code."));
@@ -336,31 +283,23 @@ void AuthManager::redeemLink(const std::string& code, Completion completion) {
 
     platform::HttpRequest request;
     request.method = "POST";
-    request.url = AppConfig::shared().relay("/setup/link/redeem").str();
+    request.url = config_.relay("/setup/link/redeem").str();
     request.timeoutSeconds = 30;
     request.headers = {{"Content-Type", "application/json"}, {"Accept", "application/json"}};
     json body = {{"code", normalized},
                  {"app", "mac"},
-                 {"name", computerName()},
-                 {"app_version", appVersion()}};
+                 {"name", ClientIdentity::computerName()},
+                 {"app_version", identity_.appVersion()}};
     request.body = body.dump(-1, ' ', false, json::error_handler_t::replace);
 
-    std::weak_ptr<AuthManager> weak = instance();
-    background([weak, request, completion](std::stop_token stop) {
-        int status = 0;
-        bool failed = false;
-        std::string answer;
-        try {
-            auto response = platform::services().http->send(request, stop);
-            status = response.status;
-            answer = std::move(response.body);
-        } catch (const std::exception&) {
-            failed = true;
-        }
-        platform::mainQueue().post([weak, status, failed, answer, completion] {
-            if (auto self = weak.lock()) self->redeemAnswered(status, failed, answer, completion);
-        });
-    });
+    std::weak_ptr<AuthManager> weak = weak_from_this();
+    calls_.send(std::move(request),
+                [weak, completion](std::optional<platform::HttpResponse> response) {
+                    auto self = weak.lock();
+                    if (!self) return;
+                    self->redeemAnswered(response ? response->status : 0, !response,
+                                         response ? response->body : std::string(), completion);
+                });
 }
 
 void AuthManager::redeemAnswered(int status, bool requestFailed, const std::string& body,
@@ -401,55 +340,48 @@ void AuthManager::confirmConnect(const std::string& token, const std::string& ac
                                  const Completion& completion) {
     confirming_ = true;
     platform::Alert alert;
-    alert.message = "Connect " + AppConfig::shared().displayName() + " to " + account + "'s Vesk?";
+    alert.message = "Connect " + config_.displayName() + " to " + account + "'s Vesk?";
     alert.informative = "Only connect if you started this from your own setup page.";
     alert.buttons = {"Connect", "Cancel"};
     alert.activate = true;
     alert.standalone = true;
-    std::weak_ptr<AuthManager> weak = instance();
-    platform::services().dialogs->show(
-        alert, [weak, token, completion](const platform::AlertAnswer& answer) {
-            auto self = weak.lock();
-            if (!self) return;
-            self->confirming_ = false;
-            if (answer.button == 0) {
-                self->store(token);
-                logAuth(base::LogLevel::Default, "connected with a setup code");
-                if (completion) completion(token);
-            } else {
-                self->revoke(token);
-                logAuth(base::LogLevel::Default, "setup code connect cancelled; token revoked");
-                if (completion) completion(AuthError::site("Cancelled."));
-            }
-        });
+    std::weak_ptr<AuthManager> weak = weak_from_this();
+    dialogs_.show(alert, [weak, token, completion](const platform::AlertAnswer& answer) {
+        auto self = weak.lock();
+        if (!self) return;
+        self->confirming_ = false;
+        if (answer.button == 0) {
+            self->store(token);
+            logAuth(base::LogLevel::Default, "connected with a setup code");
+            if (completion) completion(token);
+        } else {
+            self->revoke(token);
+            logAuth(base::LogLevel::Default, "setup code connect cancelled; token revoked");
+            if (completion) completion(AuthError::site("Cancelled."));
+        }
+    });
 }
 
 void AuthManager::revoke(const std::string& token) {
     platform::HttpRequest request;
     request.method = "POST";
-    request.url = AppConfig::shared().relay("/auth/logout").str();
+    request.url = config_.relay("/auth/logout").str();
     request.timeoutSeconds = 20;
     request.headers = {{"Cookie", "vesk_session=" + token}, {"Content-Type", "application/json"}};
     request.body = "{}";
-    background([request](std::stop_token stop) {
-        int status = 0;
-        bool failed = false;
-        try {
-            status = platform::services().http->send(request, stop).status;
-        } catch (const std::exception&) {
-            failed = true;
-        }
-        logAuth(base::LogLevel::Default, "revoke after cancel: status " + std::to_string(status) +
-                                             " error " + (failed ? "true" : "false"));
+    calls_.send(std::move(request), [](std::optional<platform::HttpResponse> response) {
+        logAuth(base::LogLevel::Default, "revoke after cancel: status " +
+                                             std::to_string(response ? response->status : 0) +
+                                             " error " + (response ? "false" : "true"));
     });
 }
 
 // MARK: storing and signing out
 
 void AuthManager::store(const std::string& token) {
-    Keychain::shared().setToken(token);
+    keychain_.setToken(token);
     // Without a working keyring nothing was kept: say so rather than look signed in.
-    if (Keychain::shared().lastWriteFailed())
+    if (keychain_.lastWriteFailed())
         report(
             "The session could not be saved: no keyring (Secret Service) is available, or it "
             "did not answer.",
@@ -458,8 +390,8 @@ void AuthManager::store(const std::string& token) {
 }
 
 void AuthManager::signOut() {
-    base::assertMainThread(platform::services().mainQueue);
-    Keychain::shared().setToken(std::nullopt);
+    base::assertMainThread(&mainQueue_);
+    keychain_.setToken(std::nullopt);
     logAuth(base::LogLevel::Default, "signed out");
     postSessionChanged();
 }
@@ -469,7 +401,7 @@ void AuthManager::report(const std::string& message, const std::string& title) {
     alert.message = title;
     alert.informative = message;
     alert.buttons = {"OK"};
-    platform::services().dialogs->show(alert, [](const platform::AlertAnswer&) {});
+    dialogs_.show(alert, [](const platform::AlertAnswer&) {});
 }
 
 }  // namespace zuroru

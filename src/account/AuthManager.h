@@ -12,16 +12,44 @@
 
 #include "account/AuthError.h"
 #include "base/TaskGroup.h"
+#include "server/AsyncCall.h"
 
 namespace zuroru {
 
-class AuthManager {
+namespace base {
+class MainQueue;
+}
+namespace platform {
+class Dialogs;
+class HttpTransport;
+class WebAuthSession;
+}  // namespace platform
+class AppConfig;
+class ClientIdentity;
+class Keychain;
+
+// Own it through a std::shared_ptr: dialogs and request answers hold it weakly.
+class AuthManager : public std::enable_shared_from_this<AuthManager> {
   public:
     // The token on success, else the error.
     using Result = std::variant<std::string, AuthError>;
     using Completion = std::function<void(const Result&)>;
+    // Fills the bytes from a secure random source; false when it fails.
+    using RandomSource = std::function<bool(unsigned char*, size_t)>;
 
-    static AuthManager& shared();
+    struct Services {
+        const AppConfig& config;
+        Keychain& keychain;
+        const ClientIdentity& identity;
+        base::MainQueue& mainQueue;
+        platform::HttpTransport& http;
+        platform::Dialogs& dialogs;
+        platform::WebAuthSession& webAuth;
+    };
+    // Requests run on requests() unless `runner` is given (tests run them inline); states come
+    // from the system's secure random source unless `random` is given.
+    explicit AuthManager(const Services& services, AsyncCall::Runner runner = nullptr,
+                         RandomSource random = nullptr);
 
     void signIn(Completion completion = nullptr);
     void handleOpenURL(const std::string& link);
@@ -35,13 +63,11 @@ class AuthManager {
                                             std::string_view link);
     // Upper case, without whitespace and "-".
     static std::string normalizeCode(std::string_view code);
-    // 32 bytes from the secure random source, URL-safe Base64 without padding (43 characters);
-    // absent when the source fails.
-    static std::optional<std::string> makeState();
-    // Short version, a space and the build number in parentheses ("?" for what is missing).
-    static std::string appVersion();
-    // The computer's name as the service shows it to the user.
-    static std::string computerName();
+    // 32 bytes from `random`, URL-safe Base64 without padding (43 characters); absent when the
+    // source fails.
+    static std::optional<std::string> makeState(const RandomSource& random);
+    // The system's secure random source.
+    static bool systemRandom(unsigned char* bytes, size_t count);
 
     // The threads of the requests to the service; the application stops them at quit (their
     // answers are then dropped with the closed main queue).
@@ -50,16 +76,7 @@ class AuthManager {
     bool signInInProgress() const { return sessionActive_; }
     bool busyWithCode() const { return redeeming_ || confirming_; }
 
-    // Tests: a fresh manager, and background work run by the given runner (default: a thread
-    // of requests()).
-    static void resetForTesting();
-    static void setBackgroundRunnerForTesting(std::function<void(std::function<void()>)> runner);
-    // Tests: replaces the secure random source (return false for a failure).
-    static void setRandomSourceForTesting(std::function<bool(unsigned char*, size_t)> source);
-
   private:
-    AuthManager() = default;
-
     void signInEnded(const std::optional<std::string>& callbackURL, bool cancelled,
                      const std::optional<std::string>& error, const Completion& completion);
     bool consumeState(std::string_view link);
@@ -70,14 +87,22 @@ class AuthManager {
     void revoke(const std::string& token);
     void store(const std::string& token);
     void report(const std::string& message, const std::string& title);
-    void background(std::function<void(std::stop_token)> work);
+    void postSessionChanged();
 
     bool sessionActive_ = false;
     std::optional<std::string> pendingState_;
     bool pendingStateWasSet_ = false;
     bool redeeming_ = false;
     bool confirming_ = false;
+    const AppConfig& config_;
+    Keychain& keychain_;
+    const ClientIdentity& identity_;
+    base::MainQueue& mainQueue_;
+    platform::Dialogs& dialogs_;
+    platform::WebAuthSession& webAuth_;
+    RandomSource random_;
     base::TaskGroup requests_{"sign-in"};
+    AsyncCall calls_;
 };
 
 }  // namespace zuroru

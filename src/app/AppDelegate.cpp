@@ -4,11 +4,12 @@
 #include <cmath>
 
 #include "base/MainThread.h"
-#include "base/TaskGroup.h"
 #include "base/Uuid.h"
 #include "core/AppConfig.h"
+#include "core/NotificationPermission.h"
 #include "core/VeskState.h"
-#include "platform/Platform.h"
+#include "platform/Notifier.h"
+#include "platform/Preferences.h"
 #include "server/Keychain.h"
 #include "watcher/MacNotifier.h"
 #include "watcher/SessionWatcher.h"
@@ -22,8 +23,8 @@ double roundZoom(double zoom) {
     return std::round(zoom * 10.0) / 10.0;
 }
 
-std::optional<WindowFrame> savedFrame() {
-    auto dict = platform::preferences().dictionary(AppDelegate::frameAutosaveName);
+std::optional<WindowFrame> savedFrame(const platform::Preferences& preferences) {
+    auto dict = preferences.dictionary(AppDelegate::frameAutosaveName);
     if (!dict) return std::nullopt;
     const auto& o = dict->object;
     for (const char* k : {"x", "y", "width", "height"})
@@ -38,32 +39,33 @@ std::optional<WindowFrame> savedFrame() {
 
 }  // namespace
 
-namespace {
-
-SessionWatcher::Runner runnerOn(base::TaskGroup* threads) {
-    if (!threads) return nullptr;
-    return [threads](std::function<void(std::stop_token)> work) { threads->run(std::move(work)); };
-}
-
-}  // namespace
-
-AppDelegate::AppDelegate(AppShell& shell, base::TaskGroup* watcherThreads,
+AppDelegate::AppDelegate(AppShell& shell, const Services& services,
+                         std::shared_ptr<SessionWatcher> watcher,
                          std::function<void()> startDeviceAgent)
     : shell_(shell),
-      watcher_(std::make_shared<SessionWatcher>(runnerOn(watcherThreads))),
+      config_(services.config),
+      keychain_(services.keychain),
+      state_(services.state),
+      mainQueue_(services.mainQueue),
+      preferences_(services.preferences),
+      notifier_(services.notifier),
+      badge_(services.badge),
+      notifications_(services.notifications),
+      watcher_(std::move(watcher)),
       startDeviceAgent_(std::move(startDeviceAgent)) {}
 
 void AppDelegate::applicationDidFinishLaunching() {
-    base::assertMainThread(platform::services().mainQueue);
+    base::assertMainThread(&mainQueue_);
     buildWindow();
-    VeskState::shared().settleAllowDefault();
+    state_.settleAllowDefault();
     if (startDeviceAgent_) startDeviceAgent_();
 
     std::weak_ptr<AppDelegate> weak = weak_from_this();
-    platform::services().notifier->setClickHandler([weak](const auto& userInfo) {
+    notifier_.setClickHandler([weak](const auto& userInfo) {
         if (auto self = weak.lock()) self->notificationClicked(userInfo);
     });
-    requestNotificationPermissionOnce();
+    // Asked once signed in; a later sign-in asks through the chat view.
+    if (keychain_.token()) notifications_.requestOnce();
 
     watcher_->isWindowFront = [weak] {
         auto self = weak.lock();
@@ -82,17 +84,13 @@ void AppDelegate::applicationDidFinishLaunching() {
     showWindow();
 }
 
-void AppDelegate::requestNotificationPermissionOnce() {
-    auto& prefs = platform::preferences();
-    if (!Keychain::shared().token() || prefs.boolean(notificationsAskedKey).value_or(false)) return;
-    prefs.set(notificationsAskedKey, true);
-    platform::services().notifier->requestPermission();
-}
-
 void AppDelegate::buildWindow() {
-    AppShell::WindowSpec spec{
-        AppConfig::shared().displayName(), defaultWidth, defaultHeight, minWidth, minHeight,
-        {7 / 255.0, 8 / 255.0, 11 / 255.0}};
+    AppShell::WindowSpec spec{config_.displayName(),
+                              defaultWidth,
+                              defaultHeight,
+                              minWidth,
+                              minHeight,
+                              {7 / 255.0, 8 / 255.0, 11 / 255.0}};
     window_ = &shell_.buildMainWindow(spec);
     web_ = &shell_.chatView();
     restoreFrame();
@@ -101,7 +99,7 @@ void AppDelegate::buildWindow() {
 }
 
 void AppDelegate::restoreFrame() {
-    if (auto frame = savedFrame())
+    if (auto frame = savedFrame(preferences_))
         window_->setFrame(*frame);
     else
         window_->setContentSizeCentered(defaultWidth, defaultHeight);
@@ -113,9 +111,8 @@ void AppDelegate::attachPageHooks() {
                                 const std::optional<std::string>& session) {
         if (auto self = weak.lock()) self->pageNotify(title, body, session);
     };
-    web_->onBadge = [](long long n) {
-        platform::services().badge->setBadge(n >= 1 ? std::optional(std::to_string(n))
-                                                    : std::nullopt);
+    web_->onBadge = [&badge = badge_](long long n) {
+        badge.setBadge(n >= 1 ? std::optional(std::to_string(n)) : std::nullopt);
     };
     web_->onVoiceMode = [weak](bool on) {
         if (auto self = weak.lock()) self->voiceMode(on);
@@ -123,7 +120,7 @@ void AppDelegate::attachPageHooks() {
 }
 
 void AppDelegate::showWindow() {
-    base::assertMainThread(platform::services().mainQueue);
+    base::assertMainThread(&mainQueue_);
     if (!window_) return;
     if (shell_.isHidden()) shell_.unhideApplication();
     shell_.activate();
@@ -133,7 +130,7 @@ void AppDelegate::showWindow() {
 }
 
 void AppDelegate::toggleWindow() {
-    base::assertMainThread(platform::services().mainQueue);
+    base::assertMainThread(&mainQueue_);
     if (window_ && shell_.isActive() && window_->isVisible() && window_->isKey() &&
         !window_->isMiniaturized())
         shell_.hideApplication();
@@ -142,7 +139,7 @@ void AppDelegate::toggleWindow() {
 }
 
 void AppDelegate::toggleWindowFromMenuBar() {
-    base::assertMainThread(platform::services().mainQueue);
+    base::assertMainThread(&mainQueue_);
     if (!window_) return;
     if (!shell_.isHidden() && window_->isVisible() && !window_->isMiniaturized() &&
         window_->isOnScreen()) {
@@ -154,38 +151,38 @@ void AppDelegate::toggleWindowFromMenuBar() {
 }
 
 bool AppDelegate::isWindowFront() const {
-    base::assertMainThread(platform::services().mainQueue);
+    base::assertMainThread(&mainQueue_);
     return window_ && shell_.isActive() && window_->isVisible() && window_->isKey() &&
            !window_->isMiniaturized();
 }
 
 bool AppDelegate::windowShouldClose() {
-    base::assertMainThread(platform::services().mainQueue);
+    base::assertMainThread(&mainQueue_);
     if (window_) window_->orderOut();
     return false;
 }
 
 bool AppDelegate::applicationShouldHandleReopen() {
-    base::assertMainThread(platform::services().mainQueue);
+    base::assertMainThread(&mainQueue_);
     showWindow();
     return true;
 }
 
 void AppDelegate::applicationDidBecomeActive() {
-    base::assertMainThread(platform::services().mainQueue);
+    base::assertMainThread(&mainQueue_);
     if (window_ && window_->isVisible()) setBadgeCount(0);
 }
 
 void AppDelegate::windowFrameChanged(const WindowFrame& frame) {
-    base::assertMainThread(platform::services().mainQueue);
+    base::assertMainThread(&mainQueue_);
     if (!frameAutosave_) return;
     nlohmann::json o = {
         {"x", frame.x}, {"y", frame.y}, {"width", frame.width}, {"height", frame.height}};
-    platform::preferences().set(frameAutosaveName, platform::Dictionary{o});
+    preferences_.set(frameAutosaveName, platform::Dictionary{o});
 }
 
 void AppDelegate::notificationClicked(const std::map<std::string, std::string>&) {
-    base::assertMainThread(platform::services().mainQueue);
+    base::assertMainThread(&mainQueue_);
     // The session in the user information does not pick a chat: the page decides on reload.
     showWindow();
     base::NotificationCenter::defaultCenter().post(base::veskReload);
@@ -193,15 +190,14 @@ void AppDelegate::notificationClicked(const std::map<std::string, std::string>&)
 
 void AppDelegate::setBadgeCount(int64_t count) {
     unseen_ = count;
-    platform::services().badge->setBadge(count > 0 ? std::optional(std::to_string(count))
-                                                   : std::nullopt);
+    badge_.setBadge(count > 0 ? std::optional(std::to_string(count)) : std::nullopt);
 }
 
 void AppDelegate::pageNotify(const std::string& title, const std::string& body,
                              const std::optional<std::string>& session) {
-    base::assertMainThread(platform::services().mainQueue);
+    base::assertMainThread(&mainQueue_);
     if (isWindowFront()) return;
-    if (MacNotifier::enabled()) {
+    if (MacNotifier::enabled(preferences_)) {
         platform::UserNotification n;
         n.identifier = base::newUuid();
         n.title = title;
@@ -211,17 +207,17 @@ void AppDelegate::pageNotify(const std::string& title, const std::string& body,
             n.userInfo["session"] = *session;
             n.threadID = *session;
         }
-        platform::services().notifier->deliver(n);
+        notifier_.deliver(n);
     }
     setBadgeCount(unseen_ + 1);
 }
 
-bool AppDelegate::voiceFullScreenEnabled() {
-    return platform::preferences().boolean(voiceFullScreenKey).value_or(true);
+bool AppDelegate::voiceFullScreenEnabled() const {
+    return preferences_.boolean(voiceFullScreenKey).value_or(true);
 }
 
 void AppDelegate::voiceMode(bool on) {
-    base::assertMainThread(platform::services().mainQueue);
+    base::assertMainThread(&mainQueue_);
     if (on == voiceOn_ || !window_) return;
     voiceOn_ = on;
     if (!on) return unfill();
@@ -246,53 +242,53 @@ void AppDelegate::unfill() {
 }
 
 void AppDelegate::windowWillEnterFullScreen() {
-    base::assertMainThread(platform::services().mainQueue);
+    base::assertMainThread(&mainQueue_);
     unfill();
 }
 
 void AppDelegate::sessionChanged() {
-    base::assertMainThread(platform::services().mainQueue);
-    platform::preferences().remove(SessionWatcher::marksKey);
-    platform::preferences().remove(SessionWatcher::lastIDKey);
+    base::assertMainThread(&mainQueue_);
+    preferences_.remove(SessionWatcher::marksKey);
+    preferences_.remove(SessionWatcher::lastIDKey);
     showWindow();
 }
 
 void AppDelegate::reloadPage() {
-    base::assertMainThread(platform::services().mainQueue);
+    base::assertMainThread(&mainQueue_);
     if (web_) web_->reloadPage();
 }
 
 void AppDelegate::newChat() {
-    base::assertMainThread(platform::services().mainQueue);
+    base::assertMainThread(&mainQueue_);
     showWindow();
     if (web_) web_->newChat();
 }
 
 void AppDelegate::zoomIn() {
-    base::assertMainThread(platform::services().mainQueue);
+    base::assertMainThread(&mainQueue_);
     if (web_) web_->setZoom(std::min(maxZoom, roundZoom(web_->zoom() + zoomStep)));
 }
 
 void AppDelegate::zoomOut() {
-    base::assertMainThread(platform::services().mainQueue);
+    base::assertMainThread(&mainQueue_);
     if (web_) web_->setZoom(std::max(minZoom, roundZoom(web_->zoom() - zoomStep)));
 }
 
 void AppDelegate::zoomReset() {
-    base::assertMainThread(platform::services().mainQueue);
+    base::assertMainThread(&mainQueue_);
     if (web_) web_->setZoom(1.0);
 }
 
 bool AppDelegate::toggleVoiceFullScreen() {
-    base::assertMainThread(platform::services().mainQueue);
+    base::assertMainThread(&mainQueue_);
     bool next = !voiceFullScreenEnabled();
-    platform::preferences().set(voiceFullScreenKey, next);
+    preferences_.set(voiceFullScreenKey, next);
     return next;
 }
 
 void AppDelegate::openHelp() {
-    base::assertMainThread(platform::services().mainQueue);
-    shell_.openURL(AppConfig::shared().baseURL().str());
+    base::assertMainThread(&mainQueue_);
+    shell_.openURL(config_.baseURL().str());
 }
 
 }  // namespace zuroru

@@ -16,14 +16,22 @@
 namespace zuroru {
 
 namespace base {
-class TaskGroup;
+class MainQueue;
 }
+namespace platform {
+class DockBadge;
+class Notifier;
+class Preferences;
+}  // namespace platform
+class AppConfig;
+class Keychain;
+class NotificationPermission;
 class SessionWatcher;
+class VeskState;
 
 class AppDelegate : public std::enable_shared_from_this<AppDelegate> {
   public:
     static constexpr const char* voiceFullScreenKey = "vesk.mac.voiceFullScreen";
-    static constexpr const char* notificationsAskedKey = "vesk.notificationsAsked";
     static constexpr const char* frameAutosaveName = "VeskMainWindow";
     static constexpr double defaultWidth = 1100, defaultHeight = 760;
     static constexpr double minWidth = 420, minHeight = 480;
@@ -35,11 +43,21 @@ class AppDelegate : public std::enable_shared_from_this<AppDelegate> {
         bool chromeHidden = false;
     };
 
-    // The session watcher's requests run on `watcherThreads` (stopped by the application at
-    // quit); without it the watcher owns its threads. `startDeviceAgent` starts the device
-    // agent once launching is done (absent: no agent).
-    explicit AppDelegate(AppShell& shell, base::TaskGroup* watcherThreads = nullptr,
-                         std::function<void()> startDeviceAgent = {});
+    struct Services {
+        const AppConfig& config;
+        const Keychain& keychain;
+        VeskState& state;
+        base::MainQueue& mainQueue;
+        platform::Preferences& preferences;
+        platform::Notifier& notifier;
+        platform::DockBadge& badge;
+        NotificationPermission& notifications;
+    };
+
+    // `watcher` starts once launching is done; `startDeviceAgent` starts the device agent then
+    // (absent: no agent).
+    AppDelegate(AppShell& shell, const Services& services, std::shared_ptr<SessionWatcher> watcher,
+                std::function<void()> startDeviceAgent = {});
 
     void applicationDidFinishLaunching();
 
@@ -82,10 +100,17 @@ class AppDelegate : public std::enable_shared_from_this<AppDelegate> {
     void restoreFrame();
     void unfill();
     void setBadgeCount(int64_t count);
-    void requestNotificationPermissionOnce();
-    static bool voiceFullScreenEnabled();
+    bool voiceFullScreenEnabled() const;
 
     AppShell& shell_;
+    const AppConfig& config_;
+    const Keychain& keychain_;
+    VeskState& state_;
+    base::MainQueue& mainQueue_;
+    platform::Preferences& preferences_;
+    platform::Notifier& notifier_;
+    platform::DockBadge& badge_;
+    NotificationPermission& notifications_;
     MainWindow* window_ = nullptr;
     ChatView* web_ = nullptr;
     std::shared_ptr<SessionWatcher> watcher_;

@@ -1,11 +1,6 @@
 #include "core/AppConfig.h"
 
-#include <atomic>
-#include <memory>
-#include <mutex>
-#include <vector>
-
-#include "platform/Platform.h"
+#include "platform/BundleInfo.h"
 
 namespace zuroru {
 
@@ -94,29 +89,6 @@ bool AppConfig::isOpenableExternally(const base::Url& url, bool allowContact) {
 bool AppConfig::isInternal(const base::Url& url) const {
     if (!hasNonEmptyHost(url)) return true;
     return isSameOrSubdomain(base::asciiLower(url.host), baseHost());
-}
-
-namespace {
-
-// The bridge's configurations; a reset leaves the old ones alive, so no reference dangles.
-std::atomic<const AppConfig*> current{nullptr};
-std::mutex creation;
-std::vector<std::unique_ptr<const AppConfig>> made;  // guarded by `creation`
-
-}  // namespace
-
-const AppConfig& AppConfig::shared() {
-    if (auto* c = current.load(std::memory_order_acquire)) return *c;
-    std::lock_guard lock(creation);
-    if (auto* c = current.load(std::memory_order_acquire)) return *c;
-    made.push_back(std::make_unique<const AppConfig>(platform::bundle()));
-    current.store(made.back().get(), std::memory_order_release);
-    return *made.back();
-}
-
-void AppConfig::resetForTesting() {
-    std::lock_guard lock(creation);
-    current.store(nullptr, std::memory_order_release);
 }
 
 }  // namespace zuroru

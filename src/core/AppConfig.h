@@ -41,11 +41,6 @@ class AppConfig {
     static bool isOpenableExternally(const base::Url& url, bool allowContact);
     bool isInternal(const base::Url& url) const;
 
-    // Bridge for the device agent until it takes its configuration by constructor: built from
-    // the installed bundle on first use; the reset drops it (earlier references stay valid).
-    static const AppConfig& shared();
-    static void resetForTesting();
-
   private:
     base::Url baseURL_;
     std::string baseHost_;

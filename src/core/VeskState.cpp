@@ -4,33 +4,13 @@
 
 #include "base/MainThread.h"
 #include "base/Uuid.h"
-#include "platform/Platform.h"
+#include "platform/Preferences.h"
 
 namespace zuroru {
 
-namespace {
-
-std::unique_ptr<VeskState>& instance() {
-    static std::unique_ptr<VeskState> state;
-    return state;
-}
-
-}  // namespace
-
-VeskState& VeskState::shared() {
-    auto& state = instance();
-    if (!state)
-        state = std::make_unique<VeskState>(*platform::services().preferences,
-                                            *platform::services().clock);
-    return *state;
-}
-
-void VeskState::resetSharedForTesting() {
-    instance().reset();
-}
-
-VeskState::VeskState(platform::Preferences& preferences, base::Clock& clock)
-    : preferences_(preferences), clock_(clock) {
+VeskState::VeskState(platform::Preferences& preferences, base::Clock& clock,
+                     const base::MainQueue* mainQueue)
+    : preferences_(preferences), clock_(clock), mainQueue_(mainQueue) {
     auto stored = [&](const char* key) {
         auto bytes = preferences_.data(key);
         return bytes ? std::string(bytes->begin(), bytes->end()) : std::string();
@@ -46,12 +26,12 @@ void VeskState::store(const char* key, const std::string& text) {
 }
 
 base::NotificationCenter::Token VeskState::observe(Observer observer) {
-    base::assertMainThread(platform::services().mainQueue);
+    base::assertMainThread(mainQueue_);
     return changes_.observe("change", std::move(observer));
 }
 
 void VeskState::announceChange() {
-    base::assertMainThread(platform::services().mainQueue);
+    base::assertMainThread(mainQueue_);
     changes_.post("change");
 }
 

@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "base/Clock.h"
+#include "base/MainQueue.h"
 #include "base/NotificationCenter.h"
 
 namespace zuroru::platform {
@@ -51,13 +52,10 @@ class VeskState {
     static constexpr size_t maxAnswers = 10;
     static constexpr size_t maxLog = 40;
 
-    // Loads both lists from the preferences; the clock dates new entries.
-    VeskState(platform::Preferences& preferences, base::Clock& clock);
-
-    // Bridge for the device agent until it takes the store by constructor: made from the
-    // installed services on first use. The reset re-creates it; earlier references dangle.
-    static VeskState& shared();
-    static void resetSharedForTesting();
+    // Loads both lists from the preferences; the clock dates new entries. Debug builds check
+    // that observers run on `mainQueue`'s thread (when given).
+    VeskState(platform::Preferences& preferences, base::Clock& clock,
+              const base::MainQueue* mainQueue = nullptr);
 
     using Observer = std::function<void()>;
     // Called just before every change; observation ends when the token is destroyed.
@@ -107,6 +105,7 @@ class VeskState {
 
     platform::Preferences& preferences_;
     base::Clock& clock_;
+    const base::MainQueue* mainQueue_;
     std::shared_ptr<TimeFormat> timeFormat_ = makeTimeFormat();
     base::NotificationCenter changes_;
     std::vector<Answer> answers_;

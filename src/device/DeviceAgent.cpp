@@ -29,12 +29,11 @@ std::vector<json> commandsOf(const json& answer) {
 
 }  // namespace
 
-DeviceAgent::Server DeviceAgent::veskServer() {
-    return {[] { return Keychain::shared().token().has_value(); },
-            [](const std::string& method, const std::string& path, const std::optional<json>& body,
-               double timeout, std::stop_token stop) {
-                return VeskAPI::shared().call(method, path, body, timeout, stop);
-            }};
+DeviceAgent::Server DeviceAgent::veskServer(const Keychain& keychain, const VeskAPI& api) {
+    return {[&keychain] { return keychain.token().has_value(); },
+            [&api](const std::string& method, const std::string& path,
+                   const std::optional<json>& body, double timeout,
+                   std::stop_token stop) { return api.call(method, path, body, timeout, stop); }};
 }
 
 DeviceAgent::DeviceAgent(const DeviceServices& services, const DeviceCommands& commands,

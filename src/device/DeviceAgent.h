@@ -20,6 +20,9 @@
 
 namespace zuroru {
 
+class Keychain;
+class VeskAPI;
+
 class DeviceAgent {
   public:
     // The service as the agent sees it: whether a session token exists, and one authenticated
@@ -31,8 +34,9 @@ class DeviceAgent {
                                      std::stop_token stop)>
             call;
     };
-    // The service through VeskAPI, signed in while the keychain holds a token.
-    static Server veskServer();
+    // The service through `api`, signed in while `keychain` holds a token (both must outlive
+    // the agent).
+    static Server veskServer(const Keychain& keychain, const VeskAPI& api);
 
     static constexpr double registrationTimeout = 30, pollTimeout = 50, resultTimeout = 90;
     static constexpr double reRegisterAfter = 600, signedOutPause = 20, resultRetryPause = 3;

@@ -1,5 +1,5 @@
-// The composition root: picks the Linux adapters, installs them for the logic, and runs either
-// the windowed application or a command-line action.
+// The composition root: picks the Linux adapters, makes every service and subsystem object once
+// from them, and runs either the windowed application or a command-line action.
 #include <gdk/gdk.h>
 #include <glib-unix.h>
 
@@ -17,6 +17,7 @@
 #include "base/TaskGroup.h"
 #include "core/AppConfig.h"
 #include "core/CommandLine.h"
+#include "core/NotificationPermission.h"
 #include "core/VeskState.h"
 #include "device/DeviceAgent.h"
 #include "linux/adapters/AtspiAccessibility.h"
@@ -47,9 +48,10 @@
 #include "linux/shell/device/GtkOwnerPrompt.h"
 #include "linux/shell/macapps/GtkSelfWindows.h"
 #include "macapps/MacAppsBridge.h"
-#include "platform/Platform.h"
 #include "server/ClientIdentity.h"
+#include "server/Keychain.h"
 #include "server/VeskAPI.h"
+#include "watcher/SessionWatcher.h"
 #include "web/WebViewController.h"
 
 namespace zuroru {
@@ -121,12 +123,12 @@ int main(int argc, char** argv) {
     adapters::JsonBundleInfo bundle;
     base::SteadyClock clock;
     adapters::GlibMainQueue mainQueue;
-    platform::install({&mainQueue, &clock, nullptr, &bundle});
-    const AppConfig& config = AppConfig::shared();
+    const AppConfig config(bundle);
+    const ClientIdentity identity(bundle);
     const std::string& appID = config.appID();
 
     adapters::JsonFilePreferences preferences(adapters::JsonFilePreferences::defaultPath(appID));
-    adapters::DbusNotifier notifier(config.displayName(), appID + ".desktop");
+    adapters::DbusNotifier notifier(config.displayName(), appID + ".desktop", mainQueue);
     adapters::UnityLauncherBadge badge(appID + ".desktop");
     adapters::LibsecretStore secrets(
         {appID + ".Session", config.displayName() + " session", std::chrono::seconds(5)});
@@ -134,11 +136,11 @@ int main(int argc, char** argv) {
     const std::string websiteData = userFolder(g_get_user_data_dir(), appID) + "/website-data";
     const std::string websiteCache = userFolder(g_get_user_cache_dir(), appID) + "/website-data";
     adapters::GtkDialogs dialogs;
-    shell::GtkSignInWindow signInWindow(websiteData, websiteCache);
-    platform::install({&mainQueue, &clock, &preferences, &bundle, &notifier, &badge, &secrets,
-                       &http, &dialogs, &signInWindow});
+    shell::GtkSignInWindow signInWindow(websiteData, websiteCache, config.displayName(), mainQueue);
 
-    const VeskAPI api = VeskAPI::shared();
+    Keychain keychain(secrets, mainQueue, Keychain::serviceName(bundle, config));
+    VeskState state(preferences, clock, &mainQueue);
+    const VeskAPI api(config, keychain, http, clock, mainQueue, state);
     const ShortcutActions actions(api);
     auto runAction = [&actions](const Invocation& inv, std::stop_token stop) {
         return actions.run(inv, stop);
@@ -146,15 +148,35 @@ int main(int argc, char** argv) {
     if (isAction(invocation))
         return runActionFromCommandLine(appID, argc, argv, invocation, runAction);
 
+    // The subsystems of the windowed application.
+    auto auth = std::make_shared<AuthManager>(
+        AuthManager::Services{config, keychain, identity, mainQueue, http, dialogs, signInWindow});
+    base::TaskGroup watcherThreads("watcher"), actionThreads("actions");
+    auto watcher = std::make_shared<SessionWatcher>(
+        SessionWatcher::Services{config, keychain, preferences, notifier, mainQueue, http},
+        [&watcherThreads](std::function<void(std::stop_token)> work) {
+            watcherThreads.run(std::move(work));
+        });
+    NotificationPermission notifications(preferences, notifier);
+    const AppDelegate::Services appServices{config,      keychain, state, mainQueue,
+                                            preferences, notifier, badge, notifications};
+    const WebViewController::Services webServices{config,    keychain, *auth,        identity,
+                                                  mainQueue, clock,    notifications};
+
     ApplicationOptions options;
     options.appID = appID;
-    options.version = "zuroru " + ClientIdentity(bundle).appVersion();
+    options.version = "zuroru " + identity.appVersion();
     options.chatURL = config.chatURL();
     options.websiteDataDir = websiteData;
     options.websiteCacheDir = websiteCache;
     options.runAction = runAction;
     // Sign-in and setup links (zuroru://...) from the command line or a later launch.
-    options.openLink = [](const std::string& link) { AuthManager::shared().handleOpenURL(link); };
+    options.openLink = [&auth = *auth](const std::string& link) { auth.handleOpenURL(link); };
+    options.mainQueue = &mainQueue;
+    options.app = &appServices;
+    options.web = &webServices;
+    options.dialogs = &dialogs;
+    options.watcher = watcher;
 
     // The device agent and its services; the agent starts with the application.
     adapters::GtkSelectionClipboard clipboard;
@@ -165,24 +187,15 @@ int main(int argc, char** argv) {
     ChildGroups children;  // the groups of the children it starts, for ending them at quit
     ProcRunner processes(children);
     adapters::PixbufImageDecoder images;
-    platform::Services withDevice = platform::services();
-    withDevice.clipboard = &clipboard;
-    withDevice.workspace = &workspace;
-    withDevice.windowServer = &windowServer;
-    withDevice.accessibility = &accessibility;
-    withDevice.ownerPrompt = &ownerPrompt;
-    withDevice.processes = &processes;
-    withDevice.images = &images;
-    platform::install(withDevice);
     const DeviceServices deviceServices{
-        mainQueue, clock,     preferences,         VeskState::shared(), notifier,
-        clipboard, workspace, windowServer,        accessibility,       ownerPrompt,
+        mainQueue, clock,     preferences,         state,         notifier,
+        clipboard, workspace, windowServer,        accessibility, ownerPrompt,
         processes, images,    config.displayName()};
     const DeviceCommands deviceCommands(
         deviceServices, FileReader::userDenyList(appID),
         {DeviceTools::installedShortcutsTool(), g_get_tmp_dir(), config.displayName()});
-    DeviceAgent deviceAgent(deviceServices, deviceCommands, DeviceAgent::veskServer(),
-                            ClientIdentity(bundle));
+    DeviceAgent deviceAgent(deviceServices, deviceCommands, DeviceAgent::veskServer(keychain, api),
+                            identity);
     options.startDeviceAgent = [&deviceAgent] { deviceAgent.start(); };
 
     // The Mac app host: its own X connection for its queue, the app library under the user's
@@ -200,16 +213,15 @@ int main(int argc, char** argv) {
          preferences, clock, mainQueue, shell::presentOwnWindow,
          [&mainQueue] { return shell::ownWindowInFullScreen(mainQueue); }, nullptr},
         {appID + ".mac.macapps", std::string(g_get_user_data_dir()) + "/Vesk AI/Apps",
-         WebViewController::appVersion(), config.displayName()});
-    MacAppsBridge macAppsBridge(macAppHost, mainQueue, screenState);
+         identity.shortVersion(), config.displayName()});
+    MacAppsBridge macAppsBridge(macAppHost, mainQueue, screenState, config);
     options.macApps = &macAppsBridge;
 
     // The owners of background work, stopped in this order at quit.
-    base::TaskGroup watcherThreads("watcher"), actionThreads("actions");
     base::QuitSequence stopping;
     stopping.add("the device agent", deviceAgent.threads());
     stopping.add("the session watcher", watcherThreads);
-    stopping.add("sign-in requests", AuthManager::shared().requests());
+    stopping.add("sign-in requests", auth->requests());
     stopping.add("command-line actions", actionThreads);
     stopping.add({"child processes", [&children] { children.terminateAll(); },
                   [&children](base::QuitSequence::Deadline deadline) {
@@ -217,7 +229,6 @@ int main(int argc, char** argv) {
                           std::min(deadline, std::chrono::steady_clock::now() + childGrace);
                       return children.waitUntil(killAt, deadline);
                   }});
-    options.watcherThreads = &watcherThreads;
     options.actionThreads = &actionThreads;
     options.quit = [&](int status) { return quit(status, mainQueue, stopping); };
     return runApplication(argc, argv, std::move(options));

@@ -37,10 +37,9 @@ std::string MacAppsBridge::script() {
 void MacAppsBridge::receive(const Message& message, ReplyHandler reply) {
     const auto& types = allowedTypes();
     const std::string type = message.body.is_object() ? stringField(message.body, "type") : "";
-    const bool obeyed = message.isMainFrame &&
-                        AppConfig::shared().isTrustedOrigin(message.protocol, message.host) &&
-                        message.body.is_object() &&
-                        std::find(types.begin(), types.end(), type) != types.end();
+    const bool obeyed =
+        message.isMainFrame && config_.isTrustedOrigin(message.protocol, message.host) &&
+        message.body.is_object() && std::find(types.begin(), types.end(), type) != types.end();
     if (!obeyed) {
         base::log("ZuroRU: veskMac refused a message from " + message.protocol + "://" +
                   message.host + " (main frame: " + (message.isMainFrame ? "true" : "false") + ")");

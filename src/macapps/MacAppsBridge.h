@@ -15,6 +15,8 @@
 
 namespace zuroru {
 
+class AppConfig;
+
 class MacAppsBridge {
   public:
     static constexpr const char* handlerName = "veskMac";
@@ -32,8 +34,10 @@ class MacAppsBridge {
     };
     using ReplyHandler = std::function<void(const Reply&)>;
 
-    MacAppsBridge(MacAppHost& host, base::MainQueue& mainQueue, platform::ScreenState& screen)
-        : host_(host), main_(mainQueue), screen_(screen) {}
+    // `config` tells the trusted origins.
+    MacAppsBridge(MacAppHost& host, base::MainQueue& mainQueue, platform::ScreenState& screen,
+                  const AppConfig& config)
+        : host_(host), main_(mainQueue), screen_(screen), config_(config) {}
 
     static const std::vector<std::string>& allowedTypes();
     // The host's status record (any thread).
@@ -52,6 +56,7 @@ class MacAppsBridge {
     MacAppHost& host_;
     base::MainQueue& main_;
     platform::ScreenState& screen_;
+    const AppConfig& config_;
 };
 
 }  // namespace zuroru

@@ -1,14 +1,12 @@
 #include "server/Keychain.h"
 
-#include <memory>
-#include <mutex>
-#include <vector>
-
 #include "base/Log.h"
+#include "base/MainQueue.h"
 #include "base/NotificationCenter.h"
 #include "base/Utf8.h"
 #include "core/AppConfig.h"
-#include "platform/Platform.h"
+#include "platform/BundleInfo.h"
+#include "platform/SecretStore.h"
 
 namespace zuroru {
 
@@ -43,31 +41,6 @@ void Keychain::setToken(const std::optional<std::string>& value) {
     }
     mainQueue_.runOrPost(
         [] { base::NotificationCenter::defaultCenter().post(base::veskAuthChanged); });
-}
-
-namespace {
-
-// A reset leaves the old stores alive: a thread still holding one never sees it vanish.
-std::mutex sharedMutex;
-Keychain* sharedKeychain = nullptr;           // guarded by sharedMutex
-std::vector<std::unique_ptr<Keychain>> made;  // guarded by sharedMutex
-
-}  // namespace
-
-Keychain& Keychain::shared() {
-    std::lock_guard lock(sharedMutex);
-    if (!sharedKeychain) {
-        const auto& s = platform::services();
-        made.push_back(std::make_unique<Keychain>(*s.secrets, *s.mainQueue,
-                                                  serviceName(*s.bundle, AppConfig::shared())));
-        sharedKeychain = made.back().get();
-    }
-    return *sharedKeychain;
-}
-
-void Keychain::resetForTesting() {
-    std::lock_guard lock(sharedMutex);
-    sharedKeychain = nullptr;
 }
 
 }  // namespace zuroru

@@ -38,11 +38,6 @@ class Keychain {
     // application identifier followed by ".app.session".
     static std::string serviceName(const platform::BundleInfo& bundle, const AppConfig& config);
 
-    // Bridge for the device agent until it takes its token store by constructor: made from the
-    // installed services on first use; the reset drops it (earlier references stay valid).
-    static Keychain& shared();
-    static void resetForTesting();
-
   private:
     platform::SecretStore& store_;
     base::MainQueue& mainQueue_;

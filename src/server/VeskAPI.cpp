@@ -2,10 +2,12 @@
 
 #include <algorithm>
 
+#include "base/Clock.h"
+#include "base/MainQueue.h"
 #include "base/Utf8.h"
 #include "core/AppConfig.h"
 #include "core/VeskState.h"
-#include "platform/Platform.h"
+#include "platform/HttpTransport.h"
 #include "server/Keychain.h"
 
 namespace zuroru {
@@ -43,12 +45,6 @@ VeskAPI::VeskAPI(const AppConfig& config, const Keychain& keychain, platform::Ht
       clock_(clock),
       mainQueue_(mainQueue),
       state_(state) {}
-
-VeskAPI VeskAPI::shared() {
-    const auto& s = platform::services();
-    return VeskAPI(AppConfig::shared(), Keychain::shared(), *s.http, *s.clock, *s.mainQueue,
-                   VeskState::shared());
-}
 
 std::string VeskAPI::errorText(const std::string& body) {
     auto parsed = json::parse(body, nullptr, false);

@@ -3,9 +3,9 @@
 // request (relay address, session cookie, JSON in and out, errors as messages); the job
 // protocol (start a chat job, poll it until it ends) builds on it.
 //
-// Every operation blocks: run it on a background task (base::Task) and pass the task's stop
-// token. Cancellation ends an operation with VeskAPI::Cancelled; transport failures surface as
-// platform::TransportError.
+// Every operation blocks: run it on a background thread (a base::TaskGroup job) and pass its
+// stop token. Cancellation ends an operation with VeskAPI::Cancelled; transport failures
+// surface as platform::TransportError.
 #include <cstdint>
 #include <exception>
 #include <optional>
@@ -63,10 +63,6 @@ class VeskAPI {
     // `state` records the answers of ask(); its changes are posted to `mainQueue`.
     VeskAPI(const AppConfig& config, const Keychain& keychain, platform::HttpTransport& http,
             base::Clock& clock, base::MainQueue& mainQueue, VeskState& state);
-
-    // Bridge for the device agent until it takes the client by constructor: made from the
-    // installed services and the other bridges, afresh on each call.
-    static VeskAPI shared();
 
     // One authenticated request. Returns the JSON object the server sent for a 2xx status (an
     // empty object for any other 2xx body); throws Failure::http for any other status.

@@ -1,11 +1,9 @@
 #include "watcher/MacNotifier.h"
 
-#include "platform/Platform.h"
-
 namespace zuroru {
 
-bool MacNotifier::enabled() {
-    auto value = platform::preferences().value(notifyKey);
+bool MacNotifier::enabled(const platform::Preferences& preferences) {
+    auto value = preferences.value(notifyKey);
     if (!value) return true;
     if (auto* flag = std::get_if<bool>(&*value)) return *flag;
     // A number stands for a boolean only as 0 or 1; any other value keeps the default (on).

@@ -1,4 +1,5 @@
 #pragma once
+#include "platform/Preferences.h"
 
 namespace zuroru {
 // The user's switch for notifications about new assistant messages.
@@ -9,7 +10,7 @@ class MacNotifier {
 
     // The boolean under notifyKey; a stored number 0 or 1 reads as false or true, and an absent
     // value or one of any other type reads as true.
-    static bool enabled();
+    static bool enabled(const platform::Preferences& preferences);
 };
 
 }  // namespace zuroru

@@ -6,7 +6,9 @@
 #include "base/TaskGroup.h"
 #include "base/Uuid.h"
 #include "core/AppConfig.h"
-#include "platform/Platform.h"
+#include "platform/HttpTransport.h"
+#include "platform/Notifier.h"
+#include "platform/Preferences.h"
 #include "server/Keychain.h"
 #include "watcher/MacNotifier.h"
 
@@ -28,8 +30,8 @@ const json* arrayOfObjects(const json& answer, std::string_view key) {
 }
 
 // The stored marks: a dictionary whose values are all strings, else absent.
-std::optional<json> storedMarks() {
-    auto dict = platform::preferences().dictionary(SessionWatcher::marksKey);
+std::optional<json> storedMarks(const platform::Preferences& preferences) {
+    auto dict = preferences.dictionary(SessionWatcher::marksKey);
     if (!dict || !dict->object.is_object()) return std::nullopt;
     for (const auto& [id, mark] : dict->object.items())
         if (!mark.is_string()) return std::nullopt;
@@ -37,8 +39,8 @@ std::optional<json> storedMarks() {
 }
 
 // The stored seen ids: a dictionary whose values are all integers, else empty.
-json storedSeenIDs() {
-    auto dict = platform::preferences().dictionary(SessionWatcher::lastIDKey);
+json storedSeenIDs(const platform::Preferences& preferences) {
+    auto dict = preferences.dictionary(SessionWatcher::lastIDKey);
     if (!dict || !dict->object.is_object()) return json::object();
     for (const auto& [id, seen] : dict->object.items()) {
         bool integral = seen.is_number_integer() &&
@@ -66,13 +68,27 @@ std::string queryValue(const std::string& id) {
 
 }  // namespace
 
-SessionWatcher::SessionWatcher(Runner runner) : runner_(std::move(runner)) {
-    if (runner_) return;
-    threads_ = std::make_unique<base::TaskGroup>("watcher");
-    runner_ = [threads = threads_.get()](std::function<void(std::stop_token)> work) {
-        threads->run(std::move(work));
+namespace {
+
+// The watcher's own threads when no runner is given (`threads` is then made here).
+SessionWatcher::Runner ownRunner(SessionWatcher::Runner runner,
+                                 std::unique_ptr<base::TaskGroup>& threads) {
+    if (runner) return runner;
+    threads = std::make_unique<base::TaskGroup>("watcher");
+    return [group = threads.get()](std::function<void(std::stop_token)> work) {
+        group->run(std::move(work));
     };
 }
+
+}  // namespace
+
+SessionWatcher::SessionWatcher(const Services& services, Runner runner)
+    : config_(services.config),
+      keychain_(services.keychain),
+      preferences_(services.preferences),
+      notifier_(services.notifier),
+      mainQueue_(services.mainQueue),
+      calls_(services.http, services.mainQueue, ownRunner(std::move(runner), threads_)) {}
 
 SessionWatcher::~SessionWatcher() = default;
 
@@ -81,7 +97,7 @@ void SessionWatcher::start() {
     timer_ = generation;
     scheduleTick(generation);
     std::weak_ptr<SessionWatcher> weak = weak_from_this();
-    platform::mainQueue().postDelayed(std::chrono::seconds(firstPollSeconds), [weak] {
+    mainQueue_.postDelayed(std::chrono::seconds(firstPollSeconds), [weak] {
         if (auto self = weak.lock()) self->poll();
     });
 }
@@ -90,7 +106,7 @@ void SessionWatcher::start() {
 // ends the old chain at its next tick.
 void SessionWatcher::scheduleTick(uint64_t generation) {
     std::weak_ptr<SessionWatcher> weak = weak_from_this();
-    platform::mainQueue().postDelayed(std::chrono::seconds(pollSeconds), [weak, generation] {
+    mainQueue_.postDelayed(std::chrono::seconds(pollSeconds), [weak, generation] {
         auto self = weak.lock();
         if (!self || self->timer_ != generation) return;
         self->scheduleTick(generation);
@@ -100,7 +116,7 @@ void SessionWatcher::scheduleTick(uint64_t generation) {
 
 void SessionWatcher::poll() {
     if (busy_) return;
-    auto token = Keychain::shared().token();
+    auto token = keychain_.token();
     if (!token) return;
     busy_ = true;
     std::weak_ptr<SessionWatcher> weak = weak_from_this();
@@ -112,36 +128,29 @@ void SessionWatcher::poll() {
         if (const json* sessions = arrayOfObjects(*answer, "sessions"))
             self->handle(*sessions, *answer, token);
     };
-    get("/chat/sessions", *token, std::move(done), runner_);
+    get("/chat/sessions", *token, std::move(done));
 }
 
-void SessionWatcher::get(const std::string& path, const std::string& token, Completion done,
-                         const Runner& run) {
+void SessionWatcher::get(const std::string& path, const std::string& token, Completion done) const {
     platform::HttpRequest request;
     request.method = "GET";
-    request.url = AppConfig::shared().relay(path).str();
+    request.url = config_.relay(path).str();
     request.timeoutSeconds = requestTimeoutSeconds;
     request.headers = {{"Cookie", "vesk_session=" + token}, {"Accept", "application/json"}};
-    auto work = [request = std::move(request), done = std::move(done)](std::stop_token stop) {
-        std::optional<json> value;
-        try {
-            auto response = platform::services().http->send(request, stop);
-            if (response.status == 200) {
-                auto parsed = json::parse(response.body, nullptr, false);
-                if (!parsed.is_discarded()) value = std::move(parsed);
-            }
-        } catch (const std::exception&) {
-            // Failures are not reported: the poll or check simply does nothing.
-        }
-        if (stop.stop_requested()) return;  // the owner is going away
-        platform::mainQueue().post(
-            [done, value = std::move(value)]() mutable { done(std::move(value)); });
-    };
-    run(std::move(work));
+    // Failures are not reported: the poll or check simply does nothing.
+    calls_.send(std::move(request),
+                [done = std::move(done)](std::optional<platform::HttpResponse> response) {
+                    std::optional<json> value;
+                    if (response && response->status == 200) {
+                        auto parsed = json::parse(response->body, nullptr, false);
+                        if (!parsed.is_discarded()) value = std::move(parsed);
+                    }
+                    done(std::move(value));
+                });
 }
 
 void SessionWatcher::handle(const json& sessions, const json& top, const std::string& token) {
-    auto old = storedMarks();
+    auto old = storedMarks(preferences_);
     auto reportsID = string(member(top, "reports"));
     const json& current = member(top, "current");
     auto currentID = current.is_object() ? string(member(current, "id")) : string(current);
@@ -168,7 +177,7 @@ void SessionWatcher::handle(const json& sessions, const json& top, const std::st
         // A mark that moved while the count stayed or fell (only "updated_at") is no change.
         if (!count || oldCount < 0 || oldCount < *count) changed.emplace_back(&session, oldCount);
     }
-    platform::preferences().set(marksKey, platform::Dictionary{std::move(marks)});
+    preferences_.set(marksKey, platform::Dictionary{std::move(marks)});
 
     for (const auto& [session, oldCount] : changed)
         check(*session, oldCount, reportsID, currentID, token);
@@ -186,7 +195,7 @@ void SessionWatcher::check(const json& session, int64_t oldCount,
     } else if (auto named = string(member(session, "title")); named && !named->empty()) {
         title = *named;
     } else {
-        title = AppConfig::shared().displayName();
+        title = config_.displayName();
     }
 
     Announcement what{*id, title, oldCount, currentID};
@@ -194,14 +203,14 @@ void SessionWatcher::check(const json& session, int64_t oldCount,
     auto done = [weak, what = std::move(what)](std::optional<json> answer) {
         if (auto self = weak.lock()) self->messagesArrived(what, answer);
     };
-    get("/chat/messages?session=" + queryValue(*id), token, std::move(done), runner_);
+    get("/chat/messages?session=" + queryValue(*id), token, std::move(done));
 }
 
 void SessionWatcher::messagesArrived(const Announcement& what, const std::optional<json>& answer) {
     const json* messages = answer ? arrayOfObjects(*answer, "messages") : nullptr;
     if (!messages) return;
 
-    json seen = storedSeenIDs();
+    json seen = storedSeenIDs(preferences_);
     std::optional<int64_t> maxID;
     for (const auto& message : *messages)
         if (auto id = integer(member(message, "id"))) maxID = std::max(maxID.value_or(*id), *id);
@@ -224,12 +233,12 @@ void SessionWatcher::messagesArrived(const Announcement& what, const std::option
         if (lastSeen != seen.end()) highest = std::max(highest, lastSeen->get<int64_t>());
         seen[what.id] = highest;
     }
-    platform::preferences().set(lastIDKey, platform::Dictionary{std::move(seen)});
+    preferences_.set(lastIDKey, platform::Dictionary{std::move(seen)});
 
     std::vector<const json*> assistant;
     for (const json* message : fresh)
         if (string(member(*message, "role")) == "assistant") assistant.push_back(message);
-    if (assistant.empty() || !MacNotifier::enabled()) return;
+    if (assistant.empty() || !MacNotifier::enabled(preferences_)) return;
     // The user is looking at this very session.
     if (what.currentID && isWindowFront && isWindowFront() && what.id == *what.currentID) return;
 
@@ -237,7 +246,7 @@ void SessionWatcher::messagesArrived(const Announcement& what, const std::option
     for (size_t i = first; i < assistant.size(); ++i) {
         auto content = string(member(*assistant[i], "content")).value_or("");
         std::string body = plain(content, "Vesk answered.");
-        if (!MacNotifier::enabled()) continue;  // read afresh for every message
+        if (!MacNotifier::enabled(preferences_)) continue;  // read afresh for every message
         platform::UserNotification n;
         n.identifier = base::newUuid();
         n.title = what.title;
@@ -245,7 +254,7 @@ void SessionWatcher::messagesArrived(const Announcement& what, const std::option
         n.sound = true;
         n.userInfo["session"] = what.id;
         n.threadID = what.id;
-        platform::services().notifier->deliver(n);
+        notifier_.deliver(n);
     }
     if (onNotified) onNotified(static_cast<int64_t>(std::min(maxPerSession, assistant.size())));
 }

@@ -10,27 +10,44 @@
 #include <nlohmann/json.hpp>
 
 #include "base/Url.h"
+#include "server/AsyncCall.h"
 
 namespace zuroru {
 
 namespace base {
+class MainQueue;
 class TaskGroup;
-}
+}  // namespace base
+namespace platform {
+class HttpTransport;
+class Notifier;
+class Preferences;
+}  // namespace platform
+class AppConfig;
+class Keychain;
 
 // Every 45 seconds the watcher asks the service for the user's sessions, compares each
 // session's message count and change stamp with what it stored last time, fetches the messages
 // of sessions that grew, and posts a notification for each new assistant message (at most three
 // per session and poll) unless the user is looking at that session in the front window.
-// Its static helpers are shared: the relay address of every request, the lenient reading of
-// the service's JSON values, and the shortening of message text for notification bodies.
+// Its static helpers are shared: the lenient reading of the service's JSON values, and the
+// shortening of message text for notification bodies.
 //
 // Main thread only. Own it through a std::shared_ptr: its timer and request completions hold it
 // weakly and do nothing once it is gone.
 class SessionWatcher : public std::enable_shared_from_this<SessionWatcher> {
   public:
     using Completion = std::function<void(std::optional<nlohmann::json>)>;
-    // Runs one blocking request off the main thread; the stop token cancels it.
-    using Runner = std::function<void(std::function<void(std::stop_token)>)>;
+    using Runner = AsyncCall::Runner;
+
+    struct Services {
+        const AppConfig& config;
+        const Keychain& keychain;
+        platform::Preferences& preferences;
+        platform::Notifier& notifier;
+        base::MainQueue& mainQueue;
+        platform::HttpTransport& http;
+    };
 
     static constexpr int pollSeconds = 45;
     static constexpr int firstPollSeconds = 5;
@@ -44,7 +61,7 @@ class SessionWatcher : public std::enable_shared_from_this<SessionWatcher> {
 
     // Requests run on threads the watcher owns (cancelled and joined when it goes), unless
     // `runner` is given (tests run them inline).
-    explicit SessionWatcher(Runner runner = nullptr);
+    explicit SessionWatcher(const Services& services, Runner runner = nullptr);
     ~SessionWatcher();
 
     // (Re)starts the 45-second poll timer and schedules a first poll 5 seconds from now.
@@ -55,9 +72,8 @@ class SessionWatcher : public std::enable_shared_from_this<SessionWatcher> {
 
     // GET `path` through the relay with the session cookie; `done` runs on the main queue with
     // the parsed JSON of a 200 answer, or absent on any failure (nothing runs once the request
-    // was cancelled). The request runs through `run`.
-    static void get(const std::string& path, const std::string& token, Completion done,
-                    const Runner& run);
+    // was cancelled).
+    void get(const std::string& path, const std::string& token, Completion done) const;
     // Compares the sessions of one answer with the stored marks, stores the new marks, and
     // checks every session that has more messages.
     void handle(const nlohmann::json& sessions, const nlohmann::json& top,
@@ -95,8 +111,13 @@ class SessionWatcher : public std::enable_shared_from_this<SessionWatcher> {
     void scheduleTick(uint64_t generation);
     void messagesArrived(const Announcement& what, const std::optional<nlohmann::json>& answer);
 
+    const AppConfig& config_;
+    const Keychain& keychain_;
+    platform::Preferences& preferences_;
+    platform::Notifier& notifier_;
+    base::MainQueue& mainQueue_;
     std::unique_ptr<base::TaskGroup> threads_;
-    Runner runner_;
+    AsyncCall calls_;
     bool busy_ = false;
     // The generation of the running timer; ticks of an older one do nothing.
     std::optional<uint64_t> timer_;

@@ -7,8 +7,7 @@
 namespace zuroru {
 
 void WeakMessageHandler::receive(const ScriptMessage& message) const {
-    if (!message.isMainFrame ||
-        !AppConfig::shared().isTrustedOrigin(message.protocol, message.host)) {
+    if (!message.isMainFrame || !config_->isTrustedOrigin(message.protocol, message.host)) {
         base::log("ZuroRU: refused a " + name_ + " message from " + message.protocol + "://" +
                   message.host);
         return;

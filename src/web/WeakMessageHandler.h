@@ -8,6 +8,7 @@
 
 namespace zuroru {
 
+class AppConfig;
 class WebViewController;
 
 // One message as the web engine delivered it, with the frame it came from.
@@ -20,8 +21,10 @@ struct ScriptMessage {
 
 class WeakMessageHandler {
   public:
-    WeakMessageHandler(std::string name, std::weak_ptr<WebViewController> target)
-        : name_(std::move(name)), target_(std::move(target)) {}
+    // `config` tells the trusted origins.
+    WeakMessageHandler(std::string name, std::weak_ptr<WebViewController> target,
+                       const AppConfig& config)
+        : name_(std::move(name)), target_(std::move(target)), config_(&config) {}
 
     const std::string& name() const { return name_; }
     void receive(const ScriptMessage& message) const;
@@ -33,6 +36,7 @@ class WeakMessageHandler {
   private:
     std::string name_;
     std::weak_ptr<WebViewController> target_;
+    const AppConfig* config_;
 };
 
 }  // namespace zuroru

@@ -42,28 +42,28 @@ bool endsWithHost(std::string_view host, std::string_view suffix) {
 }
 
 // The base host or a subdomain of it, compared in lower case.
-bool isServiceHost(std::string_view host) {
+bool isServiceHost(const AppConfig& config, std::string_view host) {
     const std::string lower = base::asciiLower(host);
-    const std::string& base = AppConfig::shared().baseHost();
+    const std::string& base = config.baseHost();
     return !lower.empty() && (lower == base || endsWithHost(lower, "." + base));
 }
 
 }  // namespace
 
-Decision navigation(const Navigation& action) {
+Decision navigation(const AppConfig& config, const Navigation& action) {
     if (!action.url) return {Kind::cancel, ""};
     const std::string scheme = schemeOf(*action.url);
     const auto url = base::Url::parse(*action.url);
 
-    if (scheme == "zuroru" || scheme == AppConfig::shared().registeredScheme())
+    if (scheme == "zuroru" || scheme == config.registeredScheme())
         return {Kind::handToSignInManager, ""};
 
     if (isPageScheme(scheme)) {
         if (action.asksDownload) return {Kind::download, ""};
         if (action.frame == Frame::sub) return {Kind::allow, ""};
         if (!url) return {Kind::allow, ""};
-        const bool signInStart = isSignInStart(*url);
-        const bool outside = scheme.starts_with("http") && !AppConfig::shared().isInternal(*url);
+        const bool signInStart = isSignInStart(config, *url);
+        const bool outside = scheme.starts_with("http") && !config.isInternal(*url);
         if (action.frame == Frame::unknown)
             return {signInStart || outside ? Kind::decideWithResponse : Kind::allow, ""};
         if (signInStart) return {Kind::startSignIn, ""};
@@ -75,30 +75,31 @@ Decision navigation(const Navigation& action) {
     return {Kind::cancel, "ZuroRU: refused to open a " + scheme + ": link"};
 }
 
-Decision response(const std::string& url, bool isMainFrame, bool canShowMimeType) {
+Decision response(const AppConfig& config, const std::string& url, bool isMainFrame,
+                  bool canShowMimeType) {
     if (isMainFrame) {
-        auto decision = navigation({url, false, Frame::main});
+        auto decision = navigation(config, {url, false, Frame::main});
         if (decision.kind != Kind::allow) return decision;
     }
     return {canShowMimeType ? Kind::allow : Kind::download, ""};
 }
 
-bool isSignInStart(const base::Url& url) {
+bool isSignInStart(const AppConfig& config, const base::Url& url) {
     if (endsWithHost(base::asciiLower(url.host), identityProviderHost)) return true;
-    if (!AppConfig::shared().isInternal(url)) return false;
+    if (!config.isInternal(url)) return false;
     if (url.path.starts_with("/api/auth/start")) return true;
     if (!url.path.starts_with("/chat")) return false;
     auto app = url.queryItem("app");
     return app && (*app == "ios" || *app == "mac");
 }
 
-NewWindow newWindow(const std::optional<std::string>& text) {
+NewWindow newWindow(const AppConfig& config, const std::optional<std::string>& text) {
     if (!text) return {};
     const auto url = base::Url::parse(*text);
-    if (url && isSignInStart(*url)) return {NewWindow::Kind::startSignIn, ""};
+    if (url && isSignInStart(config, *url)) return {NewWindow::Kind::startSignIn, ""};
     // Only pages of the service load in place; a link without a host (mailto:, file:) counts as
     // internal by the trust rule but is no page.
-    if (url && isPageScheme(url->scheme) && AppConfig::shared().isInternal(*url))
+    if (url && isPageScheme(url->scheme) && config.isInternal(*url))
         return {NewWindow::Kind::loadHere, ""};
     if (url && AppConfig::isOpenableExternally(*url, true))
         return {NewWindow::Kind::openExternally, ""};
@@ -108,16 +109,16 @@ NewWindow newWindow(const std::optional<std::string>& text) {
         "ZuroRU: refused to open a " + (scheme.empty() ? std::string("?") : scheme) + ": window"};
 }
 
-MediaAnswer mediaPermission(std::string_view mainDocument) {
+MediaAnswer mediaPermission(const AppConfig& config, std::string_view mainDocument) {
     const auto url = base::Url::parse(mainDocument);
     if (!url || (url->scheme != "http" && url->scheme != "https")) return MediaAnswer::refuse;
-    return isServiceHost(url->host) ? MediaAnswer::grant : MediaAnswer::refuse;
+    return isServiceHost(config, url->host) ? MediaAnswer::grant : MediaAnswer::refuse;
 }
 
-bool isServiceCookieDomain(std::string_view domain) {
+bool isServiceCookieDomain(const AppConfig& config, std::string_view domain) {
     while (domain.starts_with('.')) domain.remove_prefix(1);
     while (domain.ends_with('.')) domain.remove_suffix(1);  // the same host in DNS
-    return isServiceHost(domain);
+    return isServiceHost(config, domain);
 }
 
 std::string addressForLog(std::string_view address) {

@@ -12,6 +12,8 @@
 
 namespace zuroru {
 
+class AppConfig;
+
 namespace WebPolicy {
 
 // The host whose pages are the identity provider's sign-in (a sign-in start wherever it is).
@@ -45,14 +47,15 @@ struct Decision {
 };
 
 // The navigation policy (sign-in starts, outside links and refused schemes).
-Decision navigation(const Navigation& action);
+Decision navigation(const AppConfig& config, const Navigation& action);
 
 // The response policy: a main-frame response first goes through the navigation policy of its
 // URL (the frame is known now); then whatever the web view cannot show is downloaded.
-Decision response(const std::string& url, bool isMainFrame, bool canShowMimeType);
+Decision response(const AppConfig& config, const std::string& url, bool isMainFrame,
+                  bool canShowMimeType);
 
 // True for the identity provider's pages, the service's sign-in start and its sign-in page.
-bool isSignInStart(const base::Url& url);
+bool isSignInStart(const AppConfig& config, const base::Url& url);
 
 // What a request for a new window leads to; a new web view is never made.
 struct NewWindow {
@@ -62,7 +65,7 @@ struct NewWindow {
 
     bool operator==(const NewWindow&) const = default;
 };
-NewWindow newWindow(const std::optional<std::string>& url);
+NewWindow newWindow(const AppConfig& config, const std::optional<std::string>& url);
 
 // Camera and microphone. WebKitGTK names no requesting document, and its permissions policy
 // keeps cross-origin frames from asking unless the main frame lets them: so a request is
@@ -70,11 +73,11 @@ NewWindow newWindow(const std::optional<std::string>& url);
 // of the service's own hosts (the base host or a subdomain, over http or https); refused
 // otherwise, since who asks cannot be named to the user.
 enum class MediaAnswer { grant, refuse };
-MediaAnswer mediaPermission(std::string_view mainDocument);
+MediaAnswer mediaPermission(const AppConfig& config, std::string_view mainDocument);
 
 // True when a cookie of this domain belongs to the service: the domain, without its leading
 // and trailing dots, is the base host or a subdomain of it (never a mere suffix of the text).
-bool isServiceCookieDomain(std::string_view domain);
+bool isServiceCookieDomain(const AppConfig& config, std::string_view domain);
 
 // A page address as the logs show it: origin and path, never the user part, query or
 // fragment (they can carry tokens); a data: address shows only its scheme.

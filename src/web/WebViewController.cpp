@@ -8,10 +8,14 @@
 #include <fstream>
 
 #include "account/AuthManager.h"
+#include "base/Base64.h"
+#include "base/Clock.h"
 #include "base/Log.h"
+#include "base/MainQueue.h"
 #include "base/MainThread.h"
 #include "core/AppConfig.h"
-#include "platform/Platform.h"
+#include "core/NotificationPermission.h"
+#include "server/ClientIdentity.h"
 #include "server/Keychain.h"
 #include "web/Bridge.h"
 
@@ -50,52 +54,21 @@ bool isTrue(const ScriptResult& r) {
     return r.value && r.value->is_boolean() && r.value->get<bool>();
 }
 
-void requestNotificationsOnce() {
-    auto& prefs = platform::preferences();
-    if (prefs.boolean(WebViewController::notificationsAskedKey).value_or(false)) return;
-    prefs.set(WebViewController::notificationsAskedKey, true);
-    platform::services().notifier->requestPermission();
-}
-
 std::optional<std::string> decodeBase64(const std::string& text) {
-    if (text.empty() || text.size() % 4 != 0) return std::nullopt;
-    for (size_t i = 0; i < text.size(); ++i) {
-        unsigned char c = text[i];
-        bool padding = c == '=' && i + 2 >= text.size();
-        if (!std::isalnum(c) && c != '+' && c != '/' && !padding) return std::nullopt;
-    }
-    gsize length = 0;
-    guchar* bytes = g_base64_decode(text.c_str(), &length);
-    std::string out(reinterpret_cast<const char*>(bytes), length);
-    g_free(bytes);
-    return out;
+    if (text.empty()) return std::nullopt;
+    return base::base64Decode(text);
 }
 
 }  // namespace
 
 // MARK: fixed values
 
-std::string WebViewController::appVersion() {
-    auto v = platform::bundle().value("CFBundleShortVersionString");
-    return v && v->is_string() ? v->get<std::string>() : "1.0";
+std::string WebViewController::userAgentApplicationName(const ClientIdentity& identity) {
+    return "ZuroRU-Mac/" + identity.shortVersion() + " Safari/605.1.15";
 }
 
-std::string WebViewController::chatURL() {
-    base::Url url = AppConfig::shared().baseURL();
-    url.path = base::Url::appendingPathComponent(url.path, "chat");
-    url.query.clear();
-    url.hasQuery = false;
-    url.fragment.clear();
-    url.hasFragment = false;
-    return url.str();
-}
-
-std::string WebViewController::userAgentApplicationName() {
-    return "ZuroRU-Mac/" + appVersion() + " Safari/605.1.15";
-}
-
-std::vector<std::string> WebViewController::userScripts() {
-    return {Bridge::script(appVersion(), Bridge::platform, Bridge::capabilities),
+std::vector<std::string> WebViewController::userScripts(const ClientIdentity& identity) {
+    return {Bridge::script(identity.shortVersion(), Bridge::platform, Bridge::capabilities),
             Bridge::integrationScript()};
 }
 
@@ -103,8 +76,18 @@ std::string WebViewController::probeFolder() {
     return std::string(g_get_user_state_dir()) + "/ZuroRU";
 }
 
-std::shared_ptr<WebViewController> WebViewController::make(WebPage& page) {
-    std::shared_ptr<WebViewController> controller(new WebViewController(page));
+WebViewController::WebViewController(WebPage& page, const Services& services)
+    : page_(page),
+      config_(services.config),
+      keychain_(services.keychain),
+      auth_(services.auth),
+      mainQueue_(services.mainQueue),
+      clock_(services.clock),
+      notifications_(services.notifications) {}
+
+std::shared_ptr<WebViewController> WebViewController::make(WebPage& page,
+                                                           const Services& services) {
+    std::shared_ptr<WebViewController> controller(new WebViewController(page, services));
     controller->observe();
     return controller;
 }
@@ -123,9 +106,9 @@ void WebViewController::observe() {
 // MARK: session cookie and token
 
 void WebViewController::start() {
-    base::assertMainThread(platform::services().mainQueue);
+    base::assertMainThread(&mainQueue_);
     std::weak_ptr<WebViewController> weak = weak_from_this();
-    if (auto token = Keychain::shared().token()) {
+    if (auto token = keychain_.token()) {
         pendingAdopt_ = token;
         setCookie(*token, [weak] {
             if (auto self = weak.lock()) self->loadChatPage();
@@ -136,8 +119,9 @@ void WebViewController::start() {
         auto self = weak.lock();
         if (!self) return;
         for (const auto& c : cookies) {
-            if (c.name != cookieName || !WebPolicy::isServiceCookieDomain(c.domain)) continue;
-            if (!c.value.empty()) Keychain::shared().setToken(c.value);
+            if (c.name != cookieName || !WebPolicy::isServiceCookieDomain(self->config_, c.domain))
+                continue;
+            if (!c.value.empty()) self->keychain_.setToken(c.value);
             break;
         }
         self->loadChatPage();
@@ -145,69 +129,72 @@ void WebViewController::start() {
 }
 
 void WebViewController::setCookie(const std::string& token, WebPage::Done done) {
-    base::assertMainThread(platform::services().mainQueue);
+    base::assertMainThread(&mainQueue_);
     Cookie cookie;
     cookie.name = cookieName;
     cookie.value = token;
-    cookie.domain = AppConfig::shared().baseHost();
+    cookie.domain = config_.baseHost();
     cookie.path = "/";
-    const auto now = platform::clock().wallNow();
+    const auto now = clock_.wallNow();
     cookie.expires =
         std::chrono::duration<double>(now.time_since_epoch()).count() + cookieLifetimeSeconds;
-    cookie.secure = base::asciiLower(AppConfig::shared().baseURL().scheme) == "https";
+    cookie.secure = base::asciiLower(config_.baseURL().scheme) == "https";
     cookie.httpOnly = true;
     cookie.sameSiteLax = true;
     page_.setCookie(cookie, std::move(done));
 }
 
 void WebViewController::clearCookie(bool all, WebPage::Done done) {
-    base::assertMainThread(platform::services().mainQueue);
+    base::assertMainThread(&mainQueue_);
     page_.clearWebsiteData(all, std::move(done));
 }
 
 void WebViewController::sessionChanged() {
-    base::assertMainThread(platform::services().mainQueue);
+    base::assertMainThread(&mainQueue_);
     std::weak_ptr<WebViewController> weak = weak_from_this();
     auto load = [weak] {
         if (auto self = weak.lock()) self->loadChatPage();
     };
-    auto token = Keychain::shared().token();
+    auto token = keychain_.token();
     if (!token) {
         clearCookie(false, load);
         return;
     }
     pendingAdopt_ = token;
     setCookie(*token, load);
-    requestNotificationsOnce();
+    notifications_.requestOnce();
 }
 
 void WebViewController::didFinishLoad() {
-    base::assertMainThread(platform::services().mainQueue);
+    base::assertMainThread(&mainQueue_);
     page_.hideSplash(true);
     std::weak_ptr<WebViewController> weak = weak_from_this();
     if (pendingAdopt_) {
         std::string token = std::move(*pendingAdopt_);
         pendingAdopt_.reset();
-        platform::mainQueue().postDelayed(adoptionDelay, [weak, token] {
+        mainQueue_.postDelayed(adoptionDelay, [weak, token] {
+            auto self = weak.lock();
             // A sign-out (or another sign-in) meanwhile makes this hand-over stale: handing the
             // old token to the page would sign the user back in.
-            if (Keychain::shared().token() != token) return;
-            if (auto self = weak.lock()) self->adoptIfGated(token);
+            if (!self || self->keychain_.token() != token) return;
+            self->adoptIfGated(token);
         });
     }
     page_.allCookies([weak](std::vector<Cookie> cookies) {
-        if (!weak.lock()) return;
+        auto self = weak.lock();
+        if (!self) return;
         for (const auto& c : cookies) {
-            if (c.name != cookieName || !WebPolicy::isServiceCookieDomain(c.domain)) continue;
-            if (!c.value.empty() && Keychain::shared().token() != c.value)
-                Keychain::shared().setToken(c.value);
+            if (c.name != cookieName || !WebPolicy::isServiceCookieDomain(self->config_, c.domain))
+                continue;
+            if (!c.value.empty() && self->keychain_.token() != c.value)
+                self->keychain_.setToken(c.value);
             break;
         }
     });
 }
 
 void WebViewController::adoptIfGated(const std::string& token) {
-    base::assertMainThread(platform::services().mainQueue);
+    base::assertMainThread(&mainQueue_);
     const std::string script =
         "(function(){var g=document.getElementById('gate');"
         "var gated=!!(g&&g.offsetParent!==null&&getComputedStyle(g).display!=='none');"
@@ -226,13 +213,13 @@ void WebViewController::adoptIfGated(const std::string& token) {
 // MARK: loading and failures
 
 void WebViewController::loadChatPage() {
-    base::assertMainThread(platform::services().mainQueue);
+    base::assertMainThread(&mainQueue_);
     page_.hideError();
-    page_.load(chatURL());
+    page_.load(config_.chatURL());
 }
 
 void WebViewController::reloadPage() {
-    base::assertMainThread(platform::services().mainQueue);
+    base::assertMainThread(&mainQueue_);
     if (page_.currentURL())
         page_.reload();
     else
@@ -241,14 +228,14 @@ void WebViewController::reloadPage() {
 
 void WebViewController::didFailLoad(const std::string& domain, int code,
                                     const std::string& description) {
-    base::assertMainThread(platform::services().mainQueue);
+    base::assertMainThread(&mainQueue_);
     if (WebPolicy::isSilentLoadError(domain, code)) return;
     page_.hideSplash(false);
-    page_.showError(WebPolicy::loadErrorText(AppConfig::shared().displayName(), description));
+    page_.showError(WebPolicy::loadErrorText(config_.displayName(), description));
 }
 
 void WebViewController::webContentProcessTerminated() {
-    base::assertMainThread(platform::services().mainQueue);
+    base::assertMainThread(&mainQueue_);
     page_.reload();
 }
 
@@ -258,12 +245,12 @@ double WebViewController::zoom() const {
     return page_.zoom();
 }
 void WebViewController::setZoom(double zoom) {
-    base::assertMainThread(platform::services().mainQueue);
+    base::assertMainThread(&mainQueue_);
     page_.setZoom(zoom);
 }
 
 void WebViewController::newChat() {
-    base::assertMainThread(platform::services().mainQueue);
+    base::assertMainThread(&mainQueue_);
     std::weak_ptr<WebViewController> weak = weak_from_this();
     page_.evaluate(kNewChatScript, [weak](const ScriptResult& r) {
         auto self = weak.lock();
@@ -273,13 +260,13 @@ void WebViewController::newChat() {
 }
 
 void WebViewController::focusComposer() {
-    base::assertMainThread(platform::services().mainQueue);
+    base::assertMainThread(&mainQueue_);
     page_.focus();
     page_.evaluate(kFocusScript, nullptr);
 }
 
 void WebViewController::openDesktopApp(const std::string& name, const std::string& title) {
-    base::assertMainThread(platform::services().mainQueue);
+    base::assertMainThread(&mainQueue_);
     page_.callAsync(kLaunchAppBody, json{{"name", name}, {"title", title}},
                     [name](const ScriptResult& r) {
                         if (!isTrue(r))
@@ -288,7 +275,7 @@ void WebViewController::openDesktopApp(const std::string& name, const std::strin
 }
 
 void WebViewController::probeMacApp(const std::string& app) {
-    base::assertMainThread(platform::services().mainQueue);
+    base::assertMainThread(&mainQueue_);
     std::weak_ptr<WebViewController> weak = weak_from_this();
     page_.callAsync(kProbeBody, json{{"app", app}}, [weak, app](const ScriptResult& r) {
         if (auto self = weak.lock()) self->writeProbe(app, r);
@@ -296,7 +283,7 @@ void WebViewController::probeMacApp(const std::string& app) {
 }
 
 void WebViewController::writeProbe(const std::string& app, const ScriptResult& outcome) {
-    const auto now = platform::clock().wallNow();
+    const auto now = clock_.wallNow();
     json record = {{"at", std::chrono::duration<double>(now.time_since_epoch()).count()},
                    {"app", app}};
     const std::string folder = probeFolder();
@@ -325,10 +312,10 @@ void WebViewController::writeProbe(const std::string& app, const ScriptResult& o
 }
 
 void WebViewController::dismissToolTip() {
-    base::assertMainThread(platform::services().mainQueue);
+    base::assertMainThread(&mainQueue_);
     page_.removeToolTips();
     std::weak_ptr<WebViewController> weak = weak_from_this();
-    platform::mainQueue().postDelayed(toolTipDelay, [weak] {
+    mainQueue_.postDelayed(toolTipDelay, [weak] {
         auto self = weak.lock();
         if (!self || !self->page_.hasWindow()) return;
         self->page_.nudgePointer();
@@ -339,9 +326,9 @@ void WebViewController::dismissToolTip() {
 // MARK: navigation, new windows, downloads
 
 WebViewController::Answer WebViewController::decideNavigation(const WebPolicy::Navigation& action) {
-    base::assertMainThread(platform::services().mainQueue);
+    base::assertMainThread(&mainQueue_);
     using Kind = WebPolicy::Decision::Kind;
-    auto decision = WebPolicy::navigation(action);
+    auto decision = WebPolicy::navigation(config_, action);
     if (!decision.logLine.empty()) base::log(decision.logLine);
     switch (decision.kind) {
         case Kind::allow:
@@ -352,10 +339,10 @@ WebViewController::Answer WebViewController::decideNavigation(const WebPolicy::N
         case Kind::cancel:
             return Answer::ignore;
         case Kind::handToSignInManager:
-            AuthManager::shared().handleOpenURL(*action.url);
+            auth_.handleOpenURL(*action.url);
             return Answer::ignore;
         case Kind::startSignIn:
-            AuthManager::shared().signIn();
+            auth_.signIn();
             return Answer::ignore;
         case Kind::openExternally:
             page_.openExternally(*action.url);
@@ -367,9 +354,9 @@ WebViewController::Answer WebViewController::decideNavigation(const WebPolicy::N
 WebViewController::Answer WebViewController::decideResponse(const std::string& url,
                                                             bool isMainFrame,
                                                             bool canShowMimeType) {
-    base::assertMainThread(platform::services().mainQueue);
+    base::assertMainThread(&mainQueue_);
     using Kind = WebPolicy::Decision::Kind;
-    auto decision = WebPolicy::response(url, isMainFrame, canShowMimeType);
+    auto decision = WebPolicy::response(config_, url, isMainFrame, canShowMimeType);
     switch (decision.kind) {
         case Kind::allow:
             return Answer::allow;
@@ -381,12 +368,12 @@ WebViewController::Answer WebViewController::decideResponse(const std::string& u
 }
 
 void WebViewController::newWindowRequested(const std::optional<std::string>& url) {
-    base::assertMainThread(platform::services().mainQueue);
+    base::assertMainThread(&mainQueue_);
     using Kind = WebPolicy::NewWindow::Kind;
-    auto decision = WebPolicy::newWindow(url);
+    auto decision = WebPolicy::newWindow(config_, url);
     switch (decision.kind) {
         case Kind::startSignIn:
-            AuthManager::shared().signIn();
+            auth_.signIn();
             break;
         case Kind::loadHere:
             page_.load(*url);
@@ -400,6 +387,10 @@ void WebViewController::newWindowRequested(const std::optional<std::string>& url
     }
 }
 
+WebPolicy::MediaAnswer WebViewController::mediaPermission(std::string_view mainDocument) const {
+    return WebPolicy::mediaPermission(config_, mainDocument);
+}
+
 void WebViewController::downloadFailed(const std::string& description) {
     base::log("ZuroRU download failed: " + description);
 }
@@ -407,7 +398,7 @@ void WebViewController::downloadFailed(const std::string& description) {
 // MARK: bridge
 
 bool WebViewController::send(const json& event) {
-    base::assertMainThread(platform::services().mainQueue);
+    base::assertMainThread(&mainQueue_);
     std::string text;
     try {
         text = event.dump();
@@ -419,7 +410,7 @@ bool WebViewController::send(const json& event) {
 }
 
 void WebViewController::handle(const json& message) {
-    base::assertMainThread(platform::services().mainQueue);
+    base::assertMainThread(&mainQueue_);
     if (!message.is_object()) return;
     auto typeIt = message.find("type");
     if (typeIt == message.end() || !typeIt->is_string()) return;
@@ -436,18 +427,17 @@ void WebViewController::handle(const json& message) {
     } else if (type == "dictation.stop" || type == "dictation.cancel") {
         send({{"type", "dictation"}, {"state", "end"}});
     } else if (type == "signIn") {
-        AuthManager::shared().signIn();
+        auth_.signIn();
     } else if (type == "setupCode") {
-        AuthManager::shared().promptForCode();
+        auth_.promptForCode();
     } else if (type == "signOut") {
-        AuthManager::shared().signOut();
+        auth_.signOut();
     } else if (type == "loggedOut") {
-        platform::mainQueue().postDelayed(signOutDelay, [] { AuthManager::shared().signOut(); });
+        mainQueue_.postDelayed(signOutDelay, [auth = &auth_] { auth->signOut(); });
     } else if (type == "haptic") {
         // No haptic feedback device on this desktop: nothing to play.
     } else if (type == "notifications.request") {
-        platform::preferences().set(notificationsAskedKey, true);
-        platform::services().notifier->requestPermission();
+        notifications_.request();
     } else if (type == "voice.active" || type == "voice.mode") {
         auto it = message.find("on");
         bool on = it != message.end() && it->is_boolean() && it->get<bool>();
@@ -467,8 +457,8 @@ void WebViewController::handle(const json& message) {
         auto session = str("session");
         if (session && session->empty()) session.reset();
         if (onPageNotify)
-            onPageNotify(str("title").value_or(AppConfig::shared().displayName()),
-                         str("body").value_or(""), session);
+            onPageNotify(str("title").value_or(config_.displayName()), str("body").value_or(""),
+                         session);
     } else if (type == "badge") {
         auto it = message.find("count");
         long long count = 0;

@@ -20,6 +20,16 @@
 
 namespace zuroru {
 
+namespace base {
+class Clock;
+class MainQueue;
+}  // namespace base
+class AppConfig;
+class AuthManager;
+class ClientIdentity;
+class Keychain;
+class NotificationPermission;
+
 class WebViewController : public ChatView, public std::enable_shared_from_this<WebViewController> {
   public:
     static constexpr const char* cookieName = "vesk_session";
@@ -27,23 +37,28 @@ class WebViewController : public ChatView, public std::enable_shared_from_this<W
     static constexpr std::chrono::milliseconds adoptionDelay{2000};
     static constexpr std::chrono::milliseconds toolTipDelay{200};
     static constexpr std::chrono::milliseconds signOutDelay{1500};
-    static constexpr const char* notificationsAskedKey = "vesk.notificationsAsked";
     static constexpr double background[3] = {7 / 255.0, 8 / 255.0, 11 / 255.0};
     static constexpr double gold[3] = {0.83, 0.64, 0.29};
 
-    // The bundle's short version when it is a string, else "1.0".
-    static std::string appVersion();
-    // The service's chat page: the base URL with the path component "chat".
-    static std::string chatURL();
+    struct Services {
+        const AppConfig& config;
+        Keychain& keychain;
+        AuthManager& auth;
+        const ClientIdentity& identity;
+        base::MainQueue& mainQueue;
+        base::Clock& clock;
+        NotificationPermission& notifications;
+    };
+
     // What the web engine appends to its user agent.
-    static std::string userAgentApplicationName();
+    static std::string userAgentApplicationName(const ClientIdentity& identity);
     // The scripts injected at document start into the main frame, in order.
-    static std::vector<std::string> userScripts();
+    static std::vector<std::string> userScripts(const ClientIdentity& identity);
     // Where the Mac-app probe writes its files.
     static std::string probeFolder();
 
     // Observes the session and reload notifications; call start() once the page can load.
-    static std::shared_ptr<WebViewController> make(WebPage& page);
+    static std::shared_ptr<WebViewController> make(WebPage& page, const Services& services);
 
     void start();
     void setCookie(const std::string& token, WebPage::Done done);
@@ -76,6 +91,8 @@ class WebViewController : public ChatView, public std::enable_shared_from_this<W
     Answer decideResponse(const std::string& url, bool isMainFrame, bool canShowMimeType);
     // A request for a new window (never opened as one).
     void newWindowRequested(const std::optional<std::string>& url);
+    // Whether the page may use the camera and microphone (WebPolicy::mediaPermission).
+    WebPolicy::MediaAnswer mediaPermission(std::string_view mainDocument) const;
     static void downloadFailed(const std::string& description);
 
     // The bridge: a page message already accepted by its handler, and an event for the page.
@@ -88,11 +105,17 @@ class WebViewController : public ChatView, public std::enable_shared_from_this<W
     std::function<nlohmann::json()> macAppStatus;
 
   private:
-    explicit WebViewController(WebPage& page) : page_(page) {}
+    WebViewController(WebPage& page, const Services& services);
     void observe();
     void writeProbe(const std::string& app, const ScriptResult& result);
 
     WebPage& page_;
+    const AppConfig& config_;
+    Keychain& keychain_;
+    AuthManager& auth_;
+    base::MainQueue& mainQueue_;
+    base::Clock& clock_;
+    NotificationPermission& notifications_;
     std::optional<std::string> pendingAdopt_;
     base::NotificationCenter::Token sessionObserver_, reloadObserver_;
 };

@@ -1,6 +1,6 @@
 #pragma once
 // A fixture for logic that reads AppConfig: fake platform services and a bundle the test can
-// change, with AppConfig's cached values dropped before and after each test.
+// change; the configuration is read afresh after each change.
 #include <gtest/gtest.h>
 
 #include <optional>
@@ -17,12 +17,9 @@ namespace fakes {
 
 class ConfigFixture : public testing::Test {
   protected:
-    void SetUp() override { AppConfig::resetForTesting(); }
-    void TearDown() override { AppConfig::resetForTesting(); }
     void useBundle(const nlohmann::json& values) {
         fake.bundle.values = values;
         config_.reset();
-        AppConfig::resetForTesting();
     }
     // The configuration read from the current bundle.
     const AppConfig& config() {

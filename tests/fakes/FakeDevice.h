@@ -8,8 +8,23 @@
 #include <string>
 #include <vector>
 
+#include "base/Clock.h"
+#include "base/MainQueue.h"
 #include "device/DeviceServices.h"
-#include "platform/Platform.h"
+#include "platform/Accessibility.h"
+#include "platform/BundleInfo.h"
+#include "platform/Clipboard.h"
+#include "platform/Dialogs.h"
+#include "platform/HttpTransport.h"
+#include "platform/ImageDecoder.h"
+#include "platform/Notifier.h"
+#include "platform/OwnerPrompt.h"
+#include "platform/Preferences.h"
+#include "platform/ProcessRunner.h"
+#include "platform/SecretStore.h"
+#include "platform/WebAuthSession.h"
+#include "platform/WindowServer.h"
+#include "platform/Workspace.h"
 
 namespace zuroru {
 
@@ -115,23 +130,12 @@ class FakeImageDecoder : public platform::ImageDecoder {
 };
 
 struct FakeDevice {
-    // Puts the doubles into `services`.
-    void wire(platform::Services& s) {
-        s.clipboard = &clipboard;
-        s.workspace = &workspace;
-        s.windowServer = &windowServer;
-        s.accessibility = &accessibility;
-        s.ownerPrompt = &ownerPrompt;
-        s.processes = &processes;
-        s.images = &images;
-    }
-
     // The device agent's services: these doubles and the given rest.
     DeviceServices services(base::MainQueue& mainQueue, base::Clock& clock,
-                            platform::Preferences& preferences, platform::Notifier& notifier,
-                            const std::string& displayName) {
-        return {mainQueue, clock,     preferences,  VeskState::shared(), notifier,
-                clipboard, workspace, windowServer, accessibility,       ownerPrompt,
+                            platform::Preferences& preferences, VeskState& state,
+                            platform::Notifier& notifier, const std::string& displayName) {
+        return {mainQueue, clock,     preferences,  state,         notifier,
+                clipboard, workspace, windowServer, accessibility, ownerPrompt,
                 processes, images,    displayName};
     }
 

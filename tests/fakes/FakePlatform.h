@@ -1,6 +1,7 @@
 #pragma once
-// Every platform service as a test double, installed for the life of the object. The main
-// queue is manual and the clock virtual: tests drain the one and read the other's sleeps.
+// Every platform service as a test double, handed to the objects under test by their
+// constructors. The main queue is manual and the clock virtual: tests drain the one and read
+// the other's sleeps.
 #include <functional>
 #include <map>
 #include <mutex>
@@ -10,7 +11,6 @@
 #include "base/VirtualClock.h"
 #include "fakes/FakeDevice.h"
 #include "platform/MemoryPreferences.h"
-#include "platform/Platform.h"
 
 namespace zuroru {
 
@@ -96,13 +96,7 @@ class FakeHttpTransport : public platform::HttpTransport {
 };
 
 struct FakePlatform {
-    FakePlatform() : mainQueue(&clock) { install(); }
-    void install() {
-        platform::Services s{&mainQueue, &clock, &preferences, &bundle,
-                             &notifier,  &badge, &secrets,     &http};
-        device.wire(s);
-        platform::install(s);
-    }
+    FakePlatform() : mainQueue(&clock) {}
 
     base::VirtualClock clock;
     base::ManualMainQueue mainQueue;

@@ -1,7 +1,6 @@
 #pragma once
 // Test doubles of the web shell's platform services (alerts, the sign-in window) and of the web
-// page behind the web view controller. Install them on top of a FakePlatform with
-// FakeWebShell::install().
+// page behind the web view controller, handed to the objects under test beside a FakePlatform.
 #include <deque>
 #include <functional>
 #include <map>
@@ -9,7 +8,8 @@
 #include <string>
 #include <vector>
 
-#include "platform/Platform.h"
+#include "platform/Dialogs.h"
+#include "platform/WebAuthSession.h"
 #include "web/WebPage.h"
 
 namespace zuroru {
@@ -138,15 +138,8 @@ class FakeWebPage : public WebPage {
     std::deque<std::function<void()>> later;
 };
 
-// Installs the dialogs and the sign-in session on top of the services already installed.
+// The dialogs and the sign-in session of the toolkit.
 struct FakeWebShell {
-    FakeWebShell() { install(); }
-    void install() {
-        auto s = platform::services();
-        s.dialogs = &dialogs;
-        s.webAuth = &webAuth;
-        platform::install(s);
-    }
     FakeDialogs dialogs;
     FakeWebAuthSession webAuth;
 };

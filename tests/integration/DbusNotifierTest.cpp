@@ -261,7 +261,7 @@ class DbusNotifierTest : public testing::Test {
 };
 
 TEST_F(DbusNotifierTest, deliveryFromAnyThreadCarriesTheHintsAndAClickReachesTheHandler) {
-    DbusNotifier notifier("ZuroRU tests", "ai.vesk.zuroru.desktop", &queue_);
+    DbusNotifier notifier("ZuroRU tests", "ai.vesk.zuroru.desktop", queue_);
     std::optional<std::map<std::string, std::string>> clicked;
     bool clickOnMain = false;
     notifier.setClickHandler([&](const auto& info) {
@@ -302,7 +302,7 @@ TEST_F(DbusNotifierTest, deliveryFromAnyThreadCarriesTheHintsAndAClickReachesThe
 }
 
 TEST_F(DbusNotifierTest, silentNotificationWithoutSessionAsksForNoSoundAndNoGrouping) {
-    DbusNotifier notifier("ZuroRU tests", "ai.vesk.zuroru.desktop", &queue_);
+    DbusNotifier notifier("ZuroRU tests", "ai.vesk.zuroru.desktop", queue_);
     UserNotification note;
     note.title = "Done";
     note.sound = false;
@@ -329,7 +329,7 @@ TEST_F(DbusNotifierTest, theBodyIsShownAsTheTextItIs) {
     for (const auto& [caps, shown] : cases) {
         server_->clear();
         server_->setCapabilities(caps);
-        DbusNotifier notifier("ZuroRU tests", "ai.vesk.zuroru.desktop", &queue_);
+        DbusNotifier notifier("ZuroRU tests", "ai.vesk.zuroru.desktop", queue_);
         UserNotification note;
         note.title = "a < b";
         note.body = body;
@@ -344,7 +344,7 @@ TEST_F(DbusNotifierTest, theBodyIsShownAsTheTextItIs) {
 // turning while the call is out, and the notification's click still works once it answers.
 TEST_F(DbusNotifierTest, aHungServiceNeverStallsTheMainLoop) {
     server_->hang();
-    DbusNotifier notifier("ZuroRU tests", "ai.vesk.zuroru.desktop", &queue_);
+    DbusNotifier notifier("ZuroRU tests", "ai.vesk.zuroru.desktop", queue_);
     std::optional<std::map<std::string, std::string>> clicked;
     notifier.setClickHandler([&](const auto& info) { clicked = info; });
     UserNotification note;
@@ -384,7 +384,7 @@ TEST(DbusNotifierDeathTest, withoutAServiceDeliveryIsLoggedOnceAndCarriesOn) {
             unsetenv("DISPLAY");
             testsupport::LogCapture log;
             GlibMainQueue queue;
-            DbusNotifier notifier("ZuroRU tests", "ai.vesk.zuroru.desktop", &queue);
+            DbusNotifier notifier("ZuroRU tests", "ai.vesk.zuroru.desktop", queue);
             notifier.requestPermission();
             UserNotification note;
             note.title = "one";

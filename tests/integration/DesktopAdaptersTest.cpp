@@ -19,7 +19,11 @@
 #include "linux/adapters/X11WindowServer.h"
 #include "linux/adapters/X11Windows.h"
 #include "linux/shell/device/GtkOwnerPrompt.h"
-#include "platform/Platform.h"
+#include "platform/ImageDecoder.h"
+#include "platform/OwnerPrompt.h"
+#include "platform/ProcessRunner.h"
+#include "platform/WindowServer.h"
+#include "platform/Workspace.h"
 #include "support/MainLoop.h"
 
 using namespace zuroru;

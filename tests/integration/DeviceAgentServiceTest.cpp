@@ -15,8 +15,8 @@
 #include "linux/adapters/CurlTransport.h"
 #include "linux/adapters/GlibMainQueue.h"
 #include "platform/MemoryPreferences.h"
-#include "platform/Platform.h"
 #include "server/Keychain.h"
+#include "server/VeskAPI.h"
 #include "support/DevService.h"
 #include "support/MainLoop.h"
 
@@ -67,27 +67,22 @@ class DeviceAgentServiceTest : public testing::Test {
     void SetUp() override {
         bundle.values = {{"VeskBaseURL", service.baseURL()}, {"CFBundleDisplayName", "Vesk Test"}};
         preferences.set(VeskState::allowKey, true);
-        platform::Services s{&mainQueue, &clock,  &preferences, &bundle,
-                             &notifier,  nullptr, &secrets,     &http};
-        platform::install(s);
-        AppConfig::resetForTesting();
-        Keychain::resetForTesting();
-        VeskState::resetSharedForTesting();
         secrets.token = service.newToken();
     }
-    void TearDown() override {
-        agent.reset();
-        platform::install({});
-        AppConfig::resetForTesting();
-        Keychain::resetForTesting();
-    }
+    void TearDown() override { agent.reset(); }
 
     std::string startAgent() {
-        services.emplace(doubles.services(mainQueue, clock, preferences, notifier, "Vesk Test"));
-        commands.emplace(*services, FileReader::userDenyList(AppConfig::shared().appID()),
+        config.emplace(bundle);
+        keychain.emplace(secrets, mainQueue, Keychain::serviceName(bundle, *config));
+        state.emplace(preferences, clock, &mainQueue);
+        api.emplace(*config, *keychain, http, clock, mainQueue, *state);
+        services.emplace(
+            doubles.services(mainQueue, clock, preferences, *state, notifier, "Vesk Test"));
+        commands.emplace(*services, FileReader::userDenyList(config->appID()),
                          DeviceTools::Options{DeviceTools::installedShortcutsTool(),
                                               g_get_tmp_dir(), "Vesk Test"});
-        agent.emplace(*services, *commands, DeviceAgent::veskServer(), ClientIdentity(bundle));
+        agent.emplace(*services, *commands, DeviceAgent::veskServer(*keychain, *api),
+                      ClientIdentity(bundle));
         agent->start();
         auto reg = service.control("GET", "/_dev/device/registrations?count=1&wait_ms=30000");
         EXPECT_EQ(reg["registrations"].size(), 1u);
@@ -115,6 +110,10 @@ class DeviceAgentServiceTest : public testing::Test {
     adapters::CurlTransport http;
     fakes::FakeDevice doubles;
     fakes::FakeClipboard& clipboard = doubles.clipboard;
+    std::optional<AppConfig> config;
+    std::optional<Keychain> keychain;
+    std::optional<VeskState> state;
+    std::optional<VeskAPI> api;
     std::optional<DeviceServices> services;
     std::optional<DeviceCommands> commands;
     std::optional<DeviceAgent> agent;

@@ -11,7 +11,7 @@
 #include "core/AppConfig.h"
 #include "device/FileReader.h"
 #include "device/Paths.h"
-#include "platform/Platform.h"
+#include "platform/BundleInfo.h"
 #include "support/TempDir.h"
 
 using namespace zuroru;
@@ -28,11 +28,7 @@ class NoBundle : public platform::BundleInfo {
 
 class ReadFileTest : public testing::Test {
   protected:
-    void SetUp() override {
-        platform::install({nullptr, nullptr, nullptr, &bundle});
-        AppConfig::resetForTesting();
-        reader.emplace(FileReader::userDenyList(AppConfig::shared().appID()));
-    }
+    void SetUp() override { reader.emplace(FileReader::userDenyList(AppConfig(bundle).appID())); }
     void write(const std::string& name, const std::string& bytes) {
         fs::create_directories(fs::path(tree / name).parent_path());
         std::ofstream(tree / name, std::ios::binary) << bytes;

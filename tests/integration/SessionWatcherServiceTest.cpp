@@ -3,10 +3,8 @@
 #include <gtest/gtest.h>
 
 #include "base/TaskGroup.h"
-#include "core/AppConfig.h"
-#include "fakes/FakePlatform.h"
+#include "fakes/FakeServer.h"
 #include "linux/adapters/CurlTransport.h"
-#include "server/Keychain.h"
 #include "support/DevService.h"
 #include "watcher/SessionWatcher.h"
 
@@ -84,19 +82,13 @@ class SessionWatcherServiceTest : public ::testing::Test {
   protected:
     void SetUp() override {
         fake.bundle.values["VeskBaseURL"] = service.baseURL();
-        platform::Services services = platform::services();
-        services.http = &http;
-        platform::install(services);
-        AppConfig::resetForTesting();
-        Keychain::resetForTesting();
-        Keychain::shared().setToken(service.newToken());
+        server.emplace(fake, &http);
+        server->keychain.setToken(service.newToken());
         fake.mainQueue.drain();
         watcher = std::make_shared<SessionWatcher>(
+            SessionWatcher::Services{server->config, server->keychain, fake.preferences,
+                                     fake.notifier, fake.mainQueue, http},
             [this](std::function<void(std::stop_token)> work) { threads.run(std::move(work)); });
-    }
-    void TearDown() override {
-        AppConfig::resetForTesting();
-        Keychain::resetForTesting();
     }
     // Polls and waits until every request it led to has been answered and handled.
     void pollNow() {
@@ -108,6 +100,7 @@ class SessionWatcherServiceTest : public ::testing::Test {
     DevService service;
     fakes::FakePlatform fake;
     adapters::CurlTransport http;
+    std::optional<fakes::FakeServer> server;
     base::TaskGroup threads;
     std::shared_ptr<SessionWatcher> watcher;
 };

@@ -8,7 +8,7 @@
 #include "device/DeviceTools.h"
 #include "fakes/FakeDevice.h"
 #include "linux/adapters/Proc.h"
-#include "platform/Platform.h"
+#include "platform/ProcessRunner.h"
 #include "support/TempDir.h"
 
 using namespace zuroru;

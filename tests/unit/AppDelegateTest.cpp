@@ -1,21 +1,46 @@
 #include <gtest/gtest.h>
 
 #include "app/AppDelegate.h"
-#include "core/AppConfig.h"
-#include "fakes/FakePlatform.h"
+#include "core/NotificationPermission.h"
+#include "fakes/FakeServer.h"
 #include "fakes/FakeShell.h"
-#include "server/Keychain.h"
 #include "watcher/SessionWatcher.h"
 
 using namespace zuroru;
 
 namespace {
 
+// A delegate and what the composition root makes it from, on a fake platform. The watcher's
+// requests run at once.
+struct Rig {
+    Rig(fakes::FakePlatform& p, AppShell& shell)
+        : server(p),
+          notifications(p.preferences, p.notifier),
+          watcher(std::make_shared<SessionWatcher>(
+              SessionWatcher::Services{server.config, server.keychain, p.preferences, p.notifier,
+                                       p.mainQueue, p.http},
+              [](std::function<void(std::stop_token)> work) { work({}); })),
+          delegate(std::make_shared<AppDelegate>(
+              shell,
+              AppDelegate::Services{server.config, server.keychain, server.state, p.mainQueue,
+                                    p.preferences, p.notifier, p.badge, notifications},
+              watcher)) {}
+    fakes::FakeServer server;
+    NotificationPermission notifications;
+    std::shared_ptr<SessionWatcher> watcher;
+    std::shared_ptr<AppDelegate> delegate;
+};
+
 class AppDelegateTest : public testing::Test {
   protected:
-    void SetUp() override { AppConfig::resetForTesting(); }
+    // A delegate on `on` and the fixture's platform; what it is made from lives as long as the
+    // returned pointer.
+    std::shared_ptr<AppDelegate> make(fakes::FakeAppShell& on) {
+        auto rig = std::make_shared<Rig>(fake, on);
+        return std::shared_ptr<AppDelegate>(rig, rig->delegate.get());
+    }
     std::shared_ptr<AppDelegate> launch() {
-        auto d = std::make_shared<AppDelegate>(shell);
+        auto d = make(shell);
         d->applicationDidFinishLaunching();
         fake.mainQueue.drain();
         return d;
@@ -51,7 +76,7 @@ TEST_F(AppDelegateTest, SavedFrameIsRestoredAndMovesAreSaved) {
         d->windowFrameChanged({40, 50, 900, 700});
     }
     fakes::FakeAppShell second;
-    auto d = std::make_shared<AppDelegate>(second);
+    auto d = make(second);
     d->applicationDidFinishLaunching();
     EXPECT_FALSE(second.window.centered);
     EXPECT_EQ(second.window.currentFrame, (WindowFrame{40, 50, 900, 700}));
@@ -63,7 +88,7 @@ TEST_F(AppDelegateTest, MalformedSavedFrameFallsBackToCentredDefault) {
                      nlohmann::json{{"x", 0}, {"y", 0}, {"width", 10}, {"height", 10}}}) {
         fake.preferences.set("VeskMainWindow", platform::Dictionary{bad});
         fakes::FakeAppShell s;
-        auto d = std::make_shared<AppDelegate>(s);
+        auto d = make(s);
         d->applicationDidFinishLaunching();
         EXPECT_TRUE(s.window.centered) << bad.dump();
         EXPECT_EQ(s.window.currentFrame.width, 1100);
@@ -198,7 +223,8 @@ TEST_F(AppDelegateTest, VoiceModeRespectsSwitchFullScreenAndMissingScreen) {
     for (auto& c : cases) {
         fakes::FakePlatform f;
         fakes::FakeAppShell s;
-        auto d = std::make_shared<AppDelegate>(s);
+        auto rig = std::make_shared<Rig>(f, s);
+        std::shared_ptr<AppDelegate> d(rig, rig->delegate.get());
         d->applicationDidFinishLaunching();
         c.setup(f, s);
         WindowFrame before = s.window.currentFrame;
@@ -232,7 +258,7 @@ TEST_F(AppDelegateTest, PermissionIsRequestedOnceAndOnlyWithAToken) {
     launch();
     EXPECT_EQ(fake.notifier.permissionRequests, 0);
     EXPECT_FALSE(fake.preferences.has("vesk.notificationsAsked"));
-    Keychain::shared().setToken("tok");
+    fakes::FakeServer(fake).keychain.setToken("tok");
     fake.mainQueue.drain();
     launch();
     EXPECT_EQ(fake.notifier.permissionRequests, 1);

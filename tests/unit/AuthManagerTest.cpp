@@ -3,10 +3,9 @@
 #include <gtest/gtest.h>
 
 #include "base/NotificationCenter.h"
-#include "core/AppConfig.h"
-#include "fakes/FakePlatform.h"
+#include "fakes/FakeServer.h"
 #include "fakes/FakeWebShell.h"
-#include "server/Keychain.h"
+#include "server/ClientIdentity.h"
 #include "support/LogCapture.h"
 
 using namespace zuroru;
@@ -19,23 +18,27 @@ using testsupport::LogCapture;
 class AuthManagerTest : public testing::Test {
   protected:
     void SetUp() override {
-        AppConfig::resetForTesting();
-        Keychain::resetForTesting();
-        AuthManager::resetForTesting();
-        // Requests run at once on the test's thread; their answers wait on the main queue.
-        AuthManager::setBackgroundRunnerForTesting([](std::function<void()> work) { work(); });
         sessionChanges = base::NotificationCenter::defaultCenter().observe(base::veskSessionChanged,
                                                                            [this] { ++changes; });
     }
-    void TearDown() override {
-        AuthManager::setBackgroundRunnerForTesting(nullptr);
-        AuthManager::setRandomSourceForTesting(nullptr);
-        AuthManager::resetForTesting();
-        AppConfig::resetForTesting();
-        Keychain::resetForTesting();
+    // The manager, made on first use from the bundle as it is then.
+    AuthManager& auth() {
+        if (!manager) {
+            server.emplace(fake);
+            identity.emplace(fake.bundle);
+            manager = std::make_shared<AuthManager>(
+                AuthManager::Services{server->config, server->keychain, *identity, fake.mainQueue,
+                                      fake.http, shell.dialogs, shell.webAuth},
+                [this](std::function<void(std::stop_token)> work) { runner(std::move(work)); },
+                [this](unsigned char* bytes, size_t count) { return random(bytes, count); });
+        }
+        return *manager;
     }
-    AuthManager& auth() { return AuthManager::shared(); }
-    std::optional<std::string> token() { return Keychain::shared().token(); }
+    Keychain& keychain() {
+        auth();
+        return server->keychain;
+    }
+    std::optional<std::string> token() { return keychain().token(); }
     // Completion that records what it got.
     AuthManager::Completion record() {
         return [this](const AuthManager::Result& r) { results.push_back(r); };
@@ -52,6 +55,13 @@ class AuthManagerTest : public testing::Test {
 
     fakes::FakePlatform fake;
     fakes::FakeWebShell shell;
+    // Requests run at once on the test's thread; their answers wait on the main queue.
+    std::function<void(std::function<void(std::stop_token)>)> runner =
+        [](std::function<void(std::stop_token)> work) { work({}); };
+    AuthManager::RandomSource random = AuthManager::systemRandom;
+    std::optional<fakes::FakeServer> server;
+    std::optional<ClientIdentity> identity;
+    std::shared_ptr<AuthManager> manager;
     base::NotificationCenter::Token sessionChanges;
     int changes = 0;
     std::vector<AuthManager::Result> results;
@@ -98,8 +108,8 @@ TEST_F(AuthManagerTest, NormalizeCode) {
 }
 
 TEST_F(AuthManagerTest, StatesAreFreshUrlSafeAnd43Long) {
-    auto a = AuthManager::makeState();
-    auto b = AuthManager::makeState();
+    auto a = AuthManager::makeState(AuthManager::systemRandom);
+    auto b = AuthManager::makeState(AuthManager::systemRandom);
     ASSERT_TRUE(a && b);
     EXPECT_NE(*a, *b);
     EXPECT_EQ(a->size(), 43u);
@@ -107,19 +117,12 @@ TEST_F(AuthManagerTest, StatesAreFreshUrlSafeAnd43Long) {
         a->find_first_not_of("ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789-_"),
         std::string::npos);
 
-    AuthManager::setRandomSourceForTesting([](unsigned char* b, size_t n) {
+    auto ones = [](unsigned char* b, size_t n) {
         for (size_t i = 0; i < n; ++i) b[i] = 0xFF;  // "/" in plain Base64
         return true;
-    });
-    EXPECT_EQ(*AuthManager::makeState(), std::string(42, '_') + "8");
-    AuthManager::setRandomSourceForTesting([](unsigned char*, size_t) { return false; });
-    EXPECT_EQ(AuthManager::makeState(), std::nullopt);
-}
-
-TEST_F(AuthManagerTest, AppVersionFromTheBundle) {
-    EXPECT_EQ(AuthManager::appVersion(), "? (?)");
-    fake.bundle.values = {{"CFBundleShortVersionString", "1.4"}, {"CFBundleVersion", "77"}};
-    EXPECT_EQ(AuthManager::appVersion(), "1.4 (77)");
+    };
+    EXPECT_EQ(*AuthManager::makeState(ones), std::string(42, '_') + "8");
+    EXPECT_EQ(AuthManager::makeState([](unsigned char*, size_t) { return false; }), std::nullopt);
 }
 
 // MARK: web sign-in
@@ -233,7 +236,7 @@ TEST_F(AuthManagerTest, SignInThatCannotStart) {
     EXPECT_FALSE(auth().signInInProgress());
 
     shell.webAuth.startSucceeds = true;
-    AuthManager::setRandomSourceForTesting([](unsigned char*, size_t) { return false; });
+    random = [](unsigned char*, size_t) { return false; };
     auth().signIn(record());
     EXPECT_EQ(errorOf(results.back()), "Sign-in could not start.");
     EXPECT_EQ(shell.webAuth.starts.size(), 1u);
@@ -355,6 +358,7 @@ TEST_F(AuthManagerTest, DeclinedCodeIsRevokedAndNotStored) {
                                                  {"Content-Type", "application/json"}}));
     EXPECT_EQ(revoke.body, "{}");
     EXPECT_EQ(logs.count("setup code connect cancelled; token revoked"), 1u);
+    fake.mainQueue.drain();  // the revoke's answer is logged on the main thread
     EXPECT_EQ(logs.count("revoke after cancel: status 200 error false"), 1u);
     EXPECT_EQ(logs.count("tk"), 0u) << "the token is never logged";
 }
@@ -367,6 +371,7 @@ TEST_F(AuthManagerTest, RevokeFailureIsOnlyLogged) {
     EXPECT_EQ(shell.dialogs.last().message, "Connect Vesk AI to this account's Vesk?");
     fake.http.handler = nullptr;  // no connection
     shell.dialogs.answer(-1);     // closed without a button: the same as Cancel
+    fake.mainQueue.drain();
     EXPECT_EQ(logs.count("revoke after cancel: status 0 error true"), 1u);
     EXPECT_EQ(shell.dialogs.open(), 0u);
 }
@@ -417,8 +422,9 @@ TEST_F(AuthManagerTest, EmptyAndBusyCodesOnlyComplete) {
     auth().redeemLink(" - ", record());
     EXPECT_EQ(errorOf(results.back()), "Enter the setup code.");
     answerRedeem(500, "");
-    AuthManager::setBackgroundRunnerForTesting(
-        [this](std::function<void()> work) { held.push_back(std::move(work)); });
+    runner = [this](std::function<void(std::stop_token)> work) {
+        held.push_back([work] { work({}); });
+    };
     auth().redeemLink("abcd", record());
     auth().redeemLink("efgh", record());
     EXPECT_EQ(errorOf(results.back()), "Sign-in could not start.");
@@ -432,7 +438,7 @@ TEST_F(AuthManagerTest, EmptyAndBusyCodesOnlyComplete) {
 
 TEST_F(AuthManagerTest, SignOutForgetsTheTokenAndAnnounces) {
     LogCapture logs;
-    Keychain::shared().setToken("x");
+    keychain().setToken("x");
     auth().signOut();
     EXPECT_EQ(token(), std::nullopt);
     EXPECT_EQ(changes, 1);

@@ -35,7 +35,7 @@ class DeviceLoopTest : public devicetest::DeviceTest {
         agent = makeAgent();
         fake.clock.onSleep([this](double s) {
             fake.mainQueue.drain();
-            sleeps.push_back({s, VeskState::shared().deviceStatus()});
+            sleeps.push_back({s, state().deviceStatus()});
             if (sleeps.size() >= sleepLimit) stopper.request_stop();
         });
     }
@@ -53,7 +53,7 @@ class DeviceLoopTest : public devicetest::DeviceTest {
     }
     std::string status() {
         fake.mainQueue.drain();
-        return VeskState::shared().deviceStatus();
+        return state().deviceStatus();
     }
     std::vector<std::string> paths() {
         std::vector<std::string> p;
@@ -113,7 +113,7 @@ TEST_F(DeviceLoopTest, SignedOutSendsNothingAndChecksEveryTwentySeconds) {
     signOut();
     fake.clock.onSleep([this](double s) {
         fake.mainQueue.drain();
-        sleeps.push_back({s, VeskState::shared().deviceStatus()});
+        sleeps.push_back({s, state().deviceStatus()});
         if (sleeps.size() == 3) signIn();
     });
     server = [&](const Seen& s) {

@@ -172,8 +172,7 @@ TEST_F(DeviceCommandsTest, ClipboardGetPostsAReadNotice) {
     auto n = notices();
     ASSERT_EQ(n.size(), 2u);
     EXPECT_EQ(n[0].title, "Vesk Test");
-    EXPECT_EQ(n[0].body,
-              "Vesk read your clipboard \u00b7 " + VeskState::shared().time(fake.clock.wallNow()));
+    EXPECT_EQ(n[0].body, "Vesk read your clipboard \u00b7 " + state().time(fake.clock.wallNow()));
 }
 
 TEST_F(DeviceCommandsTest, ReadFileNoticeCarriesThePathAsGiven) {
@@ -183,8 +182,8 @@ TEST_F(DeviceCommandsTest, ReadFileNoticeCarriesThePathAsGiven) {
     EXPECT_EQ(result["output"], "hi");
     auto n = notices();
     ASSERT_EQ(n.size(), 1u);
-    EXPECT_EQ(n[0].body, "Vesk read " + (dir / "a.txt") + " \u00b7 " +
-                             VeskState::shared().time(fake.clock.wallNow()));
+    EXPECT_EQ(n[0].body,
+              "Vesk read " + (dir / "a.txt") + " \u00b7 " + state().time(fake.clock.wallNow()));
 
     // A refused read posts no notice and logs the refusal.
     execute("read_file", {{"path", "/etc/shadow"}});

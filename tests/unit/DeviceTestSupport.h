@@ -13,8 +13,7 @@
 #include "core/VeskState.h"
 #include "device/DeviceAgent.h"
 #include "device/DeviceCommands.h"
-#include "fakes/FakePlatform.h"
-#include "server/Keychain.h"
+#include "fakes/FakeServer.h"
 
 namespace zuroru {
 
@@ -46,15 +45,13 @@ class DeviceTest : public testing::Test {
                               {"CFBundleDisplayName", "Vesk Test"},
                               {"CFBundleShortVersionString", "1.4"},
                               {"CFBundleVersion", "27"}};
-        AppConfig::resetForTesting();
-        Keychain::resetForTesting();
-        VeskState::resetSharedForTesting();
+        core.emplace(fake);
         signIn();
         fake.preferences.set(VeskState::allowKey, true);
         commands = std::make_unique<DeviceCommands>(
-            services(), FileReader::userDenyList(AppConfig::shared().appID()),
+            services(), FileReader::userDenyList(core->config.appID()),
             DeviceTools::Options{DeviceTools::installedShortcutsTool(), g_get_tmp_dir(),
-                                 AppConfig::shared().displayName()});
+                                 core->config.displayName()});
         fake.http.handler = [this](const platform::HttpRequest& request) {
             Seen seen;
             seen.method = request.method;
@@ -76,22 +73,19 @@ class DeviceTest : public testing::Test {
             return s(seen);
         };
     }
-    void TearDown() override {
-        AppConfig::resetForTesting();
-        Keychain::resetForTesting();
-    }
-
     DeviceServices services() {
-        return fake.device.services(fake.mainQueue, fake.clock, fake.preferences, fake.notifier,
-                                    AppConfig::shared().displayName());
+        return fake.device.services(fake.mainQueue, fake.clock, fake.preferences, core->state,
+                                    fake.notifier, core->config.displayName());
     }
     std::unique_ptr<DeviceAgent> makeAgent() {
-        return std::make_unique<DeviceAgent>(services(), *commands, DeviceAgent::veskServer(),
+        return std::make_unique<DeviceAgent>(services(), *commands,
+                                             DeviceAgent::veskServer(core->keychain, core->api),
                                              ClientIdentity(fake.bundle));
     }
+    VeskState& state() { return core->state; }
 
     void signIn() {
-        fake.secrets.items[{Keychain::shared().serviceName(), Keychain::account}] = "tok-1";
+        fake.secrets.items[{core->keychain.serviceName(), Keychain::account}] = "tok-1";
     }
     void signOut() { fake.secrets.items.clear(); }
     void allowActing(bool allow) { fake.preferences.set(VeskState::allowKey, allow); }
@@ -104,11 +98,13 @@ class DeviceTest : public testing::Test {
     std::vector<std::pair<std::string, bool>> logLines() {
         fake.mainQueue.drain();
         std::vector<std::pair<std::string, bool>> lines;
-        for (const auto& e : VeskState::shared().log()) lines.emplace_back(e.text, e.ok);
+        for (const auto& e : core->state.log()) lines.emplace_back(e.text, e.ok);
         return lines;
     }
 
     fakes::FakePlatform fake;
+    // The core and server objects the agent is made from.
+    std::optional<fakes::FakeServer> core;
     std::unique_ptr<DeviceCommands> commands;
     std::mutex mutex;
     Server server;

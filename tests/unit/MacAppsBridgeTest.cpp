@@ -16,7 +16,7 @@ namespace {
 class MacAppsBridgeTest : public fakes::ConfigFixture {
   protected:
     fakes::MacAppsRig rig;
-    MacAppsBridge bridge{*rig.host, rig.mainQueue, rig.screen};
+    MacAppsBridge bridge{*rig.host, rig.mainQueue, rig.screen, config()};
 
     json work(const json& body) {
         return MacAppsBridge::work(*rig.host, rig.mainQueue, rig.screen, body);

@@ -7,9 +7,7 @@
 
 #include "base/TaskGroup.h"
 #include "base/Uuid.h"
-#include "core/AppConfig.h"
-#include "fakes/FakePlatform.h"
-#include "server/Keychain.h"
+#include "fakes/FakeServer.h"
 #include "watcher/SessionWatcher.h"
 
 using namespace zuroru;
@@ -39,6 +37,11 @@ json messages(const std::vector<Msg>& list) {
 }
 
 // A conversation of `n` messages with ids 1..n, alternating user and assistant.
+SessionWatcher::Services watcherServices(fakes::FakePlatform& fake, fakes::FakeServer& server,
+                                         platform::HttpTransport& http) {
+    return {server.config, server.keychain, fake.preferences, fake.notifier, fake.mainQueue, http};
+}
+
 json conversation(int n) {
     std::vector<Msg> list;
     for (int i = 1; i <= n; ++i)
@@ -50,16 +53,15 @@ json conversation(int n) {
 class SessionWatcherTest : public testing::Test {
   protected:
     void SetUp() override {
-        AppConfig::resetForTesting();
-        Keychain::resetForTesting();
-        Keychain::shared().setToken("tok");
+        server.emplace(fake);
+        server->keychain.setToken("tok");
         fake.http.handler = [this](const platform::HttpRequest& r) { return serve(r); };
-        watcher = std::make_shared<SessionWatcher>(inlineRunner);
+        watcher = std::make_shared<SessionWatcher>(watcherServices(fake, *server, fake.http),
+                                                   inlineRunner);
         watcher->isWindowFront = [this] { return front; };
         watcher->onNotified = [this](int64_t n) { notified.push_back(n); };
         fake.mainQueue.drain();
     }
-    void TearDown() override { Keychain::resetForTesting(); }
 
     // Requests run at once; their completions still go through the main queue.
     static void inlineRunner(std::function<void(std::stop_token)> work) { work({}); }
@@ -108,6 +110,7 @@ class SessionWatcherTest : public testing::Test {
     }
 
     fakes::FakePlatform fake;
+    std::optional<fakes::FakeServer> server;
     std::shared_ptr<SessionWatcher> watcher;
     bool front = false;
     std::vector<int64_t> notified;
@@ -503,7 +506,7 @@ TEST_F(SessionWatcherTest, PollsAreSkippedWhileBusyOrSignedOut) {
     fake.mainQueue.drain();
     EXPECT_FALSE(watcher->busy());
 
-    Keychain::shared().setToken(std::nullopt);
+    server->keychain.setToken(std::nullopt);
     fake.mainQueue.drain();
     pollNow();
     EXPECT_EQ(fake.http.recorded().size(), 1u);
@@ -575,22 +578,22 @@ class HangingTransport : public platform::HttpTransport {
 
 TEST(SessionWatcherRequests, CompletionRunsOnTheMainQueue) {
     fakes::FakePlatform fake;
-    AppConfig::resetForTesting();
+    fakes::FakeServer server(fake);
     fake.http.handler = [](const platform::HttpRequest&) {
         return platform::HttpResponse{200, {}, R"({"a": 1})"};
     };
     base::TaskGroup threads;
+    auto watcher = std::make_shared<SessionWatcher>(
+        watcherServices(fake, server, fake.http),
+        [&](std::function<void(std::stop_token)> work) { threads.run(std::move(work)); });
     std::optional<json> got;
     int calls = 0;
     bool onMain = false;
-    SessionWatcher::get(
-        "/x", "tok",
-        [&](std::optional<json> value) {
-            got = std::move(value);
-            onMain = fake.mainQueue.isMainThread();
-            ++calls;
-        },
-        [&](std::function<void(std::stop_token)> work) { threads.run(std::move(work)); });
+    watcher->get("/x", "tok", [&](std::optional<json> value) {
+        got = std::move(value);
+        onMain = fake.mainQueue.isMainThread();
+        ++calls;
+    });
     threads.join();
     EXPECT_EQ(calls, 0);
     fake.mainQueue.drain();
@@ -602,20 +605,16 @@ TEST(SessionWatcherRequests, CompletionRunsOnTheMainQueue) {
 TEST(SessionWatcherRequests, AWatcherThatGoesAwayCancelsItsRequests) {
     fakes::FakePlatform fake;
     HangingTransport http;
-    platform::Services services = platform::services();
-    services.http = &http;
-    platform::install(services);
-    Keychain::resetForTesting();
-    Keychain::shared().setToken("tok");
+    fakes::FakeServer server(fake);
+    server.keychain.setToken("tok");
     fake.mainQueue.drain();
 
-    auto watcher = std::make_shared<SessionWatcher>();
+    auto watcher = std::make_shared<SessionWatcher>(watcherServices(fake, server, http));
     watcher->poll();
     http.entered.wait();
     watcher.reset();  // returns once the request has ended
     EXPECT_TRUE(http.cancelled);
     EXPECT_EQ(fake.mainQueue.drain(), 0u);  // a cancelled request reports nothing
-    Keychain::resetForTesting();
 }
 
 }  // namespace

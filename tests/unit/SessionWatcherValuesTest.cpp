@@ -16,8 +16,6 @@ namespace {
 
 class RelayURLTest : public testing::Test {
   protected:
-    void SetUp() override { AppConfig::resetForTesting(); }
-    void TearDown() override { AppConfig::resetForTesting(); }
     fakes::FakePlatform fake;
 };
 
@@ -31,7 +29,7 @@ TEST_F(RelayURLTest, EncodesEverythingButLettersAndDigits) {
         {"", "https://vesk.ai/api/vesk?path="},
     };
     for (auto [path, expected] : cases) {
-        auto url = AppConfig::shared().relay(path);
+        auto url = AppConfig(fake.bundle).relay(path);
         EXPECT_EQ(url.str(), expected) << path;
         EXPECT_EQ(url.queryItem("path"), path);
     }
@@ -40,9 +38,8 @@ TEST_F(RelayURLTest, EncodesEverythingButLettersAndDigits) {
 TEST_F(RelayURLTest, SlashesAroundTheBaseAreStripped) {
     for (const char* base : {"https://vesk.ai/", "http://localhost:5173/dev/"}) {
         fake.bundle.values["VeskBaseURL"] = base;
-        AppConfig::resetForTesting();
         auto expected = std::string(base) + "api/vesk?path=%2Fjobs";
-        EXPECT_EQ(AppConfig::shared().relay("/jobs").str(), expected);
+        EXPECT_EQ(AppConfig(fake.bundle).relay("/jobs").str(), expected);
     }
 }
 
@@ -135,7 +132,7 @@ TEST(SessionWatcherValues, PlainCutsAt120UserPerceivedCharacters) {
 
 TEST(MacNotifierTest, EnabledSwitch) {
     fakes::FakePlatform fake;
-    EXPECT_TRUE(MacNotifier::enabled());  // absent
+    EXPECT_TRUE(MacNotifier::enabled(fake.preferences));  // absent
     const std::pair<platform::PrefValue, bool> cases[] = {
         {true, true},
         {false, false},
@@ -149,7 +146,7 @@ TEST(MacNotifierTest, EnabledSwitch) {
     };
     for (const auto& [value, expected] : cases) {
         fake.preferences.set(MacNotifier::notifyKey, value);
-        EXPECT_EQ(MacNotifier::enabled(), expected) << value.index();
+        EXPECT_EQ(MacNotifier::enabled(fake.preferences), expected) << value.index();
     }
 }
 

@@ -60,22 +60,25 @@ TEST_F(WebPolicyTest, NavigationPolicyTable) {
         {"no scheme at all", false, Frame::main, Kind::cancel, "ZuroRU: refused to open a : link"},
     };
     for (const auto& c : cases) {
-        auto d = WebPolicy::navigation({c.url, c.download, c.frame});
+        auto d = WebPolicy::navigation(config(), {c.url, c.download, c.frame});
         EXPECT_EQ(d.kind, c.expected) << c.url.value_or("(none)");
         EXPECT_EQ(d.logLine, c.log) << c.url.value_or("(none)");
     }
 }
 
 TEST_F(WebPolicyTest, ResponsesOfTheMainFrameAreDecidedByTheirURL) {
-    EXPECT_EQ(WebPolicy::response("https://elsewhere.example/", true, true).kind,
+    EXPECT_EQ(WebPolicy::response(config(), "https://elsewhere.example/", true, true).kind,
               Kind::openExternally);
-    EXPECT_EQ(WebPolicy::response("https://elsewhere.example/", false, true).kind, Kind::allow);
-    EXPECT_EQ(WebPolicy::response("https://vesk.ai/chat?app=mac&state=s", true, true).kind,
-              Kind::startSignIn);
-    EXPECT_EQ(WebPolicy::response("https://vesk.ai/report.pdf", true, false).kind, Kind::download);
-    EXPECT_EQ(WebPolicy::response("https://elsewhere.example/a.bin", false, false).kind,
+    EXPECT_EQ(WebPolicy::response(config(), "https://elsewhere.example/", false, true).kind,
+              Kind::allow);
+    EXPECT_EQ(
+        WebPolicy::response(config(), "https://vesk.ai/chat?app=mac&state=s", true, true).kind,
+        Kind::startSignIn);
+    EXPECT_EQ(WebPolicy::response(config(), "https://vesk.ai/report.pdf", true, false).kind,
               Kind::download);
-    EXPECT_EQ(WebPolicy::response("https://vesk.ai/chat", true, true).kind, Kind::allow);
+    EXPECT_EQ(WebPolicy::response(config(), "https://elsewhere.example/a.bin", false, false).kind,
+              Kind::download);
+    EXPECT_EQ(WebPolicy::response(config(), "https://vesk.ai/chat", true, true).kind, Kind::allow);
 }
 
 TEST_F(WebPolicyTest, SignInStart) {
@@ -102,15 +105,17 @@ TEST_F(WebPolicyTest, SignInStart) {
         {"https://ACCOUNTS.VESK.AI/", true},
     };
     for (const auto& c : cases)
-        EXPECT_EQ(WebPolicy::isSignInStart(url(c.url)), c.expected) << c.url;
+        EXPECT_EQ(WebPolicy::isSignInStart(config(), url(c.url)), c.expected) << c.url;
 }
 
 TEST_F(WebPolicyTest, SignInStartFollowsTheConfiguredBase) {
     useBase("http://127.0.0.1:8790");
-    EXPECT_TRUE(WebPolicy::isSignInStart(url("http://127.0.0.1:8790/chat?app=mac&state=s")));
-    EXPECT_FALSE(WebPolicy::isSignInStart(url("https://vesk.ai/chat?app=mac")));
-    EXPECT_EQ(WebPolicy::navigation({"http://localhost:8790/page", false, Frame::main}).kind,
-              Kind::openExternally);
+    EXPECT_TRUE(
+        WebPolicy::isSignInStart(config(), url("http://127.0.0.1:8790/chat?app=mac&state=s")));
+    EXPECT_FALSE(WebPolicy::isSignInStart(config(), url("https://vesk.ai/chat?app=mac")));
+    EXPECT_EQ(
+        WebPolicy::navigation(config(), {"http://localhost:8790/page", false, Frame::main}).kind,
+        Kind::openExternally);
 }
 
 TEST_F(WebPolicyTest, NewWindowRule) {
@@ -131,7 +136,7 @@ TEST_F(WebPolicyTest, NewWindowRule) {
         {"about:blank", NK::loadHere, ""},
     };
     for (const auto& c : cases) {
-        auto d = WebPolicy::newWindow(c.url);
+        auto d = WebPolicy::newWindow(config(), c.url);
         EXPECT_EQ(d.kind, c.expected) << c.url.value_or("(none)");
         EXPECT_EQ(d.logLine, c.log) << c.url.value_or("(none)");
     }
@@ -153,7 +158,7 @@ TEST_F(WebPolicyTest, MediaIsGrantedOnlyUnderAMainDocumentOfTheService) {
         {"", MediaAnswer::refuse},
     };
     for (const auto& [document, answer] : cases)
-        EXPECT_EQ(WebPolicy::mediaPermission(document), answer) << document;
+        EXPECT_EQ(WebPolicy::mediaPermission(config(), document), answer) << document;
 }
 
 TEST_F(WebPolicyTest, LoggedAddressesKeepOriginAndPathOnly) {

@@ -5,10 +5,10 @@
 #include "account/AuthManager.h"
 #include "base/Log.h"
 #include "base/NotificationCenter.h"
-#include "core/AppConfig.h"
-#include "fakes/FakePlatform.h"
+#include "core/NotificationPermission.h"
+#include "fakes/FakeServer.h"
 #include "fakes/FakeWebShell.h"
-#include "server/Keychain.h"
+#include "server/ClientIdentity.h"
 #include "support/LogCapture.h"
 #include "web/WeakMessageHandler.h"
 
@@ -21,11 +21,20 @@ using testsupport::LogCapture;
 
 class WebViewControllerTest : public testing::Test {
   protected:
-    void SetUp() override {
-        AppConfig::resetForTesting();
-        Keychain::resetForTesting();
-        AuthManager::resetForTesting();
-        controller = WebViewController::make(page);
+    void SetUp() override { make(); }
+    // The controller and what it uses, made from the bundle as it is now.
+    void make() {
+        controller.reset();
+        auth.reset();
+        server.emplace(fake);
+        identity.emplace(fake.bundle);
+        auth = std::make_shared<AuthManager>(
+            AuthManager::Services{server->config, server->keychain, *identity, fake.mainQueue,
+                                  fake.http, shell.dialogs, shell.webAuth},
+            [](std::function<void(std::stop_token)> work) { work({}); });
+        controller =
+            WebViewController::make(page, {server->config, server->keychain, *auth, *identity,
+                                           fake.mainQueue, fake.clock, notifications});
         controller->onPageNotify = [this](const std::string& t, const std::string& b,
                                           const std::optional<std::string>& s) {
             notified.push_back({t, b, s});
@@ -33,18 +42,12 @@ class WebViewControllerTest : public testing::Test {
         controller->onBadge = [this](long long n) { badges.push_back(n); };
         controller->onVoiceMode = [this](bool on) { voice.push_back(on); };
     }
-    void TearDown() override {
-        controller.reset();
-        AuthManager::resetForTesting();
-        AppConfig::resetForTesting();
-        Keychain::resetForTesting();
-    }
     void useBase(const char* base) {
         fake.bundle.values["VeskBaseURL"] = base;
-        AppConfig::resetForTesting();
+        make();
     }
-    std::optional<std::string> storedToken() { return Keychain::shared().token(); }
-    void storeToken(const std::string& t) { Keychain::shared().setToken(t); }
+    std::optional<std::string> storedToken() { return server->keychain.token(); }
+    void storeToken(const std::string& t) { server->keychain.setToken(t); }
     // The events sent to the page, in order.
     std::vector<json> events() {
         std::vector<json> out;
@@ -62,6 +65,10 @@ class WebViewControllerTest : public testing::Test {
     fakes::FakePlatform fake;
     fakes::FakeWebShell shell;
     fakes::FakeWebPage page;
+    NotificationPermission notifications{fake.preferences, fake.notifier};
+    std::optional<fakes::FakeServer> server;
+    std::optional<ClientIdentity> identity;
+    std::shared_ptr<AuthManager> auth;
     std::shared_ptr<WebViewController> controller;
     std::vector<Notified> notified;
     std::vector<long long> badges;
@@ -145,7 +152,7 @@ TEST_F(WebViewControllerTest, OpenExternalHandsOutOnlyOpenableLinks) {
 TEST_F(WebViewControllerTest, AccountMessagesReachTheSignInManager) {
     controller->handle({{"type", "signIn"}});
     ASSERT_EQ(shell.webAuth.starts.size(), 1u);
-    EXPECT_TRUE(AuthManager::shared().signInInProgress());
+    EXPECT_TRUE(auth->signInInProgress());
 
     controller->handle({{"type", "setupCode"}});
     ASSERT_EQ(shell.dialogs.open(), 1u);
@@ -216,7 +223,7 @@ TEST_F(WebViewControllerTest, HandlersObeyOnlyTheMainFrameOfATrustedOrigin) {
         {"veskAuth", {{"action", "signout"}}},
     };
     for (const auto& [name, body] : handlers) {
-        WeakMessageHandler handler(name, controller);
+        WeakMessageHandler handler(name, controller, server->config);
         for (const auto& f : frames) {
             LogCapture logs;
             badges.clear();
@@ -235,7 +242,7 @@ TEST_F(WebViewControllerTest, HandlersObeyOnlyTheMainFrameOfATrustedOrigin) {
 }
 
 TEST_F(WebViewControllerTest, HandlerDropsMessagesOnceTheControllerIsGone) {
-    WeakMessageHandler vesk("vesk", controller);
+    WeakMessageHandler vesk("vesk", controller, server->config);
     controller.reset();
     vesk.receive({{{"type", "badge"}, {"count", 5}}, true, "https", "vesk.ai"});
     EXPECT_TRUE(badges.empty());
@@ -254,10 +261,10 @@ TEST_F(WebViewControllerTest, AuthHandlerSignsOutOnlyForTheExactAction) {
         EXPECT_EQ(WeakMessageHandler::authMessage(b), (json{{"type", "signIn"}})) << b.dump();
 
     storeToken("tok");
-    WeakMessageHandler auth("veskAuth", controller);
-    auth.receive({{{"action", "signout"}}, true, "https", "vesk.ai"});
+    WeakMessageHandler authHandler("veskAuth", controller, server->config);
+    authHandler.receive({{{"action", "signout"}}, true, "https", "vesk.ai"});
     EXPECT_EQ(storedToken(), std::nullopt);
-    auth.receive({json::object(), true, "https", "vesk.ai"});
+    authHandler.receive({json::object(), true, "https", "vesk.ai"});
     EXPECT_EQ(shell.webAuth.starts.size(), 1u);
 }
 
@@ -290,7 +297,7 @@ TEST_F(WebViewControllerTest, CookieIsNotSecureUnderPlainHttp) {
     ASSERT_EQ(page.setCookies.size(), 1u);
     EXPECT_FALSE(page.setCookies[0].secure);
     EXPECT_EQ(page.setCookies[0].domain, "127.0.0.1");
-    EXPECT_EQ(WebViewController::chatURL(), "http://127.0.0.1:8790/chat");
+    EXPECT_EQ(server->config.chatURL(), "http://127.0.0.1:8790/chat");
 }
 
 // Both places that adopt a page cookie (the start without a token, and every completed load)
@@ -325,7 +332,7 @@ TEST_F(WebViewControllerTest, OnlyTheServiceCookieIsAdoptedAtStartAndAfterALoad)
     };
     for (const auto& c : cases) {
         const std::string what = c.cookies.empty() ? "(none)" : c.cookies[0].domain;
-        Keychain::shared().setToken(std::nullopt);
+        server->keychain.setToken(std::nullopt);
         page.cookies = c.cookies;
         page.loads.clear();
         controller->start();
@@ -334,7 +341,7 @@ TEST_F(WebViewControllerTest, OnlyTheServiceCookieIsAdoptedAtStartAndAfterALoad)
         EXPECT_EQ(page.loads.size(), 1u);
         EXPECT_EQ(controller->pendingAdopt(), std::nullopt);
 
-        Keychain::shared().setToken(std::nullopt);
+        server->keychain.setToken(std::nullopt);
         controller->didFinishLoad();
         page.complete();
         EXPECT_EQ(storedToken(), c.adopted) << "after a load: " << what;
@@ -403,7 +410,7 @@ TEST_F(WebViewControllerTest, ASignOutBeforeTheHandOverCancelsIt) {
     page.complete();
     controller->didFinishLoad();
     page.complete();
-    Keychain::shared().setToken(std::nullopt);  // signed out within the hand-over delay
+    server->keychain.setToken(std::nullopt);  // signed out within the hand-over delay
     while (fake.mainQueue.runNextDelayed()) {
     }
     for (const auto& script : page.scripts)
@@ -540,13 +547,14 @@ TEST_F(WebViewControllerTest, SendRefusesWhatCannotBeWritten) {
 }
 
 TEST_F(WebViewControllerTest, UserScriptsAreTheBridgeThenTheIntegration) {
-    auto scripts = WebViewController::userScripts();
+    auto scripts = WebViewController::userScripts(*identity);
     ASSERT_EQ(scripts.size(), 2u);
     EXPECT_NE(scripts[0].find("window.veskNative = k"), std::string::npos);
     EXPECT_NE(scripts[0].find(R"(version: "1.0")"), std::string::npos);
     EXPECT_NE(scripts[1].find("k.notify"), std::string::npos);
     fake.bundle.values["CFBundleShortVersionString"] = "2.5";
-    EXPECT_EQ(WebViewController::userAgentApplicationName(), "ZuroRU-Mac/2.5 Safari/605.1.15");
+    EXPECT_EQ(WebViewController::userAgentApplicationName(ClientIdentity(fake.bundle)),
+              "ZuroRU-Mac/2.5 Safari/605.1.15");
 }
 
 }  // namespace

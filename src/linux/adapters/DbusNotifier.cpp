@@ -7,7 +7,7 @@
 #include <mutex>
 
 #include "base/Log.h"
-#include "platform/Platform.h"
+#include "base/MainQueue.h"
 
 namespace zuroru::adapters {
 
@@ -22,12 +22,10 @@ using UserInfo = std::map<std::string, std::string>;
 }  // namespace
 
 struct DbusNotifier::State {
-    State(base::MainQueue* q, std::string name, std::string entry)
-        : explicitQueue(q), appName(std::move(name)), desktopEntry(std::move(entry)) {}
-    base::MainQueue& queue() const {
-        return explicitQueue ? *explicitQueue : platform::mainQueue();
-    }
-    base::MainQueue* explicitQueue;  // null: the installed main queue
+    State(base::MainQueue& q, std::string name, std::string entry)
+        : mainQueue(q), appName(std::move(name)), desktopEntry(std::move(entry)) {}
+    base::MainQueue& queue() const { return mainQueue; }
+    base::MainQueue& mainQueue;
     std::string appName;
     std::string desktopEntry;  // the desktop-file id without ".desktop", as the hint wants it
     mutable std::mutex mutex;
@@ -235,7 +233,7 @@ std::string withoutDesktopSuffix(std::string id) {
 }  // namespace
 
 DbusNotifier::DbusNotifier(std::string appName, std::string desktopFileId,
-                           base::MainQueue* mainQueue)
+                           base::MainQueue& mainQueue)
     : state_(std::make_shared<State>(mainQueue, std::move(appName),
                                      withoutDesktopSuffix(std::move(desktopFileId)))) {}
 

@@ -16,10 +16,9 @@ class DbusNotifier : public platform::Notifier {
   public:
     // `appName` is the sender's name the service shows; `desktopFileId` (e.g.
     // "ai.vesk.zuroru.desktop") lets the service find the application's icon and entry.
-    // Work hops to `mainQueue`, or to the installed platform::mainQueue() when null.
+    // Work hops to `mainQueue`.
     // Create and destroy on the main thread.
-    DbusNotifier(std::string appName, std::string desktopFileId,
-                 base::MainQueue* mainQueue = nullptr);
+    DbusNotifier(std::string appName, std::string desktopFileId, base::MainQueue& mainQueue);
     ~DbusNotifier() override;
     DbusNotifier(const DbusNotifier&) = delete;
     DbusNotifier& operator=(const DbusNotifier&) = delete;

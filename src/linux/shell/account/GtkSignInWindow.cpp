@@ -1,10 +1,8 @@
 #include "linux/shell/account/GtkSignInWindow.h"
 
 #include "base/Url.h"
-#include "core/AppConfig.h"
 #include "linux/adapters/GtkDialogs.h"
 #include "linux/shell/web/WebContext.h"
-#include "platform/Platform.h"
 
 namespace zuroru::shell {
 
@@ -29,8 +27,7 @@ bool GtkSignInWindow::start(const std::string& url, const std::string& callbackS
     g_signal_connect(view_, "create", G_CALLBACK(onCreate), this);
 
     window_ = gtk_window_new(GTK_WINDOW_TOPLEVEL);
-    gtk_window_set_title(GTK_WINDOW(window_),
-                         ("Sign in to " + AppConfig::shared().displayName()).c_str());
+    gtk_window_set_title(GTK_WINDOW(window_), ("Sign in to " + displayName_).c_str());
     gtk_window_set_default_size(GTK_WINDOW(window_), 520, 680);
     if (GtkWindow* anchor = adapters::dialogAnchor();
         anchor && gtk_widget_get_visible(GTK_WIDGET(anchor))) {
@@ -65,7 +62,7 @@ void GtkSignInWindow::finish(const platform::WebAuthResult& result) {
     gtk_widget_hide(window);
     auto done = std::move(done_);
     done_ = nullptr;
-    platform::mainQueue().post([window, done, result] {
+    mainQueue_.post([window, done, result] {
         gtk_widget_destroy(window);
         if (done) done(result);
     });

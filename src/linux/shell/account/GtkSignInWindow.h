@@ -7,14 +7,21 @@
 
 #include <string>
 
+#include "base/MainQueue.h"
 #include "platform/WebAuthSession.h"
 
 namespace zuroru::shell {
 
 class GtkSignInWindow : public platform::WebAuthSession {
   public:
-    GtkSignInWindow(std::string dataDir, std::string cacheDir)
-        : dataDir_(std::move(dataDir)), cacheDir_(std::move(cacheDir)) {}
+    // `displayName` names the application in the window's title; the end of a session is told
+    // from `mainQueue`.
+    GtkSignInWindow(std::string dataDir, std::string cacheDir, std::string displayName,
+                    base::MainQueue& mainQueue)
+        : dataDir_(std::move(dataDir)),
+          cacheDir_(std::move(cacheDir)),
+          displayName_(std::move(displayName)),
+          mainQueue_(mainQueue) {}
     ~GtkSignInWindow() override;
 
     bool start(const std::string& url, const std::string& callbackScheme,
@@ -32,6 +39,8 @@ class GtkSignInWindow : public platform::WebAuthSession {
     static gboolean onDelete(GtkWidget*, GdkEvent*, gpointer self);
 
     std::string dataDir_, cacheDir_;
+    std::string displayName_;
+    base::MainQueue& mainQueue_;
     std::string scheme_;
     std::function<void(const platform::WebAuthResult&)> done_;
     GtkWidget* window_ = nullptr;

@@ -13,7 +13,6 @@
 #include "base/Log.h"
 #include "core/WaylandNotice.h"
 #include "linux/shell/app/GtkAppShell.h"
-#include "platform/Platform.h"
 #include "web/WebPolicy.h"
 
 namespace zuroru::shell {
@@ -50,8 +49,8 @@ void onStartup(GApplication* gapp, gpointer data) {
     r->shell = std::make_unique<GtkAppShell>(
         r->app, r->options.chatURL,
         GtkAppShell::Folders{r->options.websiteDataDir, r->options.websiteCacheDir}, events,
-        r->options.macApps);
-    r->delegate = std::make_shared<AppDelegate>(*r->shell, r->options.watcherThreads,
+        *r->options.web, *r->options.dialogs, r->options.macApps);
+    r->delegate = std::make_shared<AppDelegate>(*r->shell, *r->options.app, r->options.watcher,
                                                 r->options.startDeviceAgent);
     *weak = r->delegate;
     r->delegate->applicationDidFinishLaunching();
@@ -68,18 +67,20 @@ void runActionFor(Runner* r, GApplicationCommandLine* cmdline, const Invocation&
     GApplication* app = G_APPLICATION(r->app);
     // At quit the answer is dropped with the closed main queue; the calling process then sees
     // the connection end.
-    bool started = r->options.actionThreads->run([app, cmdline, inv, run](std::stop_token stop) {
-        ActionOutput result = run(inv, stop);
-        platform::mainQueue().post([app, cmdline, result] {
-            if (!result.out.empty())
-                g_application_command_line_print(cmdline, "%s", result.out.c_str());
-            if (!result.err.empty())
-                g_application_command_line_printerr(cmdline, "%s", result.err.c_str());
-            g_application_command_line_set_exit_status(cmdline, result.exitCode);
-            g_object_unref(cmdline);
-            g_application_release(app);
+    base::MainQueue* mainQueue = r->options.mainQueue;
+    bool started =
+        r->options.actionThreads->run([app, cmdline, inv, run, mainQueue](std::stop_token stop) {
+            ActionOutput result = run(inv, stop);
+            mainQueue->post([app, cmdline, result] {
+                if (!result.out.empty())
+                    g_application_command_line_print(cmdline, "%s", result.out.c_str());
+                if (!result.err.empty())
+                    g_application_command_line_printerr(cmdline, "%s", result.err.c_str());
+                g_application_command_line_set_exit_status(cmdline, result.exitCode);
+                g_object_unref(cmdline);
+                g_application_release(app);
+            });
         });
-    });
     if (!started) {  // quitting
         g_application_command_line_set_exit_status(cmdline, 1);
         g_object_unref(cmdline);

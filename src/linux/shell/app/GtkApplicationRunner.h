@@ -4,9 +4,15 @@
 #include <functional>
 #include <string>
 
+#include <memory>
+
+#include "app/AppDelegate.h"
+#include "base/MainQueue.h"
 #include "base/TaskGroup.h"
 #include "linux/shell/app/ActionRunner.h"
 #include "macapps/MacAppsBridge.h"
+#include "platform/Dialogs.h"
+#include "web/WebViewController.h"
 
 namespace zuroru::shell {
 
@@ -17,9 +23,13 @@ struct ApplicationOptions {
     std::string websiteDataDir, websiteCacheDir;
     ActionRunner runAction;
     std::function<void(const std::string& link)> openLink;  // absent: links just show the window
-    // Owners of background work, stopped by `quit`: the session watcher's requests and the
-    // actions handed over by later launches. Both required.
-    base::TaskGroup* watcherThreads = nullptr;
+    // What the application's objects are made from; all required. The services outlive the run.
+    base::MainQueue* mainQueue = nullptr;
+    const AppDelegate::Services* app = nullptr;
+    const WebViewController::Services* web = nullptr;
+    platform::Dialogs* dialogs = nullptr;
+    std::shared_ptr<SessionWatcher> watcher;
+    // The owner of the actions handed over by later launches, stopped by `quit`. Required.
     base::TaskGroup* actionThreads = nullptr;
     // Runs on the main thread once the main loop has ended, while the application's objects
     // still exist; returns the exit status (it may end the process instead).

@@ -64,13 +64,14 @@ GVariant* argumentsOf(const nlohmann::json& arguments) {
 
 ChatWebView::ChatWebView(const std::string&, const std::string& dataDir,
                          const std::string& cacheDir, const double background[3],
+                         const WebViewController::Services& services, platform::Dialogs& dialogs,
                          MacAppsBridge* macApps)
-    : macApps_(macApps) {
+    : identity_(services.identity), dialogs_(dialogs), macApps_(macApps) {
     context_ = WEBKIT_WEB_CONTEXT(g_object_ref(shell::webContext(dataDir, cacheDir)));
 
     // The bridge scripts, at document start, in the main frame only.
     WebKitUserContentManager* content = webkit_user_content_manager_new();
-    auto scripts = WebViewController::userScripts();
+    auto scripts = WebViewController::userScripts(identity_);
     if (macApps_) scripts.push_back(MacAppsBridge::script());  // after the bridge it extends
     for (const auto& script : scripts) {
         WebKitUserScript* s =
@@ -93,10 +94,10 @@ ChatWebView::ChatWebView(const std::string&, const std::string& dataDir,
 
     panels_.build(GTK_WIDGET(view_), background, [this] { controller_->retryTapped(); });
 
-    controller_ = WebViewController::make(*this);
+    controller_ = WebViewController::make(*this, services);
     if (macApps_) controller_->macAppStatus = [macApps] { return macApps->hostStatus(); };
-    handlers_.emplace_back("vesk", controller_);
-    handlers_.emplace_back("veskAuth", controller_);
+    handlers_.emplace_back("vesk", controller_, services.config);
+    handlers_.emplace_back("veskAuth", controller_, services.config);
     connectSignals();
     connectDownloads(context_);
     controller_->start();
@@ -120,7 +121,7 @@ void ChatWebView::configure(WebKitSettings* settings) {
     webkit_settings_set_enable_media_stream(settings, TRUE);
     // The engine's own user agent followed by the application's name.
     std::string agent = webkit_settings_get_user_agent(settings);
-    agent += " " + WebViewController::userAgentApplicationName();
+    agent += " " + WebViewController::userAgentApplicationName(identity_);
     webkit_settings_set_user_agent(settings, agent.c_str());
 }
 

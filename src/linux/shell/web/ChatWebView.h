@@ -14,6 +14,7 @@
 
 #include "linux/shell/web/PagePanels.h"
 #include "macapps/MacAppsBridge.h"
+#include "platform/Dialogs.h"
 #include "web/WeakMessageHandler.h"
 #include "web/WebPage.h"
 #include "web/WebViewController.h"
@@ -23,10 +24,12 @@ namespace zuroru::shell {
 class ChatWebView : public WebPage {
   public:
     // `dataDir`/`cacheDir`: the application's website data folders. The chat page address is
-    // the controller's; `chatURL` is kept for the callers that name it.
-    // `macApps` (may be null): the bridge that answers the page's "veskMac" messages.
+    // the controller's; `chatURL` is kept for the callers that name it. The page's own dialogs
+    // (alert, confirm, prompt) show through `dialogs`. `macApps` (may be null): the bridge that
+    // answers the page's "veskMac" messages.
     ChatWebView(const std::string& chatURL, const std::string& dataDir, const std::string& cacheDir,
-                const double background[3], MacAppsBridge* macApps = nullptr);
+                const double background[3], const WebViewController::Services& services,
+                platform::Dialogs& dialogs, MacAppsBridge* macApps = nullptr);
     ~ChatWebView() override;
     ChatWebView(const ChatWebView&) = delete;
     ChatWebView& operator=(const ChatWebView&) = delete;
@@ -85,6 +88,8 @@ class ChatWebView : public WebPage {
     WebKitWebContext* context_ = nullptr;
     WebKitWebView* view_ = nullptr;
     PagePanels panels_;
+    const ClientIdentity& identity_;
+    platform::Dialogs& dialogs_;
     std::shared_ptr<WebViewController> controller_;
     std::vector<WeakMessageHandler> handlers_;
     MacAppsBridge* macApps_ = nullptr;

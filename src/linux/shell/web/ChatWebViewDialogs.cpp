@@ -3,11 +3,10 @@
 #include "base/Log.h"
 #include "linux/adapters/GtkDialogs.h"
 #include "linux/shell/web/ChatWebView.h"
-#include "platform/Platform.h"
 
 namespace zuroru::shell {
 
-gboolean ChatWebView::onScriptDialog(WebKitWebView*, WebKitScriptDialog* dialog, gpointer) {
+gboolean ChatWebView::onScriptDialog(WebKitWebView*, WebKitScriptDialog* dialog, gpointer self) {
     platform::Alert alert;
     alert.message = webkit_script_dialog_get_message(dialog);
     const auto type = webkit_script_dialog_get_dialog_type(dialog);
@@ -32,15 +31,16 @@ gboolean ChatWebView::onScriptDialog(WebKitWebView*, WebKitScriptDialog* dialog,
     }
     // Answered when the alert closes; the engine waits for it.
     webkit_script_dialog_ref(dialog);
-    platform::services().dialogs->show(alert, [dialog, type](const platform::AlertAnswer& a) {
-        if (type == WEBKIT_SCRIPT_DIALOG_CONFIRM ||
-            type == WEBKIT_SCRIPT_DIALOG_BEFORE_UNLOAD_CONFIRM)
-            webkit_script_dialog_confirm_set_confirmed(dialog, a.button == 0);
-        else if (type == WEBKIT_SCRIPT_DIALOG_PROMPT && a.button == 0)
-            webkit_script_dialog_prompt_set_text(dialog, a.text.c_str());
-        webkit_script_dialog_close(dialog);
-        webkit_script_dialog_unref(dialog);
-    });
+    static_cast<ChatWebView*>(self)->dialogs_.show(
+        alert, [dialog, type](const platform::AlertAnswer& a) {
+            if (type == WEBKIT_SCRIPT_DIALOG_CONFIRM ||
+                type == WEBKIT_SCRIPT_DIALOG_BEFORE_UNLOAD_CONFIRM)
+                webkit_script_dialog_confirm_set_confirmed(dialog, a.button == 0);
+            else if (type == WEBKIT_SCRIPT_DIALOG_PROMPT && a.button == 0)
+                webkit_script_dialog_prompt_set_text(dialog, a.text.c_str());
+            webkit_script_dialog_close(dialog);
+            webkit_script_dialog_unref(dialog);
+        });
     return TRUE;
 }
 
@@ -82,8 +82,9 @@ gboolean ChatWebView::onPermission(WebKitWebView*, WebKitPermissionRequest* requ
     if (!WEBKIT_IS_USER_MEDIA_PERMISSION_REQUEST(request)) return FALSE;  // the engine's default
     // The engine names no requesting document: the main frame's committed one is judged (its
     // current address may already be a navigation's target).
-    const std::string& document = static_cast<ChatWebView*>(self)->committedURI_;
-    if (WebPolicy::mediaPermission(document) == WebPolicy::MediaAnswer::grant) {
+    auto* me = static_cast<ChatWebView*>(self);
+    const std::string& document = me->committedURI_;
+    if (me->controller_->mediaPermission(document) == WebPolicy::MediaAnswer::grant) {
         webkit_permission_request_allow(request);
     } else {
         base::log("ZuroRU: refused the camera and microphone to " +
