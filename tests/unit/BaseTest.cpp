@@ -11,7 +11,7 @@
 #include "base/ManualMainQueue.h"
 #include "base/NotificationCenter.h"
 #include "base/SerialQueue.h"
-#include "base/Task.h"
+#include "base/TaskGroup.h"
 #include "base/VirtualClock.h"
 
 using namespace zuroru;
@@ -163,14 +163,15 @@ TEST(SerialQueue, RunsOneAtATimeInOrderOnItsOwnThread) {
     EXPECT_FALSE(overlapped);
 }
 
-TEST(Task, CancelStopsWorkWaitingOnTheClock) {
+TEST(SteadyClock, AStopWakesAJobWaitingOnTheClock) {
     base::SteadyClock clock;
     std::atomic<bool> finishedEarly{false};
-    base::Task task([&](std::stop_token stop) {
+    base::TaskGroup threads("sleeper");
+    ASSERT_TRUE(threads.run([&](std::stop_token stop) {
         finishedEarly = !clock.sleepFor(std::chrono::hours(1), stop);
-    });
-    task.cancel();
-    task.join();
+    }));
+    threads.requestStop();
+    threads.join();
     EXPECT_TRUE(finishedEarly);
 }
 

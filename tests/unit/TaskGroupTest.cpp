@@ -12,7 +12,6 @@
 #include <vector>
 
 #include "base/QuitSequence.h"
-#include "base/Task.h"
 #include "base/TaskGroup.h"
 #include "support/LogCapture.h"
 
@@ -125,13 +124,6 @@ TEST(TaskGroup, AnExceptionEndsOnlyItsJobAndIsLogged) {
     EXPECT_TRUE(threads.run([&](std::stop_token) { ran = true; }));
     threads.join();
     EXPECT_TRUE(ran);
-}
-
-TEST(Task, AnExceptionLeavingTheWorkIsLogged) {
-    testsupport::LogCapture logs;
-    base::Task task([](std::stop_token) { throw std::runtime_error("lost"); });
-    task.join();
-    EXPECT_EQ(logs.count("job ended with an error: lost"), 1u);
 }
 
 TEST(QuitSequence, AsksEveryStepInOrderBeforeWaitingAndNamesTheLateOnes) {
