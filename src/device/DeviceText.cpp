@@ -14,10 +14,10 @@ std::string validText(std::string text) {
     return result;
 }
 
-std::optional<std::string> decodeText(std::string_view bytes) {
+std::optional<std::string> decodeText(std::string_view bytes, bool cut) {
     if (bytes.empty()) return std::string();
     if (bytes.substr(0, binaryScanBytes).find('\0') != std::string_view::npos) return std::nullopt;
-    for (size_t k = 0; k <= 3 && k < bytes.size(); ++k) {
+    for (size_t k = 0; k <= (cut ? 3u : 0u) && k < bytes.size(); ++k) {
         auto head = bytes.substr(0, bytes.size() - k);
         if (base::isValidUtf8(head)) return std::string(head);
     }

@@ -14,8 +14,9 @@ std::string validText(std::string text);
 // Bytes inspected for zero bytes by decodeText.
 inline constexpr size_t binaryScanBytes = 8000;
 
-// Text when the bytes are UTF-8 without zero bytes in their first binaryScanBytes (up to three
-// cut bytes at the end are dropped); absent when they look binary.
-std::optional<std::string> decodeText(std::string_view bytes);
+// Text when the bytes are UTF-8 without zero bytes in their first binaryScanBytes; absent when
+// they look binary. When the bytes were `cut` from a longer whole, up to three bytes of a
+// character cut in two at the end are dropped; a whole file must be valid to its last byte.
+std::optional<std::string> decodeText(std::string_view bytes, bool cut);
 
 }  // namespace zuroru::device

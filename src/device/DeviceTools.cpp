@@ -5,12 +5,12 @@
 
 #include <glib.h>
 
+#include <filesystem>
 #include <fstream>
 #include <optional>
 #include <vector>
 
 #include "base/Executable.h"
-#include "base/Uuid.h"
 #include "device/DeviceText.h"
 
 namespace zuroru {
@@ -19,12 +19,30 @@ using nlohmann::json;
 
 namespace {
 
-// Removes the named temporary files when the action ends, whatever happened.
-struct TemporaryFiles {
-    std::vector<std::string> paths;
-    ~TemporaryFiles() {
-        for (const auto& p : paths) ::unlink(p.c_str());
+// A folder of the action's own, made 0700 so no one else can read or swap its files, and
+// removed with everything in it when the action ends, whatever happened.
+class PrivateFolder {
+  public:
+    explicit PrivateFolder(const std::string& root) {
+        std::string pattern = root + "/vesk-XXXXXX";
+        if (::mkdtemp(pattern.data())) path_ = pattern;
     }
+    ~PrivateFolder() {
+        if (path_.empty()) return;
+        std::error_code ignored;
+        std::filesystem::remove_all(path_, ignored);
+    }
+    PrivateFolder(const PrivateFolder&) = delete;
+    PrivateFolder& operator=(const PrivateFolder&) = delete;
+
+    bool made() const { return !path_.empty(); }
+    std::string file(const std::string& name) const { return path_ + "/" + name; }
+    static Outcome failure(const std::string& root) {
+        return Outcome::failure("could not make a temporary folder in " + root);
+    }
+
+  private:
+    std::string path_;
 };
 
 bool isFile(const std::string& path) {
@@ -66,10 +84,9 @@ std::string DeviceTools::installedShortcutsTool() {
 }
 
 Outcome DeviceTools::screenshot(std::stop_token stop) const {
-    const std::string uuid = base::newUuid();
-    const std::string raw = options_.temporaryRoot + "/vesk-shot-" + uuid + ".png";
-    const std::string jpeg = options_.temporaryRoot + "/vesk-shot-" + uuid + ".jpg";
-    TemporaryFiles cleanup{{raw, jpeg}};
+    const PrivateFolder folder(options_.temporaryRoot);
+    if (!folder.made()) return PrivateFolder::failure(options_.temporaryRoot);
+    const std::string raw = folder.file("shot.png"), jpeg = folder.file("shot.jpg");
 
     auto capture =
         processes_.run(captureTool, {"-silent", "-window", "root", raw}, captureTimeout, stop);
@@ -108,14 +125,13 @@ Outcome DeviceTools::shortcut(const json& args, std::stop_token stop) const {
     if (name == args.end() || !name->is_string() || name->get_ref<const std::string&>().empty())
         return Outcome::failure("args.name is required");
 
-    const std::string outPath = options_.temporaryRoot + "/vesk-sc-out-" + base::newUuid();
-    TemporaryFiles cleanup{{outPath}};
+    const PrivateFolder folder(options_.temporaryRoot);
+    if (!folder.made()) return PrivateFolder::failure(options_.temporaryRoot);
+    const std::string outPath = folder.file("output");
     std::vector<std::string> arguments = {"run", name->get<std::string>(), "--output-path",
                                           outPath};
     if (auto input = args.find("input"); input != args.end()) {
-        const std::string inPath =
-            options_.temporaryRoot + "/vesk-sc-in-" + base::newUuid() + ".txt";
-        cleanup.paths.push_back(inPath);
+        const std::string inPath = folder.file("input.txt");
         std::string text = inputText(*input);
         // Written atomically (temporary file and rename); a failure is ignored.
         g_file_set_contents(inPath.c_str(), text.data(), gssize(text.size()), nullptr);
@@ -130,7 +146,8 @@ Outcome DeviceTools::shortcut(const json& args, std::stop_token stop) const {
     size_t total = 0;
     auto bytes = readBytes(outPath, maxShortcutRead, &total);
     if (!bytes) return Outcome::success(r.out.empty() ? "shortcut ran (no output)" : r.out);
-    if (auto text = device::decodeText(*bytes)) return Outcome::success(std::move(*text));
+    if (auto text = device::decodeText(*bytes, bytes->size() < total))
+        return Outcome::success(std::move(*text));
     bytes->resize(std::min(bytes->size(), maxShortcutAttachment));
     return Outcome::withAttachment("shortcut output: " + std::to_string(total) + " bytes",
                                    std::move(*bytes), "application/octet-stream");

@@ -1,7 +1,7 @@
 #pragma once
 // The actions carried out by system tools: the screenshot (capture, then scale and convert to
-// JPEG) and the Shortcuts listing and run, through the Shortcuts runner. Each action removes
-// its temporary files before it returns.
+// JPEG) and the Shortcuts listing and run, through the Shortcuts runner. Each action keeps its
+// temporary files in a folder of its own (0700) and removes it before it returns.
 #include <cstddef>
 #include <stop_token>
 #include <string>
@@ -24,7 +24,7 @@ class DeviceTools {
 
     struct Options {
         std::string shortcutsTool;  // the Shortcuts runner
-        std::string temporaryRoot;  // where the temporary files go
+        std::string temporaryRoot;  // where the actions make their private folders
         std::string displayName;    // named in the screen-capture hint
     };
 

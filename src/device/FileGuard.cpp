@@ -57,12 +57,18 @@ const char* const linuxHomeEntries[] = {
     "/.local/share/evolution",  // mail
     "/.config/evolution",
     "/.config/google-chrome",  // browser profiles
-    "/.config/chromium",
-    "/.config/BraveSoftware",
-    "/.config/microsoft-edge",
+    "/.config/chromium", "/.config/BraveSoftware", "/.config/microsoft-edge",
     "/.pki",  // the NSS certificate and key store
     "/.config/1Password",
     "/.config/rclone",  // cloud-storage tokens
+    // The same browsers and mail clients installed as snaps or flatpaks.
+    "/snap/firefox", "/snap/chromium", "/snap/thunderbird", "/.var/app/org.mozilla.firefox",
+    "/.var/app/org.mozilla.Thunderbird", "/.var/app/net.thunderbird.Thunderbird",
+    "/.var/app/org.chromium.Chromium", "/.var/app/com.google.Chrome", "/.var/app/com.brave.Browser",
+    "/.var/app/com.microsoft.Edge",
+    "/.pgpass",  // database passwords
+    "/.my.cnf",
+    "/.local/share/Trash",  // deleted secrets live on there
 };
 
 const char* const linuxAbsoluteEntries[] = {
@@ -125,10 +131,14 @@ std::vector<std::string> FileGuard::spelledPlaces(const std::string& home,
 }
 
 DenyList FileGuard::denyList(const std::string& home, const std::string& appConfigDir,
-                             const std::string& appDataDir) {
+                             const std::string& appDataDir, const Resolver& resolve) {
     DenyList list{{}, deniedNames(), deniedExtensions()};
-    for (auto& spelled : spelledPlaces(home, appConfigDir, appDataDir))
+    for (auto& spelled : spelledPlaces(home, appConfigDir, appDataDir)) {
         list.places.push_back({spelled, spelled});
+        if (!resolve) continue;
+        std::string real = strip(resolve(spelled));
+        if (!real.empty() && real != spelled) list.places.push_back({std::move(real), spelled});
+    }
     return list;
 }
 

@@ -6,6 +6,7 @@
 // The decision is a pure function of a path and a deny list, so it can be tested with any list
 // and fuzzed; only building the list for a real home folder looks at the file system, through a
 // small view of it.
+#include <functional>
 #include <optional>
 #include <string>
 #include <vector>
@@ -36,8 +37,12 @@ class FileGuard {
     static std::vector<std::string> spelledPlaces(const std::string& home,
                                                   const std::string& appConfigDir,
                                                   const std::string& appDataDir);
+    // The file system's answer for where a path really is (its links resolved).
+    using Resolver = std::function<std::string(const std::string&)>;
+    // Each place as spelled and, when `resolve` finds it somewhere else (a home folder or a
+    // dotfile reached through a link), there too; both name the entry as spelled.
     static DenyList denyList(const std::string& home, const std::string& appConfigDir,
-                             const std::string& appDataDir);
+                             const std::string& appDataDir, const Resolver& resolve = {});
 
     // Why `path` may not be read, or absent when it may. Case-insensitive; places match at
     // component boundaries; the places come first, then the name, then the extension.

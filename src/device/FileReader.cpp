@@ -73,12 +73,14 @@ size_t readSize(const nlohmann::json& args) {
 
 DenyList FileReader::userDenyList(const std::string& appID) {
     return FileGuard::denyList(g_get_home_dir(), std::string(g_get_user_config_dir()) + "/" + appID,
-                               std::string(g_get_user_data_dir()) + "/" + appID);
+                               std::string(g_get_user_data_dir()) + "/" + appID,
+                               device::resolvePath);
 }
 
 std::optional<std::string> FileReader::refusalOfOpened(int fd) const {
     auto real = openedPath(fd);
-    if (real.empty() || real[0] != '/') return std::nullopt;
+    // Fails closed: a file the guard cannot name is not read.
+    if (real.empty() || real[0] != '/') return "refused: the opened file could not be checked";
     return refusal(real);
 }
 
@@ -149,7 +151,8 @@ Outcome FileReader::readRegularFile(const std::string& resolved, size_t limit) c
     size_t total = haveSize ? std::max(size_t(st.st_size), got) : got;
     bool truncated = got < total;
 
-    if (auto text = device::decodeText(bytes)) {
+    // A read that filled the limit may have cut the file, even when it reports no size.
+    if (auto text = device::decodeText(bytes, truncated || got == limit)) {
         std::string output = std::move(*text);
         if (truncated)
             output += "\n[truncated: first " + std::to_string(got) + " of " +
@@ -167,6 +170,9 @@ Outcome FileReader::read(const nlohmann::json& args) const {
     auto it = args.find("path");
     if (it == args.end() || !it->is_string() || it->get_ref<const std::string&>().empty())
         return Outcome::failure("args.path is required");
+    // The system would end the path at the NUL: what is checked must be what is opened.
+    if (it->get_ref<const std::string&>().find('\0') != std::string::npos)
+        return Outcome::failure("args.path must not contain a NUL character");
     const std::string expanded = device::expandTilde(it->get<std::string>());
     if (expanded.empty() || expanded[0] != '/')
         return Outcome::failure("args.path must be absolute or start with ~");

@@ -135,7 +135,7 @@ int main(int argc, char** argv) {
     adapters::CurlTransport http;
     const std::string websiteData = userFolder(g_get_user_data_dir(), appID) + "/website-data";
     const std::string websiteCache = userFolder(g_get_user_cache_dir(), appID) + "/website-data";
-    adapters::GtkDialogs dialogs;
+    adapters::GtkDialogs dialogs(clock);
     shell::GtkSignInWindow signInWindow(websiteData, websiteCache, config.displayName(), mainQueue);
 
     Keychain keychain(secrets, mainQueue, Keychain::serviceName(bundle, config));
@@ -183,7 +183,7 @@ int main(int argc, char** argv) {
     adapters::DesktopWorkspace workspace;
     adapters::X11WindowServer windowServer;
     adapters::AtspiAccessibility accessibility;
-    shell::GtkOwnerPrompt ownerPrompt;
+    shell::GtkOwnerPrompt ownerPrompt(clock);
     ChildGroups children;  // the groups of the children it starts, for ending them at quit
     ProcRunner processes(children);
     adapters::PixbufImageDecoder images;
@@ -193,7 +193,7 @@ int main(int argc, char** argv) {
         processes, images,    config.displayName()};
     const DeviceCommands deviceCommands(
         deviceServices, FileReader::userDenyList(appID),
-        {DeviceTools::installedShortcutsTool(), g_get_tmp_dir(), config.displayName()});
+        {DeviceTools::installedShortcutsTool(), g_get_user_runtime_dir(), config.displayName()});
     DeviceAgent deviceAgent(deviceServices, deviceCommands, DeviceAgent::veskServer(keychain, api),
                             identity);
     options.startDeviceAgent = [&deviceAgent] { deviceAgent.start(); };

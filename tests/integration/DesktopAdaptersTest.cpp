@@ -11,8 +11,11 @@
 #include <filesystem>
 #include <string>
 
+#include "base/Clock.h"
+#include "base/VirtualClock.h"
 #include "device/DeviceTools.h"
 #include "linux/adapters/DesktopWorkspace.h"
+#include "linux/adapters/GtkKeyGuard.h"
 #include "linux/adapters/GtkSelectionClipboard.h"
 #include "linux/adapters/PixbufImageDecoder.h"
 #include "linux/adapters/Proc.h"
@@ -156,7 +159,8 @@ std::vector<GtkWidget*> ownerDialogs() {
 
 TEST_F(DesktopAdaptersTest, OwnerQuestionDialogSendsDismissesAndTimesOut) {
     using Kind = platform::OwnerReply::Kind;
-    shell::GtkOwnerPrompt prompt;
+    base::SteadyClock clock;
+    shell::GtkOwnerPrompt prompt(clock);
     std::vector<platform::OwnerReply> replies;
     auto record = [&](const platform::OwnerReply& r) { replies.push_back(r); };
 
@@ -200,6 +204,50 @@ TEST_F(DesktopAdaptersTest, OwnerQuestionDialogSendsDismissesAndTimesOut) {
     EXPECT_TRUE(runMainLoopUntil([] { return ownerDialogs().empty(); }));
 }
 
+// A key press as the keyboard would send it to `window`.
+bool press(GtkWidget* window, guint keyval) {
+    GdkDisplay* display = gtk_widget_get_display(window);
+    GdkEvent* e = gdk_event_new(GDK_KEY_PRESS);
+    e->key.window = GDK_WINDOW(g_object_ref(gtk_widget_get_window(window)));
+    e->key.send_event = TRUE;
+    e->key.time = GDK_CURRENT_TIME;
+    e->key.keyval = keyval;
+    GdkKeymapKey* keys = nullptr;
+    gint n = 0;
+    if (gdk_keymap_get_entries_for_keyval(gdk_keymap_get_for_display(display), keyval, &keys, &n) &&
+        n > 0)
+        e->key.hardware_keycode = guint16(keys[0].keycode);
+    g_free(keys);
+    gdk_event_set_device(e, gdk_seat_get_keyboard(gdk_display_get_default_seat(display)));
+    bool handled = gtk_widget_event(window, e);
+    gdk_event_free(e);
+    return handled;
+}
+
+// A question that comes up while the person types elsewhere: the keys of its first half second
+// are dropped (no text, no Return), later ones reach it.
+TEST_F(DesktopAdaptersTest, OwnerQuestionDropsTheKeysOfItsFirstHalfSecond) {
+    base::VirtualClock clock;
+    shell::GtkOwnerPrompt prompt(clock);
+    std::vector<platform::OwnerReply> replies;
+    prompt.ask("Still there?", 60, [&](const platform::OwnerReply& r) { replies.push_back(r); });
+    ASSERT_TRUE(runMainLoopUntil([] { return ownerDialogs().size() == 1; }));
+    GtkWidget* dialog = ownerDialogs()[0];
+    GtkWidget* entry = findChild(dialog, GTK_TYPE_ENTRY);
+
+    for (guint key : {GDK_KEY_p, GDK_KEY_w, GDK_KEY_Return}) EXPECT_TRUE(press(dialog, key));
+    clock.advance(adapters::keyGuardSpan - std::chrono::milliseconds(1));
+    EXPECT_TRUE(press(dialog, GDK_KEY_Return));
+    EXPECT_STREQ(gtk_entry_get_text(GTK_ENTRY(entry)), "");
+    EXPECT_TRUE(replies.empty());
+
+    clock.advance(std::chrono::milliseconds(1));
+    press(dialog, GDK_KEY_y);
+    press(dialog, GDK_KEY_Return);
+    ASSERT_TRUE(runMainLoopUntil([&] { return !replies.empty(); }));
+    EXPECT_EQ(replies[0], (platform::OwnerReply{platform::OwnerReply::Kind::sent, "y"}));
+}
+
 TEST_F(DesktopAdaptersTest, ImagesDecodeToTheirSize) {
     GdkPixbuf* pixbuf = gdk_pixbuf_new(GDK_COLORSPACE_RGB, FALSE, 8, 3, 2);
     gdk_pixbuf_fill(pixbuf, 0x336699ff);
@@ -236,7 +284,7 @@ TEST_F(DesktopAdaptersTest, ScreenshotThroughTheImageTools) {
     EXPECT_EQ(outcome.mime, "image/jpeg");
     EXPECT_EQ(outcome.attachment->substr(0, 2), "\xFF\xD8");
     for (const auto& e : std::filesystem::directory_iterator(g_get_tmp_dir()))
-        EXPECT_NE(e.path().filename().string().rfind("vesk-shot-", 0), 0u) << e.path();
+        EXPECT_NE(e.path().filename().string().rfind("vesk-", 0), 0u) << e.path();
 }
 
 }  // namespace

@@ -135,6 +135,31 @@ TEST_F(ReadFileTest, SymbolicLinksIntoDeniedPlacesAreRefusedWithoutReading) {
         EXPECT_FALSE(reader->read({{"path", p}}).ok) << p;
 }
 
+// A home reached through a link, and a dotfile linked into a repository: naming the real place
+// reads nothing either.
+TEST_F(ReadFileTest, RealPlacesOfLinkedHomesAndDotfilesAreRefused) {
+    fs::create_directories(tree / "var/home/me/.ssh");
+    fs::create_directories(tree / "dotfiles/aws");
+    fs::create_symlink(tree / "var/home/me", tree / "me");
+    fs::create_symlink(tree / "dotfiles/aws", tree / "var/home/me/.aws");
+    write("var/home/me/.ssh/config", "Host *");
+    write("dotfiles/aws/config", "[default]");
+    write("dotfiles/vimrc", "set nu");
+    const std::string linkedHome = tree / "me";
+    FileReader linked(FileGuard::denyList(linkedHome, "", "", device::resolvePath));
+
+    const std::pair<std::string, std::string> refused[] = {
+        {"var/home/me/.ssh/config", linkedHome + "/.ssh"},
+        {"dotfiles/aws/config", linkedHome + "/.aws"},
+        {"me/.aws/config", linkedHome + "/.aws"},
+    };
+    for (const auto& [name, entry] : refused)
+        EXPECT_EQ(linked.read({{"path", tree / name}}).error,
+                  "refused: " + entry + " holds secrets")
+            << name;
+    EXPECT_EQ(linked.read({{"path", tree / "dotfiles/vimrc"}}), Outcome::success("set nu"));
+}
+
 TEST_F(ReadFileTest, BadPathsGetTheirErrors) {
     fs::create_symlink(tree / "nowhere", tree / "dangling");
     fs::create_symlink(tree / "loop2", tree / "loop1");
@@ -150,6 +175,8 @@ TEST_F(ReadFileTest, BadPathsGetTheirErrors) {
         {{{"path", 5}}, "args.path is required"},
         {{{"path", "docs/readme.md"}}, "args.path must be absolute or start with ~"},
         {{{"path", "~nosuchuser-zuroru/x"}}, "args.path must be absolute or start with ~"},
+        {{{"path", std::string("/etc/hostname\0/../shadow", 24)}},
+         "args.path must not contain a NUL character"},
         {{{"path", tree / "missing.txt"}}, "no such file: " + (tree / "missing.txt")},
         {{{"path", tree / "dangling"}}, "no such file: " + (tree / "nowhere")},
         {{{"path", tree / "pipe"}}, "not a regular file: " + (tree / "pipe")},  // never blocks

@@ -2,6 +2,7 @@
 // attachments and the removal of every temporary file.
 #include <glib.h>
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <filesystem>
 #include <regex>
@@ -21,15 +22,26 @@ using Result = platform::ProcessResult;
 using testsupport::readFile;
 using testsupport::writeFile;
 
-// Temporary files of these actions still in the temporary folder.
+// Private folders of these actions still in the temporary folder.
 std::vector<std::string> leftovers() {
     std::vector<std::string> found;
     for (const auto& e : fs::directory_iterator(g_get_tmp_dir())) {
         auto name = e.path().filename().string();
-        for (const char* prefix : {"vesk-shot-", "vesk-sc-out-", "vesk-sc-in-"})
-            if (name.rfind(prefix, 0) == 0) found.push_back(name);
+        if (name.rfind("vesk-", 0) == 0) found.push_back(name);
     }
     return found;
+}
+
+// The private folder each action makes in the temporary folder.
+std::string folderPattern() {
+    return std::string(g_get_tmp_dir()) + "/vesk-[A-Za-z0-9]{6}";
+}
+
+// The permission bits of the folder holding `file`.
+int modeOfFolder(const std::string& file) {
+    struct stat st {};
+    if (::stat(fs::path(file).parent_path().c_str(), &st) != 0) return -1;
+    return int(st.st_mode & 07777);
 }
 
 class DeviceToolsTest : public devicetest::DeviceTest {
@@ -84,11 +96,7 @@ TEST_F(DeviceToolsTest, ScreenshotCapturesScalesAndAttachesTheJpeg) {
     EXPECT_EQ(std::vector<std::string>(c[0].arguments.begin(), c[0].arguments.end() - 1),
               (std::vector<std::string>{"-silent", "-window", "root"}));
     const std::string raw = c[0].arguments[3];
-    const std::string tmp = g_get_tmp_dir();
-    EXPECT_TRUE(
-        std::regex_match(raw, std::regex(tmp + "/vesk-shot-[0-9A-F]{8}-[0-9A-F]{4}-[0-9A-F]{4}-"
-                                               "[0-9A-F]{4}-[0-9A-F]{12}\\.png")))
-        << raw;
+    EXPECT_TRUE(std::regex_match(raw, std::regex(folderPattern() + "/shot\\.png"))) << raw;
     const std::string jpeg = raw.substr(0, raw.size() - 4) + ".jpg";
     EXPECT_EQ(c[1].path, "/usr/bin/convert");
     EXPECT_EQ(c[1].arguments,
@@ -186,6 +194,7 @@ TEST_F(DeviceToolsTest, ShortcutArgumentsAndInputFile) {
         std::vector<std::string> arguments;
         runner().handler = [&](const FakeProcessRunner::Call& call) {
             arguments = call.arguments;
+            EXPECT_EQ(modeOfFolder(arguments[3]), 0700);
             if (arguments.size() == 6) seenInput = readFile(arguments[5]);
             writeFile(arguments[3], "done");
             return Result{0, "", ""};
@@ -196,14 +205,11 @@ TEST_F(DeviceToolsTest, ShortcutArgumentsAndInputFile) {
         EXPECT_EQ(arguments[0], "run");
         EXPECT_EQ(arguments[1], "Resize");
         EXPECT_EQ(arguments[2], "--output-path");
-        EXPECT_TRUE(std::regex_match(
-            arguments[3], std::regex(std::string(g_get_tmp_dir()) + "/vesk-sc-out-[0-9A-F-]{36}")));
+        EXPECT_TRUE(std::regex_match(arguments[3], std::regex(folderPattern() + "/output")));
         if (c.input) {
             ASSERT_EQ(arguments.size(), 6u);
             EXPECT_EQ(arguments[4], "--input-path");
-            EXPECT_TRUE(std::regex_match(
-                arguments[5],
-                std::regex(std::string(g_get_tmp_dir()) + "/vesk-sc-in-[0-9A-F-]{36}\\.txt")));
+            EXPECT_EQ(arguments[5], fs::path(arguments[3]).parent_path() / "input.txt");
         } else {
             EXPECT_EQ(arguments.size(), 4u);
         }

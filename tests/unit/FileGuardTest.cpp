@@ -1,6 +1,9 @@
 // The guard's table of paths and the text decoder.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <map>
+
 #include "device/DeviceText.h"
 #include "device/FileGuard.h"
 
@@ -77,6 +80,19 @@ TEST(FileGuardTest, TableOfPaths) {
         {"/etc/ssh/ssh_host_ed25519_key", "refused: /etc/ssh holds secrets"},
         {"/root/notes.txt", "refused: /root holds secrets"},
         {"/proc/1/environ", "refused: /proc holds secrets"},
+        // Sandboxed browser and mail profiles, database passwords, and the trash.
+        {"/home/Me/snap/firefox/common/.mozilla/firefox/x/logins.json",
+         "refused: /home/Me/snap/firefox holds secrets"},
+        {"/home/Me/snap/firefox-notes/a", std::nullopt},
+        {"/home/Me/.var/app/com.google.Chrome/config/google-chrome/Default/Cookies",
+         "refused: /home/Me/.var/app/com.google.Chrome holds secrets"},
+        {"/home/Me/.var/app/org.mozilla.Thunderbird/.thunderbird/x/key4.db",
+         "refused: /home/Me/.var/app/org.mozilla.Thunderbird holds secrets"},
+        {"/home/Me/.var/app/org.gnome.Calculator/config/a", std::nullopt},
+        {"/home/Me/.pgpass", "refused: /home/Me/.pgpass holds secrets"},
+        {"/home/Me/.my.cnf", "refused: /home/Me/.my.cnf holds secrets"},
+        {"/home/Me/.local/share/Trash/files/aws-keys.txt",
+         "refused: /home/Me/.local/share/Trash holds secrets"},
         {"/etc/passwd", std::nullopt},
         {"/etc/hostname", std::nullopt},
         {"/", std::nullopt},
@@ -84,24 +100,58 @@ TEST(FileGuardTest, TableOfPaths) {
     for (const auto& c : cases) EXPECT_EQ(FileGuard::refusal(c.path, list), c.refusal) << c.path;
 }
 
+// Where a place is really (a home or a dotfile reached through a link), the entry is denied
+// there too, and named as spelled.
+TEST(FileGuardTest, ResolvedPlacesAreDeniedUnderTheirSpelledName) {
+    const std::map<std::string, std::string> links = {
+        {"/home/Me", "/var/home/Me"},
+        {"/home/Me/.aws", "/home/Me/dotfiles/aws"},
+        {"/etc/ssh", "/etc/ssh/"},  // the same place: listed once
+    };
+    auto resolve = [&](const std::string& path) {
+        for (const auto& [from, to] : links)
+            if (path == from) return to;
+        if (path.rfind("/home/Me/", 0) == 0) return "/var" + path;
+        return path;
+    };
+    const DenyList real = FileGuard::denyList(home, "", "", resolve);
+    EXPECT_EQ(std::count_if(real.places.begin(), real.places.end(),
+                            [](const DeniedPlace& p) { return p.spelled == "/etc/ssh"; }),
+              1);
+    const std::pair<std::string, std::optional<std::string>> cases[] = {
+        {"/var/home/Me/.ssh/id_ed25519", "refused: /home/Me/.ssh holds secrets"},
+        {"/home/Me/dotfiles/aws/credentials", "refused: /home/Me/.aws holds secrets"},
+        {"/home/Me/.aws/config", "refused: /home/Me/.aws holds secrets"},
+        {"/var/home/Me/.config/gh/hosts.yml", "refused: /home/Me/.config/gh holds secrets"},
+        {"/home/Me/dotfiles/vimrc", std::nullopt},
+        {"/var/home/Me/notes.txt", std::nullopt},
+    };
+    for (const auto& [path, refusal] : cases)
+        EXPECT_EQ(FileGuard::refusal(path, real), refusal) << path;
+}
+
 TEST(FileGuardTest, DecodeText) {
     std::string nulAfterScan(8000, 'a');
     nulAfterScan += '\0';
     struct Case {
         std::string bytes;
-        std::optional<std::string> text;
+        std::optional<std::string> whole;  // the whole file
+        std::optional<std::string> cut;    // the start of a longer one
     } cases[] = {
-        {"", ""},
-        {"plain text\n", "plain text\n"},
-        {std::string("a\0b", 3), std::nullopt},
-        {"caf\xC3", "caf"},                 // cut inside "é"
-        {"x\xF0\x9F\x98", "x"},             // cut inside a four-byte character
-        {"\xE2\x82", std::nullopt},         // nothing left once the cut bytes go
-        {"caf\xE9 au lait", std::nullopt},  // Latin-1
-        {"\xFF\xFE\xFD\xFC\xFB", std::nullopt},
-        {nulAfterScan, nulAfterScan},  // only the first 8000 bytes are scanned
+        {"", "", ""},
+        {"plain text\n", "plain text\n", "plain text\n"},
+        {std::string("a\0b", 3), std::nullopt, std::nullopt},
+        {"caf\xC3", std::nullopt, "caf"},                 // ends inside "é"
+        {"x\xF0\x9F\x98", std::nullopt, "x"},             // inside a four-byte character
+        {"\xE2\x82", std::nullopt, std::nullopt},         // nothing left once the cut bytes go
+        {"caf\xE9 au lait", std::nullopt, std::nullopt},  // Latin-1
+        {"\xFF\xFE\xFD\xFC\xFB", std::nullopt, std::nullopt},
+        {nulAfterScan, nulAfterScan, nulAfterScan},  // only the first 8000 bytes are scanned
     };
-    for (const auto& c : cases) EXPECT_EQ(device::decodeText(c.bytes), c.text) << c.bytes;
+    for (const auto& c : cases) {
+        EXPECT_EQ(device::decodeText(c.bytes, false), c.whole) << c.bytes;
+        EXPECT_EQ(device::decodeText(c.bytes, true), c.cut) << c.bytes;
+    }
 }
 
 }  // namespace

@@ -2,6 +2,8 @@
 
 #include <memory>
 
+#include "linux/adapters/GtkKeyGuard.h"
+
 namespace zuroru::adapters {
 namespace {
 
@@ -74,6 +76,7 @@ void GtkDialogs::show(const platform::Alert& alert,
                          if (o->done) o->done(answer);
                      }),
                      open);
+    ignoreKeysAtFirst(dialog, clock_);
     gtk_widget_show(dialog);
     if (open->entry) gtk_widget_grab_focus(open->entry);
     if (alert.activate) gtk_window_present(GTK_WINDOW(dialog));

@@ -3,6 +3,7 @@
 // it is on screen, otherwise centred on their own. Answers arrive from the main loop.
 #include <gtk/gtk.h>
 
+#include "base/Clock.h"
 #include "platform/Dialogs.h"
 
 namespace zuroru::adapters {
@@ -11,10 +12,15 @@ namespace zuroru::adapters {
 void setDialogAnchor(GtkWindow* window);
 GtkWindow* dialogAnchor();
 
+// Key presses in an alert's first half second are dropped (see GtkKeyGuard.h).
 class GtkDialogs : public platform::Dialogs {
   public:
+    explicit GtkDialogs(const base::Clock& clock) : clock_(clock) {}
     void show(const platform::Alert& alert,
               std::function<void(const platform::AlertAnswer&)> done) override;
+
+  private:
+    const base::Clock& clock_;
 };
 
 }  // namespace zuroru::adapters

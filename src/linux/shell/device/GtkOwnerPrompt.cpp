@@ -4,6 +4,8 @@
 
 #include <cmath>
 
+#include "linux/adapters/GtkKeyGuard.h"
+
 namespace zuroru::shell {
 namespace {
 
@@ -73,6 +75,7 @@ void GtkOwnerPrompt::ask(const std::string& question, double timeoutSeconds,
     double ms = std::isfinite(timeoutSeconds) ? std::clamp(timeoutSeconds, 0.0, 86400.0) * 1000 : 0;
     q->timer = g_timeout_add(guint(ms), timedOut, q);
 
+    adapters::ignoreKeysAtFirst(q->dialog, clock_);
     gtk_widget_show_all(q->dialog);
     gtk_widget_grab_focus(q->entry);
     // Take the focus from whatever application is in front, so the person can type at once.
