@@ -13,7 +13,9 @@
 #include <map>
 #include <set>
 #include <sstream>
+#include <thread>
 
+#include "linux/adapters/GtkKeyGuard.h"
 #include "support/AppUnderTest.h"
 #include "support/Artifacts.h"
 #include "support/DevService.h"
@@ -203,9 +205,13 @@ TEST_F(DeviceAgentGuiTest, OwnerQuestionIsAnsweredInItsDialog) {
     std::string dialog;
     ASSERT_TRUE(waitFor([&] { return !(dialog = app->visibleWindow("Vesk asks")).empty(); }, 60s))
         << app->process().output();
+    const auto seen = std::chrono::steady_clock::now();
     screenshot("device-owner-question");
-    // The field has the focus: typing goes straight into it, Return sends.
+    // The field has the focus: typing goes straight into it, Return sends. Keys of the dialog's
+    // first half second are dropped (typing meant for another window), so the person here reads
+    // the question that long first; the dialog was up before it was seen.
     commandOutput({"xdotool", "windowactivate", "--sync", dialog});
+    std::this_thread::sleep_until(seen + adapters::keyGuardSpan);
     commandOutput({"xdotool", "type", "--delay", "20", "blue"});
     commandOutput({"xdotool", "key", "Return"});
     auto results = service.control("GET", "/_dev/device/results?count=1&wait_ms=60000")["results"];

@@ -8,8 +8,11 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <map>
 #include <sstream>
+#include <thread>
 
+#include "linux/adapters/GtkKeyGuard.h"
 #include "support/AppUnderTest.h"
 #include "support/Artifacts.h"
 #include "support/DevService.h"
@@ -160,10 +163,15 @@ class Harness {
         std::string id;
         bool ok = waitFor([&] { return !(id = window(title)).empty(); }, deadline, 50ms);
         EXPECT_TRUE(ok) << "no window titled " << title << "\n" << app.process().output();
+        if (ok) seenAt.emplace(id, std::chrono::steady_clock::now());
         return id;
     }
-    // Real key presses (through the X server) into the window.
+    // Real key presses (through the X server) into the window. A dialog drops Return and space
+    // in its first half second (typing meant for another window), so like a person, this first
+    // reads it that long; it was up before it was seen.
     void keys(const std::string& id, const std::vector<std::string>& keys) {
+        if (auto it = seenAt.find(id); it != seenAt.end())
+            std::this_thread::sleep_until(it->second + adapters::keyGuardSpan);
         std::vector<std::string> argv = {"xdotool", "windowactivate",  "--sync", id,
                                          "key",     "--clearmodifiers"};
         argv.insert(argv.end(), keys.begin(), keys.end());
@@ -184,6 +192,7 @@ class Harness {
     AppUnderTest app;
     std::map<std::string, uint64_t> seen;
     uint64_t lastSeq = 0;
+    std::map<std::string, std::chrono::steady_clock::time_point> seenAt;  // windows, when found
 };
 
 class WebShellGuiTest : public testing::Test {

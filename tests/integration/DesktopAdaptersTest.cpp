@@ -224,9 +224,9 @@ bool press(GtkWidget* window, guint keyval) {
     return handled;
 }
 
-// A question that comes up while the person types elsewhere: the keys of its first half second
-// are dropped (no text, no Return), later ones reach it.
-TEST_F(DesktopAdaptersTest, OwnerQuestionDropsTheKeysOfItsFirstHalfSecond) {
+// A question that comes up while the person types elsewhere: Return and space of its first
+// half second are dropped (other keys reach the field), later ones answer it.
+TEST_F(DesktopAdaptersTest, OwnerQuestionDropsTheActivatingKeysOfItsFirstHalfSecond) {
     base::VirtualClock clock;
     shell::GtkOwnerPrompt prompt(clock);
     std::vector<platform::OwnerReply> replies;
@@ -235,17 +235,19 @@ TEST_F(DesktopAdaptersTest, OwnerQuestionDropsTheKeysOfItsFirstHalfSecond) {
     GtkWidget* dialog = ownerDialogs()[0];
     GtkWidget* entry = findChild(dialog, GTK_TYPE_ENTRY);
 
-    for (guint key : {GDK_KEY_p, GDK_KEY_w, GDK_KEY_Return}) EXPECT_TRUE(press(dialog, key));
+    press(dialog, GDK_KEY_p);
+    for (guint key : {GDK_KEY_Return, GDK_KEY_KP_Enter, GDK_KEY_space})
+        EXPECT_TRUE(press(dialog, key)) << key;
     clock.advance(adapters::keyGuardSpan - std::chrono::milliseconds(1));
     EXPECT_TRUE(press(dialog, GDK_KEY_Return));
-    EXPECT_STREQ(gtk_entry_get_text(GTK_ENTRY(entry)), "");
+    EXPECT_STREQ(gtk_entry_get_text(GTK_ENTRY(entry)), "p");
     EXPECT_TRUE(replies.empty());
 
     clock.advance(std::chrono::milliseconds(1));
-    press(dialog, GDK_KEY_y);
+    press(dialog, GDK_KEY_space);
     press(dialog, GDK_KEY_Return);
     ASSERT_TRUE(runMainLoopUntil([&] { return !replies.empty(); }));
-    EXPECT_EQ(replies[0], (platform::OwnerReply{platform::OwnerReply::Kind::sent, "y"}));
+    EXPECT_EQ(replies[0], (platform::OwnerReply{platform::OwnerReply::Kind::sent, "p "}));
 }
 
 TEST_F(DesktopAdaptersTest, ImagesDecodeToTheirSize) {

@@ -12,7 +12,7 @@ namespace zuroru::adapters {
 void setDialogAnchor(GtkWindow* window);
 GtkWindow* dialogAnchor();
 
-// Key presses in an alert's first half second are dropped (see GtkKeyGuard.h).
+// The activating keys of an alert's first half second are dropped (see GtkKeyGuard.h).
 class GtkDialogs : public platform::Dialogs {
   public:
     explicit GtkDialogs(const base::Clock& clock) : clock_(clock) {}

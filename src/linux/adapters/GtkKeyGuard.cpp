@@ -8,9 +8,23 @@ struct Guard {
     base::Clock::TimePoint until;
 };
 
-gboolean keyPressed(GtkWidget*, GdkEventKey*, gpointer data) {
+bool activates(guint keyval) {
+    switch (keyval) {
+        case GDK_KEY_Return:
+        case GDK_KEY_KP_Enter:
+        case GDK_KEY_ISO_Enter:
+        case GDK_KEY_3270_Enter:
+        case GDK_KEY_space:
+        case GDK_KEY_KP_Space:
+            return true;
+        default:
+            return false;
+    }
+}
+
+gboolean keyPressed(GtkWidget*, GdkEventKey* event, gpointer data) {
     auto* guard = static_cast<Guard*>(data);
-    return guard->clock.now() < guard->until;  // true: dropped
+    return activates(event->keyval) && guard->clock.now() < guard->until;  // true: dropped
 }
 
 }  // namespace

@@ -1,8 +1,8 @@
 #pragma once
 // The owner question as a GTK dialog above other windows: "Vesk asks", the question, a one-line
 // answer field and the buttons "Send" (default) and "Dismiss". Each question gets its own
-// dialog and closes by itself after its time limit; key presses in its first half second are
-// dropped, so typing meant for another window cannot answer it. Main thread only.
+// dialog and closes by itself after its time limit; Return and space in its first half second
+// are dropped, so typing meant for another window cannot answer it. Main thread only.
 #include <string>
 
 #include "base/Clock.h"
