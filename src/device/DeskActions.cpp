@@ -10,17 +10,8 @@
 
 namespace zuroru {
 
+using device::stringArg;
 using nlohmann::json;
-
-namespace {
-
-std::optional<std::string> stringArg(const json& args, const char* name) {
-    auto it = args.find(name);
-    if (it == args.end() || !it->is_string()) return std::nullopt;
-    return it->get<std::string>();
-}
-
-}  // namespace
 
 void DeskActions::postNotification(const std::string& title, const std::string& body) const {
     platform::UserNotification n;

@@ -1,21 +1,15 @@
 #include "device/DeviceCommands.h"
 
-#include <glib.h>
-
+#include "base/Base64.h"
 #include "base/Url.h"
 #include "device/DeviceText.h"
 
 namespace zuroru {
 
+using device::stringArg;
 using nlohmann::json;
 
 namespace {
-
-std::optional<std::string> stringArg(const json& args, const char* name) {
-    auto it = args.find(name);
-    if (it == args.end() || !it->is_string()) return std::nullopt;
-    return it->get<std::string>();
-}
 
 std::function<std::string(const json&)> fixed(const char* label) {
     return [label](const json&) { return std::string(label); };
@@ -27,13 +21,6 @@ std::string commandID(const json& command) {
     if (it == command.end()) return "";
     if (it->is_string()) return it->get<std::string>();
     return it->dump(-1, ' ', false, json::error_handler_t::replace);
-}
-
-std::string base64(const std::string& bytes) {
-    gchar* b64 = g_base64_encode(reinterpret_cast<const guchar*>(bytes.data()), bytes.size());
-    std::string text(b64);
-    g_free(b64);
-    return text;
 }
 
 }  // namespace
@@ -129,7 +116,7 @@ json DeviceCommands::execute(const json& command, std::stop_token stop) const {
     json result = {{"id", id}, {"ok", outcome.ok}, {"output", device::validText(outcome.output)}};
     if (outcome.error) result["error"] = device::validText(*outcome.error);
     if (outcome.attachment) {
-        result["attachment_b64"] = base64(*outcome.attachment);
+        result["attachment_b64"] = base::base64Encode(*outcome.attachment);
         result["mime"] = outcome.mime.value_or("application/octet-stream");
     }
     return result;

@@ -24,4 +24,10 @@ std::optional<std::string> decodeText(std::string_view bytes, bool cut) {
     return std::nullopt;
 }
 
+std::optional<std::string> stringArg(const nlohmann::json& args, const char* name) {
+    auto it = args.find(name);
+    if (it == args.end() || !it->is_string()) return std::nullopt;
+    return it->get<std::string>();
+}
+
 }  // namespace zuroru::device

@@ -1,11 +1,11 @@
 // An app's windows (front to back, sheets resolved), the accessibility element of a window,
 // and frames: the live capture path with its back-off, the command-line tool as the fallback,
 // scaling and JPEG.
-#include <glib.h>
 
 #include <cmath>
 #include <set>
 
+#include "base/Base64.h"
 #include "macapps/MacAppHost.h"
 
 namespace zuroru {
@@ -16,13 +16,6 @@ namespace {
 
 constexpr auto kBackOff = std::chrono::seconds(120);
 constexpr auto kAXMissTime = std::chrono::seconds(30);
-
-std::string base64(const std::string& bytes) {
-    gchar* text = g_base64_encode(reinterpret_cast<const guchar*>(bytes.data()), bytes.size());
-    std::string out(text);
-    g_free(text);
-    return out;
-}
 
 }  // namespace
 
@@ -163,7 +156,7 @@ MacAppHost::Frame MacAppHost::frame(const std::string& bundle, int64_t window, i
     }
     auto data = s_.codec.jpeg(*image, quality);
     if (!data) throw Fail("could not encode the frame", "error");
-    return {w, scale, image->width, image->height, via, base64(*data)};
+    return {w, scale, image->width, image->height, via, base::base64Encode(*data)};
 }
 
 }  // namespace zuroru
