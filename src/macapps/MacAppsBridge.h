@@ -11,6 +11,7 @@
 #include <nlohmann/json.hpp>
 
 #include "base/MainQueue.h"
+#include "core/ScriptMessage.h"
 #include "macapps/MacAppHost.h"
 
 namespace zuroru {
@@ -22,11 +23,7 @@ class MacAppsBridge {
     static constexpr const char* handlerName = "veskMac";
 
     // One message as the web engine delivered it, with the frame it came from.
-    struct Message {
-        nlohmann::json body;
-        bool isMainFrame = false;
-        std::string protocol, host;
-    };
+    using Message = ScriptMessage;
     // The answer: a value, or an error text that rejects the page's promise.
     struct Reply {
         std::optional<nlohmann::json> value;

@@ -6,18 +6,12 @@
 
 #include <nlohmann/json.hpp>
 
+#include "core/ScriptMessage.h"
+
 namespace zuroru {
 
 class AppConfig;
 class WebViewController;
-
-// One message as the web engine delivered it, with the frame it came from.
-struct ScriptMessage {
-    nlohmann::json body;  // null when the page posted something JSON cannot carry
-    bool isMainFrame = false;
-    std::string protocol;  // of the frame's security origin, without ":"
-    std::string host;
-};
 
 class WeakMessageHandler {
   public:

@@ -6,6 +6,22 @@
 #include "linux/shell/web/WebContext.h"
 
 namespace zuroru::shell {
+namespace {
+
+// The body as JSON (null when it is not JSON), the frame, and the origin of the posting document.
+ScriptMessage posted(const char* body, const char* uri, bool mainFrame) {
+    ScriptMessage message;
+    message.body = nlohmann::json::parse(body, nullptr, false);
+    if (message.body.is_discarded()) message.body = nullptr;
+    message.isMainFrame = mainFrame;
+    if (auto url = base::Url::parse(uri)) {
+        message.protocol = url->scheme;
+        message.host = url->host;
+    }
+    return message;
+}
+
+}  // namespace
 
 gboolean ChatWebView::onUserMessage(WebKitWebView*, WebKitUserMessage* message, gpointer self) {
     auto* me = static_cast<ChatWebView*>(self);
@@ -21,14 +37,7 @@ gboolean ChatWebView::onUserMessage(WebKitWebView*, WebKitUserMessage* message, 
         me->receiveMacApps(message, body, uri, mainFrame);
         return TRUE;
     }
-    ScriptMessage received;
-    received.body = nlohmann::json::parse(body, nullptr, false);
-    if (received.body.is_discarded()) received.body = nullptr;
-    received.isMainFrame = mainFrame;
-    if (auto url = base::Url::parse(uri)) {
-        received.protocol = url->scheme;
-        received.host = url->host;
-    }
+    const ScriptMessage received = posted(body, uri, mainFrame);
     for (const auto& handler : me->handlers_) {
         if (handler.name() == name) {
             handler.receive(received);
@@ -55,14 +64,7 @@ void sendReply(WebKitUserMessage* message, const MacAppsBridge::Reply& reply) {
 
 void ChatWebView::receiveMacApps(WebKitUserMessage* message, const char* body, const char* uri,
                                  bool mainFrame) {
-    MacAppsBridge::Message received;
-    received.body = nlohmann::json::parse(body, nullptr, false);
-    if (received.body.is_discarded()) received.body = nullptr;
-    received.isMainFrame = mainFrame;
-    if (auto url = base::Url::parse(uri)) {
-        received.protocol = url->scheme;
-        received.host = url->host;
-    }
+    const ScriptMessage received = posted(body, uri, mainFrame);
     if (!macApps_) {
         sendReply(message, {std::nullopt, "not allowed"});
         return;
