@@ -379,13 +379,17 @@ void AuthManager::revoke(const std::string& token) {
 // MARK: storing and signing out
 
 void AuthManager::store(const std::string& token) {
-    keychain_.setToken(token);
-    // Without a working keyring nothing was kept: say so rather than look signed in.
-    if (keychain_.lastWriteFailed())
-        report(
+    // Without a working keyring the session lasts only until quit: say so once the write
+    // behind has failed.
+    std::weak_ptr<AuthManager> weak = weak_from_this();
+    keychain_.setToken(token, [weak](bool stored) {
+        auto self = weak.lock();
+        if (!self || stored) return;
+        self->report(
             "The session could not be saved: no keyring (Secret Service) is available, or it "
             "did not answer.",
             "Sign-in failed");
+    });
     postSessionChanged();
 }
 

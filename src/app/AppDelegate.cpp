@@ -64,8 +64,6 @@ void AppDelegate::applicationDidFinishLaunching() {
     notifier_.setClickHandler([weak](const auto& userInfo) {
         if (auto self = weak.lock()) self->notificationClicked(userInfo);
     });
-    // Asked once signed in; a later sign-in asks through the chat view.
-    if (keychain_.token()) notifications_.requestOnce();
 
     watcher_->isWindowFront = [weak] {
         auto self = weak.lock();
@@ -75,7 +73,14 @@ void AppDelegate::applicationDidFinishLaunching() {
         auto self = weak.lock();
         if (self && count > 0) self->setBadgeCount(self->unseen_ + count);
     };
-    watcher_->start();
+    // Once the token has been read (off the main thread): asked once signed in, a later
+    // sign-in asks through the chat view; the watcher polls only with a token.
+    keychain_.whenLoaded([weak] {
+        auto self = weak.lock();
+        if (!self) return;
+        if (self->keychain_.token()) self->notifications_.requestOnce();
+        self->watcher_->start();
+    });
 
     sessionObserver_ =
         base::NotificationCenter::defaultCenter().observe(base::veskSessionChanged, [weak] {

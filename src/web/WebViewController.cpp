@@ -107,6 +107,16 @@ void WebViewController::observe() {
 
 void WebViewController::start() {
     base::assertMainThread(&mainQueue_);
+    // The splash stays while the token is read off the main thread (a locked keyring can take
+    // seconds); the page then loads signed in or not, never signed out by the wait.
+    std::weak_ptr<WebViewController> weak = weak_from_this();
+    keychain_.whenLoaded([weak] {
+        if (auto self = weak.lock()) self->startWithToken();
+    });
+}
+
+void WebViewController::startWithToken() {
+    base::assertMainThread(&mainQueue_);
     std::weak_ptr<WebViewController> weak = weak_from_this();
     if (auto token = keychain_.token()) {
         pendingAdopt_ = token;

@@ -107,6 +107,7 @@ class WebViewController : public ChatView, public std::enable_shared_from_this<W
   private:
     WebViewController(WebPage& page, const Services& services);
     void observe();
+    void startWithToken();  // once the token has been read
     void writeProbe(const std::string& app, const ScriptResult& result);
 
     WebPage& page_;

@@ -15,7 +15,9 @@ struct FakeServer {
         : config(p.bundle),
           keychain(p.secrets, p.mainQueue, Keychain::serviceName(p.bundle, config)),
           state(p.preferences, p.clock),
-          api(config, keychain, http ? *http : p.http, p.clock, p.mainQueue, state) {}
+          api(config, keychain, http ? *http : p.http, p.clock, p.mainQueue, state) {
+        keychain.threads().join();  // the stored token read, as the tests expect it at once
+    }
 
     AppConfig config;
     Keychain keychain;

@@ -94,12 +94,15 @@ TEST_F(LibsecretStoreTest, KeychainWritesKeepOneItem) {
     Keychain keychain(*store, fake.mainQueue, service);
 
     keychain.setToken("same-token");
+    keychain.threads().join();
     keychain.setToken("same-token");
+    keychain.threads().join();
     EXPECT_EQ(itemCount(service), 1);
     EXPECT_EQ(keychain.token(), "same-token");
     EXPECT_FALSE(keychain.lastWriteFailed());
 
     keychain.setToken("");
+    keychain.threads().join();
     EXPECT_EQ(itemCount(service), 0);
     EXPECT_EQ(keychain.token(), std::nullopt);
 }

@@ -35,7 +35,7 @@ class VeskAPIWireTest : public testing::Test {
                               {"CFBundleDisplayName", "Vesk Wire"}};
         server.emplace(fake, &curl);
         token = service.newToken();
-        fake.secrets.items[{server->keychain.serviceName(), Keychain::account}] = token;
+        server->keychain.setToken(token);
     }
     const VeskAPI& api() { return server->api; }
 
@@ -163,14 +163,14 @@ TEST_F(VeskAPIWireTest, RedirectsAreFailuresAndTheCookieStaysHome) {
 }
 
 TEST_F(VeskAPIWireTest, SignedOutSendsNothing) {
-    fake.secrets.items.clear();
+    server->keychain.setToken(std::nullopt);
     EXPECT_EQ(failureMessage([this] { api().ask("Anyone there?", "hotkey", 900); }),
               "Not signed in to Vesk. Open Vesk Wire and sign in.");
     EXPECT_EQ(api().runningServerJobs(), std::nullopt);
     EXPECT_EQ(relayed().size(), 0u);
 
     // An unknown token reaches the service and is refused there.
-    fake.secrets.items[{server->keychain.serviceName(), Keychain::account}] = "standin-not-issued";
+    server->keychain.setToken("standin-not-issued");
     EXPECT_EQ(failureMessage([this] { api().call("GET", "/jobs", std::nullopt, 15); }),
               "Vesk answered 401: Not signed in: the session is not known.");
 }

@@ -445,12 +445,15 @@ TEST_F(AuthManagerTest, SignOutForgetsTheTokenAndAnnounces) {
     EXPECT_EQ(logs.count("signed out"), 1u);
 }
 
+// The session lasts until quit, and the user is told it will not outlast it.
 TEST_F(AuthManagerTest, ATokenThatCouldNotBeKeptIsReported) {
     fake.secrets.available = false;
     auth().signIn();
     shell.webAuth.finish(
         {"zuroru://auth?token=t&state=" + shell.webAuth.lastState(), false, std::nullopt});
-    EXPECT_EQ(token(), std::nullopt);
+    EXPECT_EQ(token(), "t");
+    keychain().threads().join();  // the write behind has failed
+    fake.mainQueue.drain();
     EXPECT_EQ(shell.dialogs.last().message, "Sign-in failed");
     EXPECT_NE(shell.dialogs.last().informative.find("no keyring"), std::string::npos);
 }

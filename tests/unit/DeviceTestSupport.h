@@ -84,10 +84,8 @@ class DeviceTest : public testing::Test {
     }
     VeskState& state() { return core->state; }
 
-    void signIn() {
-        fake.secrets.items[{core->keychain.serviceName(), Keychain::account}] = "tok-1";
-    }
-    void signOut() { fake.secrets.items.clear(); }
+    void signIn() { core->keychain.setToken("tok-1"); }
+    void signOut() { core->keychain.setToken(std::nullopt); }
     void allowActing(bool allow) { fake.preferences.set(VeskState::allowKey, allow); }
 
     std::vector<Seen> seen() {

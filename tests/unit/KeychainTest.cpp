@@ -8,10 +8,13 @@
 #include "base/NotificationCenter.h"
 #include "core/AppConfig.h"
 #include "fakes/FakePlatform.h"
+#include "support/WaitFor.h"
 
 using namespace zuroru;
 
 namespace {
+
+using Calls = std::vector<std::string>;
 
 class KeychainTest : public testing::Test {
   protected:
@@ -22,14 +25,17 @@ class KeychainTest : public testing::Test {
                 announcedOnMain = announcedOnMain && fake.mainQueue.isMainThread();
             });
     }
-    void TearDown() override { base::setLogSink(nullptr); }
-    std::map<std::pair<std::string, std::string>, std::string>& items() {
-        return fake.secrets.items;
+    void TearDown() override {
+        store().release();
+        base::setLogSink(nullptr);
     }
+    fakes::FakeSecretStore& store() { return fake.secrets; }
     std::string service() { return std::string(ZURORU_DEFAULT_APP_ID) + ".app.session"; }
+    void stored(const std::string& token) { store().items[{service(), Keychain::account}] = token; }
+    Keychain& make() { return keychain.emplace(store(), fake.mainQueue, service()); }
 
     fakes::FakePlatform fake;
-    Keychain keychain{fake.secrets, fake.mainQueue, service()};
+    std::optional<Keychain> keychain;
     base::NotificationCenter::Token observation;
     int announcements = 0;
     bool announcedOnMain = true;
@@ -56,85 +62,134 @@ TEST_F(KeychainTest, ServiceNameComesFromTheBundleWhenUsable) {
     }
 }
 
-TEST_F(KeychainTest, WriteThenReadRoundTrips) {
-    keychain.setToken("tök-1");
-    EXPECT_EQ(keychain.token(), "tök-1");
-    EXPECT_EQ(items().size(), 1u);
-    EXPECT_EQ(items().count({service(), "vesk_session"}), 1u);
+// A keyring that does not answer holds up neither the maker nor the main thread's start-up
+// work: that waits for the read, which happens once.
+TEST_F(KeychainTest, TheStoreIsReadOnceOffTheCallersThread) {
+    stored("tök-1");
+    store().hold();
+    auto& k = make();
+    ASSERT_TRUE(store().waitForCalls(1));
+    bool started = false;
+    k.whenLoaded([&] { started = true; });
+    fake.mainQueue.drain();
+    EXPECT_FALSE(started);
 
-    keychain.setToken(std::nullopt);
-    EXPECT_EQ(keychain.token(), std::nullopt);
-    EXPECT_TRUE(items().empty());
-    EXPECT_EQ(announcements, 2);
-}
-
-TEST_F(KeychainTest, EmptyStringRemovesAndAnnouncesOnce) {
-    keychain.setToken("abc");
-    announcements = 0;
-    keychain.setToken("");
-    EXPECT_TRUE(items().empty());
-    EXPECT_EQ(keychain.token(), std::nullopt);
-    EXPECT_EQ(announcements, 1);
-}
-
-TEST_F(KeychainTest, EveryWriteAnnouncesEvenWithoutAChange) {
-    keychain.setToken("same");
-    keychain.setToken("same");
-    EXPECT_EQ(items().size(), 1u);
-    EXPECT_EQ(announcements, 2);
-    keychain.setToken(std::nullopt);
-    keychain.setToken(std::nullopt);  // nothing stored: still announced
-    EXPECT_EQ(announcements, 4);
+    store().release();
+    EXPECT_EQ(k.token(), "tök-1");  // waits for the read
+    k.threads().join();
+    EXPECT_EQ(fake.mainQueue.drain(), 1u);
+    EXPECT_TRUE(started);
+    for (int i = 0; i < 3; ++i) EXPECT_EQ(k.token(), "tök-1");
+    EXPECT_EQ(store().callLog(), Calls{"lookup"});
+    EXPECT_EQ(announcements, 0);
 }
 
 TEST_F(KeychainTest, UnreadableItemsReadAsSignedOut) {
-    for (std::string stored :
+    for (std::string value :
          {std::string(""), std::string("\xc3\x28"), std::string("\xed\xa0\x80")}) {
-        items()[{service(), "vesk_session"}] = stored;
-        EXPECT_EQ(keychain.token(), std::nullopt);
+        stored(value);
+        EXPECT_EQ(make().token(), std::nullopt) << value;
     }
 }
 
+// Each write is seen at once and announced; the store gets them in order, the latest of those
+// that waited replacing the rest, and never a removal before a store. A read still under way
+// when the first write came is older than it and is dropped.
+TEST_F(KeychainTest, WritesAreSeenAtOnceAndWrittenBehindInOrder) {
+    stored("old");
+    store().hold();
+    auto& k = make();
+    ASSERT_TRUE(store().waitForCalls(1));
+
+    k.setToken("a");
+    EXPECT_EQ(k.token(), "a");
+    ASSERT_TRUE(store().waitForCalls(2));  // "a" is being written
+    for (auto value : {std::optional<std::string>("b"), std::optional<std::string>(),
+                       std::optional<std::string>("c")}) {
+        k.setToken(value);
+        EXPECT_EQ(k.token(), value);
+    }
+    EXPECT_EQ(announcements, 4);
+    EXPECT_TRUE(announcedOnMain);
+
+    store().release();
+    k.threads().join();
+    EXPECT_EQ(store().callLog(), (Calls{"lookup", "store a", "store c"}));
+    EXPECT_EQ(k.token(), "c");
+    EXPECT_EQ(store().items.at({service(), Keychain::account}), "c");
+
+    k.setToken("");  // "" and absent remove the item
+    k.threads().join();
+    EXPECT_EQ(k.token(), std::nullopt);
+    EXPECT_TRUE(store().items.empty());
+    EXPECT_EQ(store().callLog().back(), "remove");
+    EXPECT_EQ(announcements, 5);
+}
+
 TEST_F(KeychainTest, BackgroundWriteAnnouncesOnTheMainThreadAfterReturning) {
-    std::thread([this] { keychain.setToken("from-task"); }).join();
-    EXPECT_EQ(keychain.token(), "from-task");
+    auto& k = make();
+    std::thread([&k] { k.setToken("from-task"); }).join();
+    EXPECT_EQ(k.token(), "from-task");
     EXPECT_EQ(announcements, 0);
-    EXPECT_EQ(fake.mainQueue.drain(), 1u);
+    k.threads().join();
+    fake.mainQueue.drain();
     EXPECT_EQ(announcements, 1);
     EXPECT_TRUE(announcedOnMain);
 }
 
-TEST_F(KeychainTest, AStoreFailureIsRememberedAndLoggedOnceWithoutTheToken) {
+// A keyring that cannot take the token: the user stays signed in for this run with the new
+// token, the stored one stays as it was, the writer hears of it, and the log says it once,
+// without the token.
+TEST_F(KeychainTest, AFailedWriteIsToldAndLoggedOnceWithoutTheToken) {
     std::vector<std::string> logged;
     base::setLogSink(
         [&](base::LogLevel, std::string_view, std::string_view m) { logged.emplace_back(m); });
-    fake.secrets.available = false;
-    keychain.setToken("secret-token-value");
-    keychain.setToken("secret-token-value");
-    EXPECT_TRUE(keychain.lastWriteFailed());
-    EXPECT_EQ(keychain.token(), std::nullopt);
-    EXPECT_EQ(announcements, 2);
+    stored("old");
+    auto& k = make();
+    store().available = false;
+    std::vector<bool> told;
+    for (int i = 0; i < 2; ++i) {
+        k.setToken("secret-token-value", [&](bool ok) { told.push_back(ok); });
+        k.threads().join();
+    }
+    EXPECT_EQ(told, std::vector<bool>{});  // on the main thread
+    fake.mainQueue.drain();
+    EXPECT_EQ(told, (std::vector<bool>{false, false}));
+    EXPECT_TRUE(k.lastWriteFailed());
+    EXPECT_EQ(k.token(), "secret-token-value");
+    EXPECT_EQ(store().items.at({service(), Keychain::account}), "old");
     ASSERT_EQ(logged.size(), 1u);
     EXPECT_EQ(logged[0].find("secret-token-value"), std::string::npos);
 
-    fake.secrets.available = true;
-    keychain.setToken("secret-token-value");
-    EXPECT_FALSE(keychain.lastWriteFailed());
-    EXPECT_EQ(keychain.token(), "secret-token-value");
+    store().available = true;
+    k.setToken("secret-token-value", [&](bool ok) { told.push_back(ok); });
+    k.threads().join();
+    fake.mainQueue.drain();
+    EXPECT_EQ(told.back(), true);
+    EXPECT_FALSE(k.lastWriteFailed());
+    EXPECT_EQ(store().items.at({service(), Keychain::account}), "secret-token-value");
 }
 
-// A new token replaces the stored one; when the keyring cannot take it, the user stays signed
-// in with the token they had, never signed out.
-TEST_F(KeychainTest, AFailedReplacementKeepsTheStoredToken) {
-    keychain.setToken("old");
-    fake.secrets.available = false;
-    keychain.setToken("new");
-    EXPECT_TRUE(keychain.lastWriteFailed());
-    EXPECT_EQ(keychain.token(), "old");
-    fake.secrets.available = true;
-    keychain.setToken("new");
-    EXPECT_EQ(keychain.token(), "new");
-    EXPECT_EQ(items().size(), 1u);
+// Quitting while the keyring is slow: stopping waits for the pending write, and a write after
+// the stop is made on the caller's thread rather than lost.
+TEST_F(KeychainTest, StoppingWritesWhatIsPending) {
+    auto& k = make();
+    k.threads().join();
+    store().hold();
+    k.setToken("a");
+    ASSERT_TRUE(store().waitForCalls(2));
+    k.setToken("b");
+    bool stopped = false;
+    std::thread stopper([&] { stopped = k.threads().stop(std::chrono::seconds(30)); });
+    EXPECT_TRUE(testsupport::waitFor([&] { return k.threads().stopped(); }));
+    store().release();
+    stopper.join();
+    EXPECT_TRUE(stopped);
+    EXPECT_EQ(store().callLog(), (Calls{"lookup", "store a", "store b"}));
+
+    k.setToken("c");
+    EXPECT_EQ(store().callLog().back(), "store c");
+    EXPECT_EQ(store().items.at({service(), Keychain::account}), "c");
 }
 
 }  // namespace

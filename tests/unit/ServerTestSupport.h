@@ -45,10 +45,8 @@ class ServerTest : public testing::Test {
             return std::get<platform::HttpResponse>(next);
         };
     }
-    void signIn(const std::string& token) {
-        fake.secrets.items[{server->keychain.serviceName(), Keychain::account}] = token;
-    }
-    void signOut() { fake.secrets.items.clear(); }
+    void signIn(const std::string& token) { server->keychain.setToken(token); }
+    void signOut() { server->keychain.setToken(std::nullopt); }
 
     // Queues answers for the next requests, in order.
     void then(platform::HttpResponse r) { script.push_back(std::move(r)); }
