@@ -138,6 +138,7 @@ int main(int argc, char** argv) {
     adapters::GtkDialogs dialogs(clock);
     shell::GtkSignInWindow signInWindow(websiteData, websiteCache, config.displayName(), mainQueue);
 
+    // Reads the stored token on its own thread from here on; writes go to the keyring behind.
     Keychain keychain(secrets, mainQueue, Keychain::serviceName(bundle, config));
     VeskState state(preferences, clock, &mainQueue);
     const VeskAPI api(config, keychain, http, clock, mainQueue, state);
@@ -223,6 +224,8 @@ int main(int argc, char** argv) {
     stopping.add("the session watcher", watcherThreads);
     stopping.add("sign-in requests", auth->requests());
     stopping.add("command-line actions", actionThreads);
+    // Ends once a sign-in or sign-out still being written is in the keyring.
+    stopping.add("the session token's writes", keychain.threads());
     stopping.add({"child processes", [&children] { children.terminateAll(); },
                   [&children](base::QuitSequence::Deadline deadline) {
                       auto killAt =
