@@ -19,8 +19,10 @@
 #include "base/Log.h"
 #include "core/AppConfig.h"
 #include "fakes/FakePlatform.h"
+#include "linux/adapters/GlibMainQueue.h"
 #include "server/Keychain.h"
 #include "support/ChildProcess.h"
+#include "support/MainLoop.h"
 #include "support/TempDir.h"
 
 using namespace zuroru;
@@ -143,7 +145,7 @@ TEST(LibsecretStoreBoundTest, MissingOrSilentServiceNeverHangs) {
     auto code = child.waitExit(120s);
     ASSERT_TRUE(code) << "the child hung; its output:\n" << child.output();
     EXPECT_EQ(*code, 0) << child.output();
-    EXPECT_NE(child.output().find("[  PASSED  ] 2 tests"), std::string::npos) << child.output();
+    EXPECT_NE(child.output().find("[  PASSED  ] 3 tests"), std::string::npos) << child.output();
 }
 
 class LibsecretStoreChild : public testing::Test {
@@ -186,22 +188,47 @@ GDBusMessage* swallowCalls(GDBusConnection*, GDBusMessage* message, gboolean inc
     return message;
 }
 
-TEST_F(LibsecretStoreChild, ASilentSecretServiceIsGivenUpInTime) {
-    GError* error = nullptr;
-    GDBusConnection* silent = g_dbus_connection_new_for_address_sync(
-        std::getenv("DBUS_SESSION_BUS_ADDRESS"),
-        GDBusConnectionFlags(G_DBUS_CONNECTION_FLAGS_AUTHENTICATION_CLIENT |
-                             G_DBUS_CONNECTION_FLAGS_MESSAGE_BUS_CONNECTION),
-        nullptr, nullptr, &error);
-    ASSERT_TRUE(silent) << error->message;
-    g_dbus_connection_add_filter(silent, swallowCalls, nullptr, nullptr);
-    GVariant* owned = g_dbus_connection_call_sync(
-        silent, "org.freedesktop.DBus", "/org/freedesktop/DBus", "org.freedesktop.DBus",
-        "RequestName", g_variant_new("(su)", "org.freedesktop.secrets", 4u), nullptr,
-        G_DBUS_CALL_FLAGS_NONE, -1, nullptr, &error);
-    ASSERT_TRUE(owned) << error->message;
-    g_variant_unref(owned);
+// Owns the Secret Service's name on the private bus and answers nothing.
+class SilentSecretService {
+  public:
+    SilentSecretService() {
+        GError* error = nullptr;
+        connection_ = g_dbus_connection_new_for_address_sync(
+            std::getenv("DBUS_SESSION_BUS_ADDRESS"),
+            GDBusConnectionFlags(G_DBUS_CONNECTION_FLAGS_AUTHENTICATION_CLIENT |
+                                 G_DBUS_CONNECTION_FLAGS_MESSAGE_BUS_CONNECTION),
+            nullptr, nullptr, &error);
+        if (!connection_) {
+            ADD_FAILURE() << error->message;
+            g_error_free(error);
+            return;
+        }
+        g_dbus_connection_add_filter(connection_, swallowCalls, nullptr, nullptr);
+        GVariant* owned = g_dbus_connection_call_sync(
+            connection_, "org.freedesktop.DBus", "/org/freedesktop/DBus", "org.freedesktop.DBus",
+            "RequestName", g_variant_new("(su)", "org.freedesktop.secrets", 4u), nullptr,
+            G_DBUS_CALL_FLAGS_NONE, -1, nullptr, &error);
+        if (!owned) {
+            ADD_FAILURE() << error->message;
+            g_error_free(error);
+            return;
+        }
+        g_variant_unref(owned);
+    }
+    ~SilentSecretService() {
+        if (!connection_) return;
+        g_dbus_connection_close_sync(connection_, nullptr, nullptr);
+        g_object_unref(connection_);
+    }
+    SilentSecretService(const SilentSecretService&) = delete;
+    SilentSecretService& operator=(const SilentSecretService&) = delete;
 
+  private:
+    GDBusConnection* connection_ = nullptr;
+};
+
+TEST_F(LibsecretStoreChild, ASilentSecretServiceIsGivenUpInTime) {
+    SilentSecretService silent;
     adapters::LibsecretStore store({"ai.vesk.zuroru.Test", "ZuroRU test", 1s});
     bool stored = true;
     // D-Bus itself would give up only after 25 s; the store's own bound ends each call.
@@ -214,9 +241,49 @@ TEST_F(LibsecretStoreChild, ASilentSecretServiceIsGivenUpInTime) {
     ASSERT_EQ(logged.size(), 1u) << "logged once";
     EXPECT_NE(logged[0].find("did not answer in time"), std::string::npos) << logged[0];
     EXPECT_EQ(logged[0].find("never-logged"), std::string::npos);
+}
 
-    g_dbus_connection_close_sync(silent, nullptr, nullptr);
-    g_object_unref(silent);
+// The token kept in memory, on a keyring that does not answer: the main loop keeps turning
+// while the token is read and written behind, and the page's start waits for the read
+// without holding the loop up. A call on the main thread would stall it for the whole bound.
+TEST_F(LibsecretStoreChild, ASilentKeyringNeverStopsTheMainLoop) {
+    SilentSecretService silent;
+    adapters::LibsecretStore store({"ai.vesk.zuroru.Test", "ZuroRU test", 2s});
+    adapters::GlibMainQueue mainQueue;
+    // The longest the loop went without turning.
+    auto last = std::chrono::steady_clock::now();
+    std::chrono::steady_clock::duration longestGap{};
+    auto beat = [&] {
+        auto now = std::chrono::steady_clock::now();
+        longestGap = std::max(longestGap, now - last);
+        last = now;
+    };
+    guint heart = g_timeout_add(
+        10,
+        [](gpointer beatFn) -> gboolean {
+            (*static_cast<decltype(beat)*>(beatFn))();
+            return G_SOURCE_CONTINUE;
+        },
+        &beat);
+
+    std::optional<Keychain> keychain;
+    EXPECT_LT(timed([&] { keychain.emplace(store, mainQueue, "svc"); }), 500ms);
+    bool loaded = false;
+    keychain->whenLoaded([&] { loaded = true; });
+    EXPECT_TRUE(testsupport::runMainLoopUntil([&] { return loaded; }, 30s));
+    EXPECT_EQ(keychain->token(), std::nullopt);
+
+    std::optional<bool> stored;
+    EXPECT_LT(timed([&] { keychain->setToken("tok", [&](bool ok) { stored = ok; }); }), 500ms);
+    EXPECT_EQ(keychain->token(), "tok");
+    EXPECT_TRUE(testsupport::runMainLoopUntil([&] { return stored.has_value(); }, 30s));
+    EXPECT_EQ(stored, false);
+    EXPECT_TRUE(keychain->lastWriteFailed());
+    EXPECT_EQ(keychain->token(), "tok");
+
+    beat();
+    g_source_remove(heart);
+    EXPECT_LT(longestGap, 1s) << "the main loop stalled";
 }
 
 }  // namespace
