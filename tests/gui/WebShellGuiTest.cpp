@@ -97,6 +97,12 @@ class Harness {
     json call(const std::string& method, json args = json::array()) {
         return command({{"action", "call"}, {"method", method}, {"args", args}});
     }
+    // A call that replaces the page (signing out reloads it): the page may be gone before it
+    // reports the command done, so only the command is queued.
+    void callReloading(const std::string& method) {
+        service.control("POST", "/_dev/page/commands",
+                        json{{"action", "call"}, {"method", method}, {"args", json::array()}});
+    }
 
     std::optional<std::string> storedToken() {
         auto out = commandOutput({"secret-tool", "lookup", "service", app.appID() + ".app.session",
@@ -360,11 +366,11 @@ TEST_F(WebShellGuiTest, CookieFollowsTheTokenBothWaysAndSignOutClearsOnlyCookies
     EXPECT_EQ(h.logged(token), 0u) << "the token is never logged";
 
     h.command({{"action", "store"}, {"value", "kept"}});
-    h.call("signOut");
+    h.callReloading("signOut");
     auto gated = h.waitEvent("driver-ready");
     EXPECT_FALSE(gated["signedIn"].get<bool>());
     EXPECT_EQ(gated["stored"], "kept") << "only cookies are cleared";
-    EXPECT_EQ(h.storedToken(), std::nullopt);
+    EXPECT_TRUE(waitFor([&] { return !h.storedToken(); })) << "the keyring forgets it behind";
 
     // Signing in inside the page: its new session cookie reaches the token store.
     h.command({{"action", "click"}, {"element", "gate-here"}});
@@ -412,12 +418,12 @@ TEST_F(WebShellGuiTest, WebSignInSucceedsRefusesAWrongStateAndAClosedWindowIsSil
     EXPECT_TRUE(
         h.waitEvent("driver-ready", [](const json& b) { return b["signedIn"] == true; })["signedIn"]
             .get<bool>());
-    auto token = h.storedToken();
-    ASSERT_TRUE(token);
+    std::optional<std::string> token;
+    ASSERT_TRUE(waitFor([&] { return (token = h.storedToken()).has_value(); }));
     EXPECT_EQ(h.logged(*token), 0u) << "the token is never logged";
     screenshot("web-shell-signed-in");
 
-    h.call("signOut");
+    h.callReloading("signOut");
     EXPECT_TRUE(waitFor([&] { return !h.storedToken(); }));
     h.waitEvent("driver-ready", [](const json& b) { return b["signedIn"] == false; });
 
