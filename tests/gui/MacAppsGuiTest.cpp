@@ -13,6 +13,7 @@
 #include "support/AppUnderTest.h"
 #include "support/DevService.h"
 #include "support/Files.h"
+#include "support/PageDriver.h"
 #include "support/WaitFor.h"
 
 using namespace zuroru;
@@ -46,40 +47,20 @@ class MacAppsGuiTest : public testing::Test {
         }
     }
 
-    // The next report of the page named `name` (matching `match`).
     json waitEvent(const std::string& name,
                    const std::function<bool(const json&)>& match = nullptr) {
-        json found;
-        bool ok = waitFor(
-            [&] {
-                for (const auto& r :
-                     service.requests("route=/page/event&since=" + std::to_string(seen))) {
-                    seen = std::max<uint64_t>(seen, r["seq"].get<uint64_t>());
-                    auto body = json::parse(r["body"].get<std::string>(), nullptr, false);
-                    if (body.is_object() && body.value("event", "") == name &&
-                        (!match || match(body))) {
-                        found = body;
-                        return true;
-                    }
-                }
-                return false;
-            },
-            90s, 50ms);
-        EXPECT_TRUE(ok) << "the page never reported " << name;
+        json found = page.waitEvent(name, match);
+        EXPECT_FALSE(found.is_null()) << "the page never reported " << name;
         return found;
     }
-    json command(json cmd) {
-        auto id = service.control("POST", "/_dev/page/commands", cmd)["id"];
-        return waitEvent("command-done", [&](const json& b) { return b["id"] == id; })
-            .value("result", json());
-    }
+    json command(const json& cmd) { return page.command(cmd); }
     json fetchRoute(const std::string& path, bool bare = false) {
         return command({{"action", "macFetch"}, {"path", path}, {"bare", bare}});
     }
 
     DevService service;
     AppUnderTest app{service};
-    uint64_t seen = 0;
+    PageDriver page{service};
     bool started = false;
 };
 
