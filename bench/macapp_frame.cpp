@@ -4,9 +4,10 @@
 // (ImageMagick's import and convert), all in one run.
 //
 //   ninja -C build macapp_frame
-//   ZURORU_SCREEN=1920x1200x24 scripts/lib/headless build/bench/macapp_frame
+//   build/bench/macapp_frame
 //
-// It starts its own window (gtk3-widget-factory, sized with xdotool) and ends it afterwards.
+// It starts its own private session (1920 x 1200) when not run inside one, and its own window
+// (gtk3-widget-factory, sized with xdotool) and ends it afterwards.
 #include <benchmark/benchmark.h>
 #include <signal.h>
 #include <spawn.h>
@@ -21,6 +22,7 @@
 #include <thread>
 
 #include "Measure.h"
+#include "Session.h"
 #include "base/ManualMainQueue.h"
 #include "linux/adapters/AtspiAccessibleWindows.h"
 #include "linux/adapters/DesktopAppCatalog.h"
@@ -136,4 +138,6 @@ BENCHMARK(BM_ImportAndConvert)->Iterations(15)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 
-BENCHMARK_MAIN();
+int main(int argc, char** argv) {
+    return zuroru::runInPrivateSession(argc, argv, "1920x1200x24");
+}
