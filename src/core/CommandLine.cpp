@@ -8,6 +8,7 @@ const std::string commands =
     "  zuroru LINK...         open zuroru: links in the application\n"
     "  zuroru ask QUESTION    ask Vesk and print the answer\n"
     "  zuroru send TEXT       send text to Vesk as a new job\n"
+    "  zuroru send-selection  ask Vesk about the selected text in the Ask panel\n"
     "  zuroru --help          show the options\n"
     "  zuroru --version       show the version\n";
 const std::string usageText = "Usage:\n" + commands;
@@ -30,6 +31,10 @@ Invocation parseCommandLine(const std::vector<std::string>& args) {
         }
         inv.kind = verb == "ask" ? Invocation::Kind::Ask : Invocation::Kind::Send;
         inv.text = args[1];
+        return inv;
+    }
+    if (verb == "send-selection" && args.size() == 1) {
+        inv.kind = Invocation::Kind::SendSelection;
         return inv;
     }
     if (verb == "help") {

@@ -1,14 +1,14 @@
 #pragma once
 // What one launch of the executable asks for: show the application, open links, carry out a
-// command-line action ("ask", "send"), or options ("--help", "--version", GApplication's own),
-// which the application's option parser reads.
+// command-line action ("ask", "send", "send-selection"), or options ("--help", "--version",
+// GApplication's own), which the application's option parser reads.
 #include <string>
 #include <vector>
 
 namespace zuroru {
 
 struct Invocation {
-    enum class Kind { Show, OpenLinks, Ask, Send, Options, Usage };
+    enum class Kind { Show, OpenLinks, Ask, Send, SendSelection, Options, Usage };
     Kind kind = Kind::Show;
     std::string text;                // the question or text of an action
     std::vector<std::string> links;  // for OpenLinks

@@ -5,6 +5,7 @@
 #include "base/Url.h"
 #include "base/Uuid.h"
 #include "core/AppConfig.h"
+#include "core/PlatformWords.h"
 #include "device/DeviceText.h"
 #include "device/MainHop.h"
 
@@ -75,7 +76,7 @@ Outcome DeskActions::openURL(const json& args, std::stop_token stop) const {
         s_.mainQueue, [&workspace, target] { return workspace.openURL(target); }, stop);
     if (!opened) return Outcome::failure(device::hopFailedText);
     if (*opened) return Outcome::success("opened " + *text);
-    return Outcome::failure("macOS could not open " + *text);
+    return Outcome::failure(platformWords().couldNotOpen + *text);
 }
 
 Outcome DeskActions::frontmost(std::stop_token stop) const {
@@ -111,7 +112,7 @@ Outcome DeskActions::frontmostNow() const {
               {"window_title", title ? json(*title) : json(nullptr)}};
     if (!title)
         o["note"] =
-            "window title needs Screen Recording or Accessibility permission for " + s_.displayName;
+            "window title needs " + platformWords().windowTitleNeeds + " for " + s_.displayName;
     return Outcome::success(o.dump(-1, ' ', false, json::error_handler_t::replace));
 }
 

@@ -2,6 +2,7 @@
 
 #include "base/Base64.h"
 #include "base/Url.h"
+#include "core/PlatformWords.h"
 #include "device/DeviceText.h"
 
 namespace zuroru {
@@ -77,8 +78,8 @@ CommandTable DeviceCommands::makeTable() const {
 }
 
 std::string DeviceCommands::actingOffMessage() const {
-    return "\"Allow Vesk to act on this Mac\" is off (the default on a new install); the person "
-           "can turn it on in the " +
+    return "\"Allow Vesk to act on " + platformWords().thisComputer +
+           "\" is off (the default on a new install); the person can turn it on in the " +
            s_.displayName + " menu or Settings.";
 }
 

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "base/Executable.h"
+#include "core/PlatformWords.h"
 #include "device/DeviceText.h"
 
 namespace zuroru {
@@ -91,10 +92,9 @@ Outcome DeviceTools::screenshot(std::stop_token stop) const {
     auto capture =
         processes_.run(captureTool, {"-silent", "-window", "root", raw}, captureTimeout, stop);
     if (capture.code != 0 || !isFile(raw)) {
-        std::string detail = !capture.err.empty()
-                                 ? capture.err
-                                 : "grant " + options_.displayName +
-                                       " Screen Recording in System Settings > Privacy & Security";
+        std::string detail = !capture.err.empty() ? capture.err
+                                                  : withAppName(platformWords().screenshotNeeds,
+                                                                options_.displayName);
         return Outcome::failure("screencapture failed (" + std::to_string(capture.code) +
                                 "): " + detail);
     }

@@ -44,6 +44,7 @@
 #include "linux/adapters/XcbDisplay.h"
 #include "linux/shell/account/GtkSignInWindow.h"
 #include "linux/shell/app/ActionRunner.h"
+#include "linux/shell/app/DesktopUI.h"
 #include "linux/shell/app/GtkApplicationRunner.h"
 #include "linux/shell/device/GtkOwnerPrompt.h"
 #include "linux/shell/macapps/GtkSelfWindows.h"
@@ -51,6 +52,7 @@
 #include "server/ClientIdentity.h"
 #include "server/Keychain.h"
 #include "server/VeskAPI.h"
+#include "watcher/MacNotifier.h"
 #include "watcher/SessionWatcher.h"
 #include "web/WebViewController.h"
 
@@ -232,6 +234,56 @@ int main(int argc, char** argv) {
                           std::min(deadline, std::chrono::steady_clock::now() + childGrace);
                       return children.waitUntil(killAt, deadline);
                   }});
+
+    // The desktop side: Ask panel, hot keys, tray, settings, main menu, links, selection.
+    shell::DesktopUI* desktop = nullptr;
+    options.launchDesktop = [&](GtkApplication* app, AppDelegate& delegate,
+                                shell::GtkAppShell& shell) -> std::shared_ptr<void> {
+        char* exe = g_file_read_link("/proc/self/exe", nullptr);
+        shell::DesktopUI::Services s{
+            .prefs = preferences,
+            .bundle = bundle,
+            .mainQueue = mainQueue,
+            .clock = clock,
+            .notifier = notifier,
+            .dialogs = dialogs,
+            .clipboard = clipboard,
+            .state = state,
+            .appID = appID,
+            .displayName = config.displayName(),
+            .executable = exe ? exe : argv[0],
+            .dataFolder = userFolder(g_get_user_data_dir(), appID),
+            .signedIn = [&keychain] { return keychain.token().has_value(); },
+            .signInLink = [auth](const std::string& link) { auth->handleOpenURL(link); },
+            .signIn = [auth] { auth->signIn(); },
+            .signOut = [auth] { auth->signOut(); },
+            .promptForCode = [auth] { auth->promptForCode(); },
+            .ask = [&api](const std::string& q, const std::string& via, double limit,
+                          std::stop_token stop) { return api.ask(q, via, limit, stop); },
+            .runningServerJobs =
+                [&api](std::stop_token stop) { return api.runningServerJobs(stop); },
+            .listDesktopApps =
+                [&api](std::stop_token stop) {
+                    return api.call("GET", "/macapps?do=list", std::nullopt, 20, stop);
+                },
+            .notificationBody =
+                [](const std::string& answer) {
+                    return SessionWatcher::plain(answer, "Vesk answered.");
+                },
+            .notifyKey = MacNotifier::notifyKey,
+            .notifyEnabled = [&preferences] { return MacNotifier::enabled(preferences); }};
+        g_free(exe);
+        auto ui = std::make_shared<shell::DesktopUI>(std::move(s), app, delegate, shell);
+        desktop = ui.get();
+        return ui;
+    };
+    options.openLinks = [&](const std::vector<std::string>& links) {
+        if (desktop) desktop->openLinks(links);
+    };
+    options.sendSelection = [&](auto done) {
+        if (desktop) desktop->sendSelection(std::move(done));
+    };
+
     options.actionThreads = &actionThreads;
     options.quit = [&](int status) { return quit(status, mainQueue, stopping); };
     return runApplication(argc, argv, std::move(options));

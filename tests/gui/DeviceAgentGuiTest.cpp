@@ -226,7 +226,7 @@ TEST_F(DeviceAgentGuiTest, WithActingOffEveryKindIsRefused) {
     const std::string device = startSignedIn(std::nullopt);
     ASSERT_FALSE(device.empty());
     const std::string message =
-        "\"Allow Vesk to act on this Mac\" is off (the default on a new "
+        "\"Allow Vesk to act on this computer\" is off (the default on a new "
         "install); the person can turn it on in the " +
         displayName() + " menu or Settings.";
     json commands = json::array();

@@ -27,6 +27,8 @@ TEST(CommandLine, Table) {
         {{"--bogus"}, K::Options, ""},
         {{"zuroru://ask?q=hi", "-v"}, K::Options, ""},
         {{"ask", "-1 or +1?"}, K::Ask, "-1 or +1?"},
+        {{"send-selection"}, K::SendSelection, ""},
+        {{"send-selection", "x"}, K::Usage, ""},
     };
     for (const auto& c : cases) {
         Invocation inv = parseCommandLine(c.args);
@@ -38,4 +40,5 @@ TEST(CommandLine, Table) {
     }
     EXPECT_TRUE(isAction(parseCommandLine({"ask", "x"})));
     EXPECT_FALSE(isAction(parseCommandLine({})));
+    EXPECT_FALSE(isAction(parseCommandLine({"send-selection"})));  // the running application's job
 }

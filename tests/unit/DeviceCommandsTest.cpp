@@ -40,7 +40,8 @@ TEST_F(DeviceCommandsTest, ActingOffRefusesEveryKindWithoutDoingAnything) {
     device().clipboard.text = "secret";
     device().ownerPrompt.reply = platform::OwnerReply{platform::OwnerReply::Kind::sent, "x"};
     const std::string message =
-        "\"Allow Vesk to act on this Mac\" is off (the default on a new install); the person can "
+        "\"Allow Vesk to act on this computer\" is off (the default on a new install); the person "
+        "can "
         "turn it on in the Vesk Test menu or Settings.";
     json args = {{"text", "t"},
                  {"url", "https://example.com/"},
@@ -220,7 +221,7 @@ TEST_F(DeviceCommandsTest, OpenURL) {
 
     device().workspace.openSucceeds = false;
     EXPECT_EQ(execute("open_url", {{"url", "http://x.test"}})["error"],
-              "macOS could not open http://x.test");
+              "The desktop could not open http://x.test");
 }
 
 TEST_F(DeviceCommandsTest, FrontmostFindsTheTitleInTheWindowListThenAccessibility) {
@@ -251,7 +252,7 @@ TEST_F(DeviceCommandsTest, FrontmostFindsTheTitleInTheWindowListThenAccessibilit
     EXPECT_EQ(result["ok"], true);
     EXPECT_EQ(result["output"],
               R"({"app":"Text Editor","bundle_id":"org.gnome.TextEditor","note":"window title )"
-              R"(needs Screen Recording or Accessibility permission for Vesk Test","pid":42,)"
+              R"(needs an X11 session or the accessibility bus for Vesk Test","pid":42,)"
               R"("title_source":"none","window_title":null})");
     EXPECT_EQ(lastLog(), std::make_pair(std::string("Vesk checked which app is in front"), true));
     EXPECT_TRUE(notices().empty());

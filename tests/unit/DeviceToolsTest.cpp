@@ -106,8 +106,7 @@ TEST_F(DeviceToolsTest, ScreenshotCapturesScalesAndAttachesTheJpeg) {
 }
 
 TEST_F(DeviceToolsTest, ScreenshotOutcomes) {
-    const std::string hint =
-        "grant Vesk Test Screen Recording in System Settings > Privacy & Security";
+    const std::string hint = "Vesk Test needs an X11 session for screenshots";
     struct Case {
         const char* name;
         FakeTools tools;

@@ -24,6 +24,7 @@ struct Runner {
     GtkApplication* app = nullptr;
     std::unique_ptr<GtkAppShell> shell;
     std::shared_ptr<AppDelegate> delegate;
+    std::shared_ptr<void> desktop;
 };
 
 void onStartup(GApplication* gapp, gpointer data) {
@@ -54,6 +55,8 @@ void onStartup(GApplication* gapp, gpointer data) {
                                                 r->options.startDeviceAgent);
     *weak = r->delegate;
     r->delegate->applicationDidFinishLaunching();
+    if (r->options.launchDesktop)
+        r->desktop = r->options.launchDesktop(r->app, *r->delegate, *r->shell);
     r->shell->webView()->onLoaded = [](const std::string& uri) {
         base::log("ZuroRU: page loaded: " + WebPolicy::addressForLog(uri));
     };
@@ -105,7 +108,22 @@ int onCommandLine(GApplication*, GApplicationCommandLine* cmdline, gpointer data
         case Invocation::Kind::Send:
             runActionFor(r, cmdline, inv);
             return 0;
+        case Invocation::Kind::SendSelection:
+            if (!r->options.sendSelection) return 1;
+            g_object_ref(cmdline);
+            r->options.sendSelection([cmdline](const std::optional<std::string>& error) {
+                if (error) {
+                    g_application_command_line_printerr(cmdline, "%s\n", error->c_str());
+                    g_application_command_line_set_exit_status(cmdline, 1);
+                }
+                g_object_unref(cmdline);
+            });
+            return 0;
         case Invocation::Kind::OpenLinks:
+            if (r->options.openLinks) {
+                r->options.openLinks(inv.links);
+                return 0;
+            }
             for (const auto& link : inv.links) {
                 base::log(base::LogLevel::Debug, "", "ZuroRU: link received: " + link);
                 // The Mac-app probe runs in the page; the window stays where it is.
@@ -166,6 +184,7 @@ int runApplication(int argc, char** argv, ApplicationOptions options) {
             runner.app);
     int status = g_application_run(G_APPLICATION(runner.app), argc, argv);
     if (runner.options.quit) status = runner.options.quit(status);
+    runner.desktop.reset();
     runner.delegate.reset();
     runner.shell.reset();
     g_object_unref(runner.app);

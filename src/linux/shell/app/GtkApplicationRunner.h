@@ -1,10 +1,13 @@
 #pragma once
 // Runs the windowed application: a single-instance GtkApplication whose later launches (and
 // their command lines and links) are handed to the first one.
-#include <functional>
-#include <string>
+#include <gtk/gtk.h>
 
+#include <functional>
 #include <memory>
+#include <optional>
+#include <string>
+#include <vector>
 
 #include "app/AppDelegate.h"
 #include "base/MainQueue.h"
@@ -15,6 +18,8 @@
 #include "web/WebViewController.h"
 
 namespace zuroru::shell {
+
+class GtkAppShell;
 
 struct ApplicationOptions {
     std::string appID;
@@ -36,6 +41,13 @@ struct ApplicationOptions {
     std::function<int(int status)> quit;
     std::function<void()> startDeviceAgent;  // once launching is done
     MacAppsBridge* macApps = nullptr;        // the page's bridge to the desktop apps; may be null
+    // Builds the desktop side (tray, hot keys, panels) once launching has finished; the result
+    // is kept until the application quits and released before the window.
+    std::function<std::shared_ptr<void>(GtkApplication*, AppDelegate&, GtkAppShell&)> launchDesktop;
+    // All links of one launch together (replaces openLink when set).
+    std::function<void(const std::vector<std::string>& links)> openLinks;
+    // "zuroru send-selection": `done` gets absent, or the message for the user.
+    std::function<void(std::function<void(const std::optional<std::string>&)> done)> sendSelection;
 };
 
 int runApplication(int argc, char** argv, ApplicationOptions options);

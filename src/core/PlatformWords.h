@@ -1,0 +1,34 @@
+#pragma once
+// The user-visible words that name the computer and its system. One table per platform, so the
+// texts of menus, settings, refusals and notes read right where the application runs; the
+// names the service and the page rely on (registration kind, link hosts, preference keys) are
+// not words and never come from here.
+#include <string>
+
+namespace zuroru {
+
+struct PlatformWords {
+    std::string thisComputer;      // "Allow Vesk to act on " + thisComputer
+    std::string couldNotOpen;      // + the link, when the desktop refuses to open it
+    std::string desktopApps;       // the tray's submenu title
+    std::string desktopAppsLower;  // "No " + desktopAppsLower + " on the Vesk desktop yet"
+    std::string appLibrary;        // the app library folder as shown to the user
+    std::string screenCapture;     // what window capture needs
+    std::string accessibility;     // what reading and driving other apps needs
+    std::string allowPermissions;  // the tray item that asks for both
+    std::string windowTitleNeeds;  // what reading another app's window title needs
+    std::string screenshotNeeds;   // a screenshot failed: what it needs; "{app}" is the name
+    std::string hotKeyRefusedWhy;  // why a preset may be refused, after the error number
+    std::string loginItemsPlace;   // where login items are approved
+};
+
+// The seed's words, kept for a build on the Mac.
+const PlatformWords& macWords();
+// The words of this build's platform.
+const PlatformWords& linuxWords();
+const PlatformWords& platformWords();
+
+// `text` with every "{app}" replaced by `app`.
+std::string withAppName(const std::string& text, const std::string& app);
+
+}  // namespace zuroru

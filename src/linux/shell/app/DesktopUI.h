@@ -1,0 +1,102 @@
+#pragma once
+// The desktop side of the application, put together once GTK runs: the Ask panel, the global
+// hot keys, the tray item and its menu, the settings window, the main menu bar, launch at
+// login, the link handler and the selection service. Built by the composition root from the
+// services it hands in; everything here lives as long as the application. Main thread only.
+#include <gtk/gtk.h>
+
+#include <memory>
+#include <optional>
+#include <stop_token>
+#include <string>
+#include <vector>
+
+#include <nlohmann/json.hpp>
+
+#include "app/DesktopActions.h"
+#include "app/LinkHandler.h"
+#include "app/SelectionService.h"
+#include "ask/AskModel.h"
+#include "ask/AskPanelController.h"
+#include "base/TaskGroup.h"
+#include "linux/adapters/GtkSelectionClipboard.h"
+#include "linux/adapters/KeybinderHotKeys.h"
+#include "linux/adapters/XdgAutostart.h"
+#include "menubar/HotKeyCenter.h"
+#include "menubar/LoginItem.h"
+#include "menubar/StatusItemController.h"
+
+namespace zuroru {
+class AppDelegate;
+}
+
+namespace zuroru::shell {
+
+class GtkAppShell;
+class GtkTray;
+class GtkSettingsWindow;
+class GtkMainMenu;
+
+class DesktopUI {
+  public:
+    struct Services {
+        platform::Preferences& prefs;
+        const platform::BundleInfo& bundle;
+        base::MainQueue& mainQueue;
+        base::Clock& clock;
+        platform::Notifier& notifier;
+        platform::Dialogs& dialogs;
+        platform::Clipboard& clipboard;
+        VeskState& state;
+        std::string appID, displayName, executable;
+        std::optional<std::string> dataFolder;  // where the login marker goes
+        // The account and the service, as the rest of the application provides them.
+        std::function<bool()> signedIn;
+        std::function<void(const std::string& link)> signInLink;
+        std::function<void()> signIn, signOut, promptForCode;
+        std::function<std::string(const std::string&, const std::string&, double, std::stop_token)>
+            ask;
+        std::function<std::optional<int64_t>(std::stop_token)> runningServerJobs;
+        std::function<nlohmann::json(std::stop_token)> listDesktopApps;
+        std::function<std::string(const std::string&)> notificationBody;
+        std::string notifyKey;
+        std::function<bool()> notifyEnabled;
+    };
+
+    DesktopUI(Services services, GtkApplication* app, AppDelegate& delegate, GtkAppShell& shell);
+    ~DesktopUI();
+
+    void openLinks(const std::vector<std::string>& links) { links_.open(links); }
+    void sendSelection(std::function<void(const std::optional<std::string>&)> done) {
+        selection_.sendToVesk(std::move(done));
+    }
+    AskPanelController& askPanel() { return askPanel_; }
+
+  private:
+    void installMainMenu();
+    void performMenu(const MenuItem& item, GtkCheckMenuItem* check);
+    void showSettings();
+    void installSendAction();
+
+    Services s_;
+    GtkApplication* app_;
+    AppDelegate& delegate_;
+    GtkAppShell& shell_;
+    base::TaskGroup tasks_{"desktop"};
+    adapters::KeybinderHotKeys keys_;
+    adapters::XdgAutostart autostart_;
+    adapters::GtkSelectionClipboard primary_{adapters::GtkSelectionClipboard::Selection::primary};
+    HotKeyCenter hotKeys_;
+    LoginItem loginItem_;
+    AskModel askModel_;
+    AskPanelController askPanel_;
+    DesktopActions actions_;
+    StatusItemController status_;
+    std::unique_ptr<GtkTray> tray_;
+    std::unique_ptr<GtkSettingsWindow> settings_;
+    std::unique_ptr<GtkMainMenu> mainMenu_;
+    LinkHandler links_;
+    SelectionService selection_;
+};
+
+}  // namespace zuroru::shell

@@ -1,0 +1,41 @@
+#pragma once
+// The Ask panel on GTK 3: a small utility window above the others, on every workspace, with
+// no taskbar entry; Escape hides it. Its widgets follow the model; the decisions (texts,
+// heights, styling) are the model's and the layout's. Main thread only.
+#include <gtk/gtk.h>
+
+#include "ask/AskPanelController.h"
+
+namespace zuroru::shell {
+
+class GtkAskPanel : public AskPanelView {
+  public:
+    static constexpr const char* windowTitle = "Ask Vesk";
+
+    explicit GtkAskPanel(AskPanelController& controller);
+    ~GtkAskPanel() override;
+
+    bool isVisible() const override;
+    bool isKey() const override;
+    void present(bool position) override;
+    void hide() override;
+
+    GtkWindow* window() const { return window_; }
+
+  private:
+    void update();
+    void place();
+    static gboolean onKey(GtkWidget*, GdkEventKey* event, gpointer self);
+    static gboolean onDelete(GtkWidget*, GdkEvent*, gpointer self);
+    static gboolean onPress(GtkWidget*, GdkEventButton* event, gpointer self);
+
+    AskPanelController& controller_;
+    AskModel& model_;
+    GtkWindow* window_;
+    GtkWidget *entry_, *askButton_, *spinner_, *exchange_, *asked_, *error_, *scroller_, *answer_,
+        *status_, *copy_, *openChat_;
+    bool updating_ = false;
+    int lastFocus_ = -1;
+};
+
+}  // namespace zuroru::shell

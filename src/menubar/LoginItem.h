@@ -1,0 +1,55 @@
+#pragma once
+// Launch at login: the user's switch (from the tray menu and the settings), and the one
+// automatic registration on first run, remembered by a preference and a marker file.
+#include <optional>
+#include <string>
+
+#include "platform/LoginItems.h"
+
+namespace zuroru {
+
+namespace platform {
+class BundleInfo;
+class Preferences;
+}  // namespace platform
+
+class LoginItem {
+  public:
+    static constexpr const char* autoEnabledKey = "vesk.mac.loginItemAutoEnabled";
+    static constexpr const char* bundleKey = "VeskAutoLaunchAtLogin";
+    static constexpr const char* markerName = "login-item-auto-enabled";
+    static constexpr const char* markerText = "auto-enabled once\n";
+
+    // `markerFolder`: the folder of the marker file, absent when the system has none.
+    LoginItem(platform::LoginItems& items, platform::Preferences& prefs, std::string displayName,
+              std::string loginItemsPlace, std::optional<std::string> markerFolder);
+
+    // Turns launching at login on or off; a message for the user, or absent.
+    std::optional<std::string> set(bool on);
+    platform::LoginItems::Status status() const { return items_.status(); }
+    bool enabled() const { return status() == platform::LoginItems::Status::enabled; }
+    // The first-run registration, unless the build forbids it or it was done before.
+    void enableOnce(bool allowed);
+
+    // The tray menu's switch: what to tell the user (absent: nothing) and whether to offer
+    // the login-items settings.
+    struct Alert {
+        std::string text;
+        bool offerSettings = false;
+    };
+    std::optional<Alert> toggle();
+    void openSettings() { items_.openSettings(); }
+
+    // Whether this build may register itself: never for an identifier ending ".betatest";
+    // otherwise the bundle's boolean, or its string unless it reads NO, 0, FALSE or OFF.
+    static bool autoLaunchAtLoginAllowed(const platform::BundleInfo& bundle,
+                                         const std::string& bundleID);
+
+  private:
+    platform::LoginItems& items_;
+    platform::Preferences& prefs_;
+    std::string displayName_, loginItemsPlace_;
+    std::optional<std::string> markerFolder_;
+};
+
+}  // namespace zuroru

@@ -1,0 +1,21 @@
+#pragma once
+// The main window's menu bar as data: every menu, item, separator and key equivalent. Command
+// is Control on this platform (so Command-Q is Control+Q); the system's standard items (hide,
+// services, full screen) have their nearest window-system meaning, carried out by the glue.
+#include <string>
+#include <vector>
+
+#include "menubar/MenuItem.h"
+
+namespace zuroru {
+
+struct MainMenu {
+    struct Menu {
+        std::string title;
+        std::vector<MenuItem> items;
+    };
+    // `voiceFullScreen` checks "Full Screen in Voice Mode".
+    static std::vector<Menu> build(const std::string& displayName, bool voiceFullScreen);
+};
+
+}  // namespace zuroru

@@ -1,0 +1,78 @@
+#pragma once
+// The settings form's values and what each control does: the show/hide hot key, launch at
+// login, background notifications, the allow-acting switch and the account. Every control
+// takes effect at once. Main thread only.
+#include <functional>
+#include <string>
+
+#include "base/NotificationCenter.h"
+#include "core/PlatformWords.h"
+
+namespace zuroru {
+
+class HotKeyCenter;
+class LoginItem;
+class VeskState;
+namespace platform {
+class Preferences;
+class Notifier;
+}  // namespace platform
+
+class SettingsModel {
+  public:
+    static constexpr double width = 460;
+    static constexpr const char* notificationsAskedKey = "vesk.notificationsAsked";
+
+    struct Services {
+        HotKeyCenter& hotKeys;
+        LoginItem& loginItem;
+        VeskState& state;
+        platform::Preferences& prefs;
+        platform::Notifier& notifier;
+        base::NotificationCenter& notifications;
+        const PlatformWords& words;
+        std::string displayName;
+        std::string notifyKey;  // the notification switch's preference
+        std::function<bool()> notifyEnabled;
+        std::function<bool()> signedIn;
+        std::function<void()> signOut, promptForCode, signIn;
+    };
+
+    explicit SettingsModel(Services services);
+
+    // Called after any value changed (the view re-reads them).
+    std::function<void()> onChange;
+
+    std::string hotKey;
+    std::string hotKeyNote;
+    bool launchAtLogin = false;
+    std::string loginNote;
+    bool notify = true;
+    bool signedIn = false;
+    bool allowActions = false;
+
+    void setHotKey(const std::string& id);
+    void setLaunchAtLogin(bool on);
+    void setNotify(bool on);
+    void setAllowActions(bool on);
+    void refreshSignedIn();
+    void signOut();
+    void promptForCode();
+    void signIn();
+    void openLoginItems();
+
+    // Texts of the form.
+    std::string launchTitle() const { return "Launch " + s_.displayName + " at login"; }
+    std::string allowTitle() const { return "Allow Vesk to act on " + s_.words.thisComputer; }
+    std::string sectionTitle() const { return "Vesk on " + s_.words.thisComputer; }
+    std::string askFootnote() const;
+    std::string accountText() const { return signedIn ? "Signed in" : "Not signed in"; }
+
+  private:
+    void changed();
+
+    Services s_;
+    base::NotificationCenter::Token authObserver_, sessionObserver_;
+};
+
+}  // namespace zuroru

@@ -1,0 +1,153 @@
+#include "menubar/StatusItemController.h"
+
+#include "base/Log.h"
+#include "base/MainQueue.h"
+#include "menubar/HotKeyCenter.h"
+#include "menubar/LoginItem.h"
+
+namespace zuroru {
+
+using json = nlohmann::json;
+
+StatusItemController::StatusItemController(Services services, Actions actions)
+    : s_(std::move(services)),
+      a_(std::move(actions)),
+      alive_(std::make_shared<StatusItemController*>(this)) {}
+
+StatusItemController::~StatusItemController() = default;
+
+std::vector<MenuItem> StatusItemController::build() {
+    std::optional<StatusMenu::DesktopApps> apps;
+    if (s_.desktopApps)
+        apps = StatusMenu::DesktopApps{macApps_, s_.desktopApps->screenCaptureAllowed(),
+                                       s_.desktopApps->accessibilityAllowed(),
+                                       s_.desktopApps->inputModeInside()};
+    std::optional<std::string> activeTitle;
+    if (s_.hotKeys.active()) activeTitle = s_.hotKeys.active()->title;
+    StatusMenu::Inputs in{s_.displayName,
+                          s_.words,
+                          s_.state.answers(),
+                          s_.state.log(),
+                          s_.state.allowActions(),
+                          s_.state.serverJobs(),
+                          s_.state.localJobs(),
+                          s_.state.deviceStatus(),
+                          s_.loginItem.enabled(),
+                          s_.hotKeys.saved().id,
+                          s_.hotKeys.note(),
+                          activeTitle,
+                          s_.signedIn && s_.signedIn(),
+                          apps,
+                          [&state = s_.state](VeskState::Time t) { return state.time(t); }};
+    return StatusMenu::build(in);
+}
+
+std::vector<MenuItem> StatusItemController::menuNeedsUpdate() {
+    auto items = build();
+    if (s_.desktopApps) refreshDesktopApps();
+    refreshJobs();
+    return items;
+}
+
+void StatusItemController::refreshJobs() {
+    if (!s_.runInBackground || !s_.runningServerJobs) return;
+    std::weak_ptr<StatusItemController*> weak = alive_;
+    auto fetch = s_.runningServerJobs;
+    auto& mainQueue = s_.mainQueue;
+    s_.runInBackground([weak, fetch, &mainQueue](std::stop_token stop) {
+        std::optional<int64_t> count;
+        try {
+            count = fetch(stop);
+        } catch (const std::exception&) {
+            count.reset();  // unknown: shown as "…"
+        }
+        mainQueue.post([weak, count] {
+            auto alive = weak.lock();
+            if (!alive) return;
+            StatusItemController* self = *alive;
+            self->s_.state.setServerJobs(count);
+            if (self->onJobsTitle)
+                self->onJobsTitle(
+                    StatusMenu::jobsTitle(count, self->s_.state.localJobs(), self->s_.words));
+        });
+    });
+}
+
+void StatusItemController::refreshDesktopApps() {
+    if (!s_.runInBackground || !s_.listDesktopApps) return;
+    std::weak_ptr<StatusItemController*> weak = alive_;
+    auto fetch = s_.listDesktopApps;
+    auto& mainQueue = s_.mainQueue;
+    s_.runInBackground([weak, fetch, &mainQueue](std::stop_token stop) {
+        std::optional<std::vector<json>> apps;
+        try {
+            apps = StatusMenu::appsFromList(fetch(stop));
+        } catch (const std::exception& e) {
+            base::log(std::string("ZuroRU: desktop apps list failed: ") + e.what());
+        }
+        mainQueue.post([weak, apps] {
+            auto alive = weak.lock();
+            if (!alive) return;
+            StatusItemController* self = *alive;
+            if (apps) self->macApps_ = *apps;  // a failure keeps the last list
+            if (self->onDesktopApps && self->s_.desktopApps) {
+                StatusMenu::DesktopApps d{self->macApps_,
+                                          self->s_.desktopApps->screenCaptureAllowed(),
+                                          self->s_.desktopApps->accessibilityAllowed(),
+                                          self->s_.desktopApps->inputModeInside()};
+                self->onDesktopApps(
+                    StatusMenu::desktopAppsItems(d, self->s_.displayName, self->s_.words));
+            }
+        });
+    });
+}
+
+void StatusItemController::toggleAllow() {
+    bool next = !s_.state.allowActions();
+    s_.state.setAllowActions(next);
+    s_.state.addLog(StatusMenu::allowLogText(s_.state.allowActions(), s_.words), true);
+}
+
+void StatusItemController::activate(const MenuItem& item) {
+    const std::string& a = item.action;
+    auto call = [](const std::function<void()>& f) {
+        if (f) f();
+    };
+    if (a == StatusMenu::askVesk) return call(a_.askVesk);
+    if (a == StatusMenu::openVesk) return call(a_.openVesk);
+    if (a == StatusMenu::newChat) return call(a_.newChat);
+    if (a == StatusMenu::toggleLaunchAtLogin) return call(a_.toggleLaunchAtLogin);
+    if (a == StatusMenu::connectWithCode) return call(a_.connectWithCode);
+    if (a == StatusMenu::showSettings) return call(a_.showSettings);
+    if (a == StatusMenu::quit) return call(a_.quit);
+    if (a == StatusMenu::toggleAllow) return toggleAllow();
+    if (a == StatusMenu::pickHotKey) {
+        if (a_.pickHotKey) a_.pickHotKey(item.argument);
+        return;
+    }
+    if (a == StatusMenu::showAnswer) {
+        // The answer may have gone since the menu was built: then nothing happens.
+        for (const auto& answer : s_.state.answers())
+            if (answer.id == item.argument) {
+                if (a_.showAnswer) a_.showAnswer(answer);
+                return;
+            }
+        return;
+    }
+    if (a == StatusMenu::openMacApp) {
+        json app = json::parse(item.argument, nullptr, false);
+        if (!app.is_object() || !app.contains("slug") || !app["slug"].is_string()) return;
+        std::string slug = app["slug"];
+        std::string title =
+            app.contains("name") && app["name"].is_string() ? app["name"].get<std::string>() : slug;
+        if (a_.openVesk) a_.openVesk();
+        if (a_.openDesktopApp) a_.openDesktopApp("mac-" + slug, title);
+        return;
+    }
+    if (!s_.desktopApps) return;
+    if (a == StatusMenu::askMacPermissions) return s_.desktopApps->requestPermissions();
+    if (a == StatusMenu::toggleInputMode)
+        return s_.desktopApps->setInputModeInside(!s_.desktopApps->inputModeInside());
+}
+
+}  // namespace zuroru

@@ -1,0 +1,84 @@
+#pragma once
+// The tray item's logic: builds the menu on each opening, answers its items, and refreshes the
+// jobs count and the desktop-apps list in the background. The tray glue shows what build()
+// returns and calls activate() with the chosen item. Main thread only.
+#include <functional>
+#include <memory>
+#include <optional>
+#include <stop_token>
+#include <string>
+#include <vector>
+
+#include "menubar/StatusMenu.h"
+
+namespace zuroru {
+
+namespace base {
+class MainQueue;
+}
+class HotKeyCenter;
+class LoginItem;
+
+// What the tray needs of the desktop-app host: its permissions and input mode.
+class DesktopAppsHost {
+  public:
+    virtual ~DesktopAppsHost() = default;
+    virtual bool screenCaptureAllowed() const = 0;
+    virtual bool accessibilityAllowed() const = 0;
+    virtual bool inputModeInside() const = 0;
+    virtual void setInputModeInside(bool inside) = 0;
+    virtual void requestPermissions() = 0;
+};
+
+class StatusItemController {
+  public:
+    struct Services {
+        VeskState& state;
+        HotKeyCenter& hotKeys;
+        LoginItem& loginItem;
+        base::MainQueue& mainQueue;
+        const PlatformWords& words;
+        std::string displayName;
+        std::function<bool()> signedIn;
+        std::function<void(std::function<void(std::stop_token)>)> runInBackground;
+        std::function<std::optional<int64_t>(std::stop_token)> runningServerJobs;
+        // The server's desktop-apps list answer; throws on failure.
+        std::function<nlohmann::json(std::stop_token)> listDesktopApps;
+        DesktopAppsHost* desktopApps = nullptr;  // absent: no desktop-apps submenu
+    };
+    // The application's side of the items.
+    struct Actions {
+        std::function<void()> askVesk;
+        std::function<void(const VeskState::Answer&)> showAnswer;
+        std::function<void()> openVesk, newChat, toggleLaunchAtLogin, connectWithCode, showSettings,
+            quit;
+        std::function<void(const std::string& presetID)> pickHotKey;
+        std::function<void(const std::string& name, const std::string& title)> openDesktopApp;
+    };
+
+    StatusItemController(Services services, Actions actions);
+    ~StatusItemController();
+
+    // Rebuilds the menu (and starts the two refreshes).
+    std::vector<MenuItem> menuNeedsUpdate();
+    void activate(const MenuItem& item);
+
+    // Called when a refresh changed what an open menu shows.
+    std::function<void(const std::string& jobsTitle)> onJobsTitle;
+    std::function<void(const std::vector<MenuItem>& desktopApps)> onDesktopApps;
+
+    const std::vector<nlohmann::json>& macApps() const { return macApps_; }
+
+  private:
+    std::vector<MenuItem> build();
+    void refreshJobs();
+    void refreshDesktopApps();
+    void toggleAllow();
+
+    Services s_;
+    Actions a_;
+    std::vector<nlohmann::json> macApps_;
+    std::shared_ptr<StatusItemController*> alive_;
+};
+
+}  // namespace zuroru

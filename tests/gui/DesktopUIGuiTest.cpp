@@ -1,0 +1,233 @@
+// The desktop side of the real application under a virtual display with openbox: the Ask
+// panel summoned by its hot key and answered by the stand-in, the show/hide key's fallback
+// when the window manager holds Alt+Space, links handed to the running instance, the tray
+// menu driven through a StatusNotifier host over D-Bus (and the status icon without one), the
+// selection service and the autostart entry.
+#include <gtest/gtest.h>
+
+#include <fstream>
+
+#include "support/AppUnderTest.h"
+#include "support/Artifacts.h"
+#include "support/ChildProcess.h"
+#include "support/DevService.h"
+#include "support/Files.h"
+#include "support/StatusNotifierHost.h"
+#include "support/WaitFor.h"
+
+using namespace zuroru;
+using namespace testsupport;
+using namespace std::chrono_literals;
+
+namespace {
+
+class DesktopUIGuiTest : public testing::Test {
+  protected:
+    void SetUp() override {
+        if (!haveDisplay()) GTEST_SKIP() << "needs the headless session of scripts/test";
+    }
+    static void key(const std::string& keys) {
+        commandOutput({"xdotool", "key", "--clearmodifiers", keys});
+    }
+    static bool answered(AppUnderTest& app, const std::string& text) {
+        auto prefs = app.preferences();
+        return prefs.is_object() && prefs.contains("vesk.mac.recentAnswers") &&
+               prefs["vesk.mac.recentAnswers"].dump().find(text) != std::string::npos;
+    }
+    // The main window shows before the hot keys and the tray are installed.
+    static bool ready(AppUnderTest& app) {
+        return waitFor([&] { return logged(app, "ZuroRU: desktop ready"); }, 60s);
+    }
+    static bool logged(AppUnderTest& app, const std::string& text) {
+        return app.process().output().find(text) != std::string::npos;
+    }
+    static int run(const std::vector<std::string>& argv,
+                   const std::map<std::string, std::optional<std::string>>& env = {}) {
+        ChildProcess child(ChildSpec{argv, env, "", ""});
+        return child.waitExit(60s).value_or(-1);
+    }
+};
+
+TEST_F(DesktopUIGuiTest, AskHotKeyOpensThePanelAndTheAnswerArrives) {
+    DevService service;
+    service.configureJobs({{"reply", "**Four.**"}, {"delay_ms", 0}});
+    AppUnderTest app(service);
+    ASSERT_EQ(app.storeToken(service.newToken()), "");
+    app.start();
+    ASSERT_TRUE(waitFor([&] { return !app.visibleWindow("Vesk AI").empty(); }, 60s));
+    ASSERT_TRUE(ready(app)) << app.process().output();
+
+    key("super+alt+k");
+    ASSERT_TRUE(waitFor([&] { return !app.visibleWindow("Ask Vesk").empty(); }, 30s))
+        << app.process().output();
+    commandOutput({"xdotool", "type", "--delay", "5", "What is 2+2?"});
+    key("Return");
+    ASSERT_TRUE(waitFor([&] { return answered(app, "**Four.**"); }, 60s)) << app.process().output();
+    auto posted = service.waitForRequest("route=/chat&method=POST", 10s);
+    EXPECT_NE(posted.dump().find("What is 2+2?"), std::string::npos) << posted.dump();
+    screenshot("ask-panel-answer");
+
+    key("Escape");
+    EXPECT_TRUE(waitFor([&] { return app.visibleWindow("Ask Vesk").empty(); }, 30s));
+    key("super+alt+k");
+    EXPECT_TRUE(waitFor([&] { return !app.visibleWindow("Ask Vesk").empty(); }, 30s))
+        << "the panel is reused and comes back";
+}
+
+TEST_F(DesktopUIGuiTest, ShowHideKeyFallsBackWhenTheWindowManagerHoldsAltSpace) {
+    DevService service;
+    AppUnderTest app(service);
+    app.start();
+    ASSERT_TRUE(waitFor([&] { return !app.visibleWindow("Vesk AI").empty(); }, 60s));
+    ASSERT_TRUE(ready(app)) << app.process().output();
+    // openbox's own configuration grabs Alt+Space for its window menu.
+    ASSERT_TRUE(
+        waitFor([&] { return logged(app, "hot key <Alt>space could not be grabbed"); }, 30s))
+        << app.process().output();
+    commandOutput({"xdotool", "windowactivate", "--sync", app.visibleWindow("Vesk AI")});
+    key("ctrl+alt+space");
+    EXPECT_TRUE(waitFor([&] { return app.visibleWindow("Vesk AI").empty(); }, 30s))
+        << "the fallback key hides the window that is in front";
+    key("ctrl+alt+space");
+    EXPECT_TRUE(waitFor([&] { return !app.visibleWindow("Vesk AI").empty(); }, 30s));
+}
+
+TEST_F(DesktopUIGuiTest, LinkFromGioOpenPrefillsTheRunningInstancesPanel) {
+    DevService service;
+    service.configureJobs({{"reply", "ok"}, {"delay_ms", 0}});
+    AppUnderTest app(service);
+    ASSERT_EQ(app.storeToken(service.newToken()), "");
+    // The application as this HOME's handler of zuroru: links.
+    auto env = app.env();
+    {
+        std::filesystem::create_directories(app.home() / ".local/share/applications");
+        std::ofstream desktop(app.home() / ".local/share/applications/zuroru-under-test.desktop");
+        desktop << "[Desktop Entry]\nType=Application\nName=ZuroRU under test\nExec="
+                << ZURORU_BUILD_DIR << "/zuroru %u\nMimeType=x-scheme-handler/zuroru;\n";
+        std::ofstream mime(app.home() / ".config/mimeapps.list");
+        mime << "[Default Applications]\nx-scheme-handler/zuroru=zuroru-under-test.desktop\n";
+    }
+    app.start();
+    ASSERT_TRUE(waitFor([&] { return !app.visibleWindow("Vesk AI").empty(); }, 60s));
+    ASSERT_TRUE(ready(app)) << app.process().output();
+
+    EXPECT_EQ(run({"gio", "open", "zuroru://ask?q=two%20words&send=1"}, env), 0);
+    ASSERT_TRUE(waitFor([&] { return !app.visibleWindow("Ask Vesk").empty(); }, 30s))
+        << app.process().output();
+    EXPECT_TRUE(waitFor(
+        [&] { return logged(app, "ZuroRU: ignored send= on a veskai://ask link (prefill only)"); },
+        10s));
+    EXPECT_TRUE(service.requests("route=/chat&method=POST")["requests"].empty())
+        << "a link never sends by itself";
+    key("Return");  // the user confirms the prefilled question
+    auto posted = service.waitForRequest("route=/chat&method=POST", 30s);
+    EXPECT_NE(posted.dump().find("two words"), std::string::npos) << posted.dump();
+}
+
+TEST_F(DesktopUIGuiTest, TrayMenuItemsFireThroughTheStatusNotifierHost) {
+    StatusNotifierHost host;
+    ASSERT_TRUE(host.owned()) << "another StatusNotifier watcher owns the name";
+    DevService service;
+    AppUnderTest app(service);
+    app.start();
+    ASSERT_TRUE(waitFor([&] { return !host.items().empty(); }, 60s)) << app.process().output();
+
+    std::optional<StatusNotifierHost::MenuEntry> menu;
+    ASSERT_TRUE(waitFor(
+        [&] {
+            menu = host.menu();
+            return menu && StatusNotifierHost::find(*menu, "Quit Vesk AI");
+        },
+        30s));
+    EXPECT_TRUE(StatusNotifierHost::find(*menu, "No answers yet — press ⌥⌘K to ask"));
+    auto* allow = StatusNotifierHost::find(*menu, "Allow Vesk to act on this computer");
+    ASSERT_TRUE(allow);
+    EXPECT_EQ(allow->toggleState, 0);
+    ASSERT_TRUE(host.click(allow->id));
+    ASSERT_TRUE(waitFor(
+        [&] {
+            auto prefs = app.preferences();
+            return prefs.is_object() && prefs.value("vesk.mac.allowActions", false) == true &&
+                   prefs.dump().find("You allowed Vesk to act on this computer") !=
+                       std::string::npos;
+        },
+        30s))
+        << app.process().output();
+    ASSERT_TRUE(waitFor(
+        [&] {
+            menu = host.menu();
+            auto* a = menu ? StatusNotifierHost::find(*menu, "Allow Vesk to act on this computer")
+                           : nullptr;
+            return a && a->toggleState == 1;
+        },
+        30s));
+
+    auto* settings = StatusNotifierHost::find(*menu, "Settings…");
+    ASSERT_TRUE(settings);
+    ASSERT_TRUE(host.click(settings->id));
+    EXPECT_TRUE(waitFor([&] { return !app.visibleWindow("Vesk AI Settings").empty(); }, 30s));
+    screenshot("settings-window");
+
+    // The secondary activation (middle click) toggles the main window.
+    ASSERT_TRUE(waitFor([&] { return !app.visibleWindow("Vesk AI").empty(); }, 30s));
+    ASSERT_TRUE(host.secondaryActivate());
+    EXPECT_TRUE(waitFor([&] { return app.visibleWindow("Vesk AI").empty(); }, 30s));
+}
+
+TEST_F(DesktopUIGuiTest, WithoutAHostTheTrayIsAStatusIcon) {
+    DevService service;
+    AppUnderTest app(service);
+    app.start();
+    EXPECT_TRUE(waitFor(
+        [&] { return logged(app, "no StatusNotifier host; tray item shown as a status icon"); },
+        60s))
+        << app.process().output();
+}
+
+TEST_F(DesktopUIGuiTest, SendSelectionAsksAboutTheSelectedText) {
+    DevService service;
+    service.configureJobs({{"reply", "Selected."}, {"delay_ms", 0}});
+    AppUnderTest app(service);
+    ASSERT_EQ(app.storeToken(service.newToken()), "");
+    app.start();
+    ASSERT_TRUE(waitFor([&] { return !app.visibleWindow("Vesk AI").empty(); }, 60s));
+    ASSERT_TRUE(ready(app)) << app.process().output();
+
+    // Nothing selected anywhere.
+    run({"sh", "-c",
+         "printf '' | xclip -selection primary; printf '' | xclip -selection clipboard"});
+    auto empty = app.runCommand({"send-selection"});
+    EXPECT_EQ(empty.exitCode, 1);
+    EXPECT_EQ(empty.err, "No text was selected.\n");
+
+    run({"sh", "-c", "printf '\\n  what is selected \\n' | xclip -selection primary"});
+    auto sent = app.runCommand({"send-selection"});
+    EXPECT_EQ(sent.exitCode, 0) << sent.err;
+    EXPECT_TRUE(waitFor([&] { return !app.visibleWindow("Ask Vesk").empty(); }, 30s));
+    EXPECT_TRUE(waitFor([&] { return answered(app, "Selected."); }, 60s));
+    auto posted = service.waitForRequest("route=/chat&method=POST", 10s);
+    EXPECT_NE(posted.dump().find("what is selected\\\""), std::string::npos) << posted.dump();
+
+    // The same through the application's D-Bus action.
+    run({"sh", "-c", "printf 'second selection' | xclip -selection primary"});
+    EXPECT_EQ(run({"gapplication", "action", app.appID(), "sendToVesk"}), 0);
+    EXPECT_TRUE(waitFor([&] { return answered(app, "second selection"); }, 60s));
+}
+
+TEST_F(DesktopUIGuiTest, FirstRunWritesAValidAutostartEntry) {
+    DevService service;
+    AppUnderTest app(service);
+    app.start();
+    std::string entry = app.home() / (".config/autostart/" + app.appID() + ".desktop");
+    ASSERT_TRUE(waitFor([&] { return std::filesystem::exists(entry); }, 60s))
+        << app.process().output();
+    EXPECT_EQ(run({"desktop-file-validate", entry}), 0) << readFile(entry);
+    EXPECT_NE(readFile(entry).find("Hidden=false"), std::string::npos);
+    EXPECT_TRUE(std::filesystem::exists(
+        app.home() / (".local/share/" + app.appID() + "/login-item-auto-enabled")));
+    EXPECT_EQ(
+        run({"desktop-file-validate", std::string(ZURORU_BUILD_DIR) + "/ai.vesk.zuroru.desktop"}),
+        0);
+}
+
+}  // namespace

@@ -1,0 +1,106 @@
+#include <gtest/gtest.h>
+
+#include "core/VeskState.h"
+#include "fakes/FakeDesktop.h"
+#include "fakes/FakePlatform.h"
+#include "menubar/HotKeyCenter.h"
+#include "menubar/LoginItem.h"
+#include "menubar/SettingsModel.h"
+
+using namespace zuroru;
+using Status = platform::LoginItems::Status;
+
+namespace {
+struct SettingsModelTest : testing::Test {
+    fakes::FakePlatform platform;
+    VeskState state{platform.preferences, platform.clock, &platform.mainQueue};
+    fakes::FakeHotKeys keys;
+    fakes::FakeLoginItems loginItems;
+    HotKeyCenter hotKeys{keys, platform.preferences, platform.bundle, platform.mainQueue,
+                         linuxWords()};
+    LoginItem loginItem{loginItems, platform.preferences, "Vesk AI", "the place", std::nullopt};
+    base::NotificationCenter notifications;
+    bool token = false;
+    int signOuts = 0;
+
+    std::unique_ptr<SettingsModel> make() {
+        SettingsModel::Services s{.hotKeys = hotKeys,
+                                  .loginItem = loginItem,
+                                  .state = state,
+                                  .prefs = platform.preferences,
+                                  .notifier = platform.notifier,
+                                  .notifications = notifications,
+                                  .words = linuxWords(),
+                                  .displayName = "Vesk AI",
+                                  .notifyKey = "vesk.mac.notify",
+                                  .notifyEnabled = [] { return true; },
+                                  .signedIn = [this] { return token; },
+                                  .signOut =
+                                      [this] {
+                                          ++signOuts;
+                                          token = false;
+                                      },
+                                  .promptForCode = nullptr,
+                                  .signIn = nullptr};
+        return std::make_unique<SettingsModel>(s);
+    }
+};
+}  // namespace
+
+TEST_F(SettingsModelTest, HotKeyPickerWritesAndShowsTheNote) {
+    auto m = make();
+    EXPECT_EQ(m->hotKey, "opt-space");
+    keys.taken.insert({platform::HotKeys::space, platform::HotKeys::control});
+    m->setHotKey("ctrl-space");
+    EXPECT_EQ(platform.preferences.string("vesk.hotkey"), "ctrl-space");
+    EXPECT_NE(m->hotKeyNote.find("⌃ Space could not be registered on this computer"),
+              std::string::npos);
+    m->setHotKey("off");
+    EXPECT_EQ(m->hotKeyNote, "");
+    EXPECT_FALSE(keys.registered.contains(1));
+}
+
+TEST_F(SettingsModelTest, LaunchAtLoginFollowsTheRealState) {
+    loginItems.current = Status::requiresApproval;
+    auto m = make();
+    EXPECT_EQ(m->loginNote, "Waiting for approval in the desktop's autostart settings.");
+    loginItems.current = Status::notRegistered;
+    loginItems.error = "cannot write";
+    m = make();
+    m->setLaunchAtLogin(true);
+    EXPECT_EQ(m->loginNote, "cannot write");
+    EXPECT_FALSE(m->launchAtLogin);
+    loginItems.error.reset();
+    m->setLaunchAtLogin(true);
+    EXPECT_TRUE(m->launchAtLogin);
+    EXPECT_EQ(m->loginNote, "");
+}
+
+TEST_F(SettingsModelTest, SwitchesWriteTheirPreferences) {
+    auto m = make();
+    m->setNotify(false);
+    EXPECT_EQ(platform.preferences.boolean("vesk.mac.notify"), false);
+    EXPECT_EQ(platform.notifier.permissionRequests, 0);
+    m->setNotify(true);
+    EXPECT_EQ(platform.preferences.boolean("vesk.notificationsAsked"), true);
+    EXPECT_EQ(platform.notifier.permissionRequests, 1);
+    m->setAllowActions(true);
+    EXPECT_TRUE(state.allowActions());
+    EXPECT_TRUE(state.log().empty());  // no log line from the settings
+    EXPECT_EQ(m->allowTitle(), "Allow Vesk to act on this computer");
+    EXPECT_EQ(m->launchTitle(), "Launch Vesk AI at login");
+}
+
+TEST_F(SettingsModelTest, AccountFollowsTheNotificationsAndFootnote) {
+    auto m = make();
+    EXPECT_EQ(m->accountText(), "Not signed in");
+    token = true;
+    notifications.post(base::veskAuthChanged);
+    EXPECT_EQ(m->accountText(), "Signed in");
+    m->signOut();
+    EXPECT_EQ(signOuts, 1);
+    EXPECT_FALSE(m->signedIn);
+    EXPECT_EQ(m->askFootnote().rfind("Ask Vesk: ⌥⌘K (could not be registered). Every", 0), 0u);
+    hotKeys.registerAsk();
+    EXPECT_EQ(m->askFootnote().rfind("Ask Vesk: ⌥⌘K. Every", 0), 0u);
+}
