@@ -173,8 +173,6 @@ int main(int argc, char** argv) {
     options.websiteDataDir = websiteData;
     options.websiteCacheDir = websiteCache;
     options.runAction = runAction;
-    // Sign-in and setup links (zuroru://...) from the command line or a later launch.
-    options.openLink = [&auth = *auth](const std::string& link) { auth.handleOpenURL(link); };
     options.mainQueue = &mainQueue;
     options.app = &appServices;
     options.web = &webServices;

@@ -3,6 +3,7 @@
 // login, background notifications, the allow-acting switch and the account. Every control
 // takes effect at once. Main thread only.
 #include <functional>
+#include <optional>
 #include <string>
 
 #include "base/NotificationCenter.h"
@@ -36,6 +37,9 @@ class SettingsModel {
         std::function<bool()> notifyEnabled;
         std::function<bool()> signedIn;
         std::function<void()> signOut, promptForCode, signIn;
+        // What this session cannot do (a Wayland session running through XWayland); shown at
+        // the top of the form when present.
+        std::optional<std::string> sessionNotice;
     };
 
     explicit SettingsModel(Services services);
@@ -67,6 +71,7 @@ class SettingsModel {
     std::string sectionTitle() const { return "Vesk on " + s_.words.thisComputer; }
     std::string askFootnote() const;
     std::string accountText() const { return signedIn ? "Signed in" : "Not signed in"; }
+    const std::optional<std::string>& sessionNotice() const { return s_.sessionNotice; }
 
   private:
     void changed();

@@ -7,6 +7,8 @@
 
 #include <fstream>
 
+#include "base/Base64.h"
+#include "support/AccessibleText.h"
 #include "support/AppUnderTest.h"
 #include "support/Artifacts.h"
 #include "support/ChildProcess.h"
@@ -29,10 +31,17 @@ class DesktopUIGuiTest : public testing::Test {
     static void key(const std::string& keys) {
         commandOutput({"xdotool", "key", "--clearmodifiers", keys});
     }
-    static bool answered(AppUnderTest& app, const std::string& text) {
+    // A list the application stores as data (base64 of its JSON) holds `text`.
+    static bool storedListHas(AppUnderTest& app, const std::string& key, const std::string& text) {
         auto prefs = app.preferences();
-        return prefs.is_object() && prefs.contains("vesk.mac.recentAnswers") &&
-               prefs["vesk.mac.recentAnswers"].dump().find(text) != std::string::npos;
+        if (!prefs.is_object() || !prefs.contains(key)) return false;
+        const auto& stored = prefs[key];
+        if (!stored.contains("data") || !stored["data"].is_string()) return false;
+        auto list = base::base64Decode(stored["data"].get<std::string>());
+        return list && list->find(text) != std::string::npos;
+    }
+    static bool answered(AppUnderTest& app, const std::string& text) {
+        return storedListHas(app, "vesk.mac.recentAnswers", text);
     }
     // The main window shows before the hot keys and the tray are installed.
     static bool ready(AppUnderTest& app) {
@@ -117,7 +126,7 @@ TEST_F(DesktopUIGuiTest, LinkFromGioOpenPrefillsTheRunningInstancesPanel) {
     EXPECT_TRUE(waitFor(
         [&] { return logged(app, "ZuroRU: ignored send= on a veskai://ask link (prefill only)"); },
         10s));
-    EXPECT_TRUE(service.requests("route=/chat&method=POST")["requests"].empty())
+    EXPECT_TRUE(service.requests("route=/chat&method=POST").empty())
         << "a link never sends by itself";
     key("Return");  // the user confirms the prefilled question
     auto posted = service.waitForRequest("route=/chat&method=POST", 30s);
@@ -129,7 +138,8 @@ TEST_F(DesktopUIGuiTest, TrayMenuItemsFireThroughTheStatusNotifierHost) {
     ASSERT_TRUE(host.owned()) << "another StatusNotifier watcher owns the name";
     DevService service;
     AppUnderTest app(service);
-    app.start();
+    // As in a Wayland session (the application still runs through the X display).
+    app.start({{"WAYLAND_DISPLAY", "wayland-zuroru-absent"}});
     ASSERT_TRUE(waitFor([&] { return !host.items().empty(); }, 60s)) << app.process().output();
 
     std::optional<StatusNotifierHost::MenuEntry> menu;
@@ -147,9 +157,10 @@ TEST_F(DesktopUIGuiTest, TrayMenuItemsFireThroughTheStatusNotifierHost) {
     ASSERT_TRUE(waitFor(
         [&] {
             auto prefs = app.preferences();
-            return prefs.is_object() && prefs.value("vesk.mac.allowActions", false) == true &&
-                   prefs.dump().find("You allowed Vesk to act on this computer") !=
-                       std::string::npos;
+            return prefs.is_object() && prefs.contains("vesk.mac.allowActions") &&
+                   prefs["vesk.mac.allowActions"].value("bool", false) &&
+                   storedListHas(app, "vesk.mac.commandLog",
+                                 "You allowed Vesk to act on this computer");
         },
         30s))
         << app.process().output();
@@ -166,6 +177,12 @@ TEST_F(DesktopUIGuiTest, TrayMenuItemsFireThroughTheStatusNotifierHost) {
     ASSERT_TRUE(settings);
     ASSERT_TRUE(host.click(settings->id));
     EXPECT_TRUE(waitFor([&] { return !app.visibleWindow("Vesk AI Settings").empty(); }, 30s));
+    EXPECT_TRUE(waitFor(
+        [&] {
+            return showsText(app.process().pid(), "Wayland session: running through XWayland.");
+        },
+        30s))
+        << "the settings window says what needs an X11 session";
     screenshot("settings-window");
 
     // The secondary activation (middle click) toggles the main window.

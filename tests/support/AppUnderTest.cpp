@@ -37,10 +37,14 @@ std::map<std::string, std::optional<std::string>> AppUnderTest::env() const {
     return e;
 }
 
-ChildProcess& AppUnderTest::start() {
-    if (!process_)
-        process_ =
-            std::make_unique<ChildProcess>(ChildSpec{{buildDir() + "/zuroru"}, env(), "", ""});
+ChildProcess& AppUnderTest::start(
+    const std::map<std::string, std::optional<std::string>>& extraEnv) {
+    if (!process_) {
+        auto environment = env();
+        for (const auto& [name, value] : extraEnv) environment[name] = value;
+        process_ = std::make_unique<ChildProcess>(
+            ChildSpec{{buildDir() + "/zuroru"}, environment, "", ""});
+    }
     return *process_;
 }
 

@@ -24,8 +24,8 @@ class AppUnderTest {
     const TestHome& home() const { return home_; }
     std::map<std::string, std::optional<std::string>> env() const;
 
-    // Starts the application (once).
-    ChildProcess& start();
+    // Starts the application (once), with `extraEnv` added to env().
+    ChildProcess& start(const std::map<std::string, std::optional<std::string>>& extraEnv = {});
     ChildProcess& process() { return *process_; }
 
     // Runs another launch of the executable with these arguments and waits for its end.

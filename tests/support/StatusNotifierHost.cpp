@@ -1,5 +1,7 @@
 #include "support/StatusNotifierHost.h"
 
+#include <cstdio>
+
 #include <chrono>
 
 #include "support/WaitFor.h"
@@ -178,11 +180,16 @@ bool StatusNotifierHost::click(int id) {
     std::string service, path;
     auto menu = menuPath();
     if (!menu || !itemAddress(service, path)) return false;
+    GError* error = nullptr;
     GVariant* reply = g_dbus_connection_call_sync(
         bus_, service.c_str(), menu->c_str(), "com.canonical.dbusmenu", "Event",
         g_variant_new("(isvu)", id, "clicked", g_variant_new_int32(0), 0u), nullptr,
-        G_DBUS_CALL_FLAGS_NONE, 5000, nullptr, nullptr);
+        G_DBUS_CALL_FLAGS_NONE, 5000, nullptr, &error);
     if (reply) g_variant_unref(reply);
+    if (error) {
+        std::fprintf(stderr, "StatusNotifierHost: Event %d failed: %s\n", id, error->message);
+        g_error_free(error);
+    }
     return reply != nullptr;
 }
 

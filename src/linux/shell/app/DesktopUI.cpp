@@ -3,6 +3,7 @@
 #include "app/AppDelegate.h"
 #include "base/Log.h"
 #include "core/PlatformWords.h"
+#include "core/WaylandNotice.h"
 #include "linux/shell/app/GtkAppShell.h"
 #include "linux/shell/ask/GtkAskPanel.h"
 #include "linux/shell/menubar/GtkMainMenu.h"
@@ -118,7 +119,7 @@ void DesktopUI::showSettings() {
                 s_.prefs,         s_.notifier,    base::NotificationCenter::defaultCenter(),
                 platformWords(),  s_.displayName, s_.notifyKey,
                 s_.notifyEnabled, s_.signedIn,    s_.signOut,
-                s_.promptForCode, s_.signIn};
+                s_.promptForCode, s_.signIn,      waylandNotice(g_getenv("WAYLAND_DISPLAY"))};
             return std::make_unique<SettingsModel>(m);
         });
     }

@@ -1,6 +1,7 @@
 #include "linux/shell/app/GtkAppShell.h"
 
 #include "base/Log.h"
+#include "linux/shell/app/WindowFocus.h"
 
 namespace zuroru::shell {
 
@@ -25,7 +26,7 @@ MainWindow& GtkAppShell::buildMainWindow(const WindowSpec& spec) {
 
 bool GtkAppShell::isActive() const {
     for (GList* l = gtk_application_get_windows(app_); l; l = l->next)
-        if (gtk_window_is_active(GTK_WINDOW(l->data))) return true;
+        if (hasFocus(GTK_WINDOW(l->data))) return true;
     return false;
 }
 

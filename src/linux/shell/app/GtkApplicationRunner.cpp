@@ -9,7 +9,6 @@
 #include <memory>
 
 #include "app/AppDelegate.h"
-#include "app/MacAppProbeLink.h"
 #include "base/Log.h"
 #include "core/WaylandNotice.h"
 #include "linux/shell/app/GtkAppShell.h"
@@ -120,23 +119,12 @@ int onCommandLine(GApplication*, GApplicationCommandLine* cmdline, gpointer data
             });
             return 0;
         case Invocation::Kind::OpenLinks:
-            if (r->options.openLinks) {
-                r->options.openLinks(inv.links);
-                return 0;
-            }
-            for (const auto& link : inv.links) {
+            for (const auto& link : inv.links)
                 base::log(base::LogLevel::Debug, "", "ZuroRU: link received: " + link);
-                // The Mac-app probe runs in the page; the window stays where it is.
-                if (auto probe = MacAppProbeLink::parse(link); probe.isProbe) {
-                    if (probe.app && r->shell->webView())
-                        r->shell->webView()->controller().probeMacApp(*probe.app);
-                    continue;
-                }
-                if (r->options.openLink)
-                    r->options.openLink(link);
-                else
-                    r->delegate->showWindow();
-            }
+            if (r->options.openLinks)
+                r->options.openLinks(inv.links);
+            else
+                r->delegate->showWindow();
             return 0;
         case Invocation::Kind::Show:
             if (remote) r->delegate->applicationShouldHandleReopen();

@@ -27,7 +27,6 @@ struct ApplicationOptions {
     std::string chatURL;
     std::string websiteDataDir, websiteCacheDir;
     ActionRunner runAction;
-    std::function<void(const std::string& link)> openLink;  // absent: links just show the window
     // What the application's objects are made from; all required. The services outlive the run.
     base::MainQueue* mainQueue = nullptr;
     const AppDelegate::Services* app = nullptr;
@@ -44,7 +43,7 @@ struct ApplicationOptions {
     // Builds the desktop side (tray, hot keys, panels) once launching has finished; the result
     // is kept until the application quits and released before the window.
     std::function<std::shared_ptr<void>(GtkApplication*, AppDelegate&, GtkAppShell&)> launchDesktop;
-    // All links of one launch together (replaces openLink when set).
+    // All links of one launch together; absent: links just show the window.
     std::function<void(const std::vector<std::string>& links)> openLinks;
     // "zuroru send-selection": `done` gets absent, or the message for the user.
     std::function<void(std::function<void(const std::optional<std::string>&)> done)> sendSelection;

@@ -1,5 +1,7 @@
 #include "linux/shell/app/GtkMainWindow.h"
 
+#include "linux/shell/app/WindowFocus.h"
+
 namespace zuroru::shell {
 
 namespace {
@@ -100,7 +102,7 @@ bool GtkMainWindow::isVisible() const {
     return gtk_widget_get_visible(GTK_WIDGET(window_));
 }
 bool GtkMainWindow::isKey() const {
-    return gtk_window_is_active(window_);
+    return hasFocus(window_);
 }
 bool GtkMainWindow::isMiniaturized() const {
     return state_ & GDK_WINDOW_STATE_ICONIFIED;

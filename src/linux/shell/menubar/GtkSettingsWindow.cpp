@@ -71,6 +71,12 @@ void GtkSettingsWindow::build() {
     gtk_container_set_border_width(GTK_CONTAINER(column), 16);
     gtk_container_add(GTK_CONTAINER(window_), column);
 
+    if (const auto& notice = model_->sessionNotice()) {
+        GtkWidget* label = note();
+        gtk_label_set_text(GTK_LABEL(label), notice->c_str());
+        gtk_box_pack_start(GTK_BOX(column), label, FALSE, FALSE, 0);
+    }
+
     GtkWidget* s1 = section(column, "Show / hide Vesk");
     GtkWidget* row = gtk_box_new(GTK_ORIENTATION_HORIZONTAL, 8);
     hotKey_ = gtk_combo_box_text_new();
