@@ -184,6 +184,13 @@ TEST_F(DesktopUIGuiTest, TrayMenuItemsFireThroughTheStatusNotifierHost) {
         30s))
         << "the settings window says what needs an X11 session";
     screenshot("settings-window");
+    // Its controls take effect at once: launch at login (turned on by the first run) goes off.
+    const std::string autostart = app.home() / (".config/autostart/" + app.appID() + ".desktop");
+    ASSERT_TRUE(waitFor([&] { return std::filesystem::exists(autostart); }, 30s));
+    ASSERT_TRUE(pressNamed(app.process().pid(), "Launch Vesk AI at login"));
+    EXPECT_TRUE(
+        waitFor([&] { return readFile(autostart).find("Hidden=true") != std::string::npos; }, 30s))
+        << readFile(autostart);
 
     // The secondary activation (middle click) toggles the main window.
     ASSERT_TRUE(waitFor([&] { return !app.visibleWindow("Vesk AI").empty(); }, 30s));
