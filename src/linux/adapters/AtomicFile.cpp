@@ -4,7 +4,9 @@
 #include <cstdio>
 #include <cstring>
 
+#include <dirent.h>
 #include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -37,6 +39,8 @@ bool writeAll(int fd, std::string_view data) {
     return true;
 }
 
+constexpr const char* temporaryInfix = ".tmp-";
+
 // Makes the rename itself durable; failure here loses nothing, so it is not reported.
 void syncFolder(const std::string& folder) {
     int fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
@@ -53,9 +57,11 @@ bool writeFileAtomically(const std::string& path, std::string_view contents, std
     if (g_mkdir_with_parents(folder.c_str(), int(folderMode)) != 0)
         return fail(error, "cannot create " + folder, errno);
 
-    std::string temp = path + ".tmp-XXXXXX";
+    std::string temp = path + temporaryInfix + "XXXXXX";
     int fd = ::mkostemp(temp.data(), O_CLOEXEC);
     if (fd < 0) return fail(error, "cannot create a temporary file in " + folder, errno);
+    // Held until the rename: a temporary file nobody holds was left by a killed writer.
+    ::flock(fd, LOCK_EX);
 
     int err = 0;
     std::string step;
@@ -74,6 +80,29 @@ bool writeFileAtomically(const std::string& path, std::string_view contents, std
     }
     syncFolder(folder);
     return true;
+}
+
+int removeAbandonedTemporaries(const std::string& path) {
+    const std::string folder = dirName(path);
+    gchar* base = g_path_get_basename(path.c_str());
+    const std::string prefix = std::string(base) + temporaryInfix;
+    g_free(base);
+    DIR* dir = ::opendir(folder.c_str());
+    if (!dir) return 0;
+    int removed = 0;
+    while (const dirent* entry = ::readdir(dir)) {
+        std::string name = entry->d_name;
+        // Exactly the names mkostemp makes: the prefix and six characters.
+        if (name.size() != prefix.size() + 6 || name.compare(0, prefix.size(), prefix) != 0)
+            continue;
+        std::string temp = folder + "/" + name;
+        int fd = ::open(temp.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW);
+        if (fd < 0) continue;
+        if (::flock(fd, LOCK_EX | LOCK_NB) == 0 && ::unlink(temp.c_str()) == 0) ++removed;
+        ::close(fd);
+    }
+    ::closedir(dir);
+    return removed;
 }
 
 std::optional<std::string> moveAside(const std::string& path, const std::string& suffix,

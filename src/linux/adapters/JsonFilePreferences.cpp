@@ -44,6 +44,7 @@ bool JsonFilePreferences::persists() const {
 }
 
 void JsonFilePreferences::load() {
+    removeAbandonedTemporaries(path_);
     gchar* raw = nullptr;
     gsize length = 0;
     GError* error = nullptr;
