@@ -1,0 +1,69 @@
+// The session watcher over any stored marks and any answers of the service (the input cut at
+// NUL bytes: stored marks, stored seen ids, the sessions answer, the messages answer), polled
+// three times with the same answers: only the first may announce anything, no poll announces
+// more than three messages of a session, and what it reports matches what it delivered.
+#include <map>
+
+#include "FuzzCheck.h"
+#include "core/AppConfig.h"
+#include "fakes/FakePlatform.h"
+#include "server/Keychain.h"
+#include "watcher/SessionWatcher.h"
+
+using namespace zuroru;
+using nlohmann::json;
+
+namespace {
+
+void store(platform::Preferences& preferences, const char* key, const std::string& text) {
+    if (text.empty()) return;
+    auto value = json::parse(text, nullptr, false);
+    if (value.is_object())
+        preferences.set(key, platform::Dictionary{std::move(value)});
+    else
+        preferences.set(key, text);  // a value of the wrong type
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+    auto parts = fuzz::split(fuzz::text(data, size), '\0');
+    parts.resize(4);
+    fakes::FakePlatform fake;
+    const AppConfig config(fake.bundle);
+    Keychain keychain(fake.secrets, fake.mainQueue, "fuzz");
+    keychain.threads().join();
+    keychain.setToken("tok");
+    store(fake.preferences, SessionWatcher::marksKey, parts[0]);
+    store(fake.preferences, SessionWatcher::lastIDKey, parts[1]);
+    fake.http.handler = [&](const platform::HttpRequest& r) -> platform::HttpResponse {
+        auto path = base::Url::parse(r.url)->queryItem("path").value_or("");
+        return {200, {}, path == "/chat/sessions" ? parts[2] : parts[3]};
+    };
+
+    auto watcher = std::make_shared<SessionWatcher>(
+        SessionWatcher::Services{config, keychain, fake.preferences, fake.notifier, fake.mainQueue,
+                                 fake.http},
+        [](std::function<void(std::stop_token)> work) { work({}); });
+    int64_t reported = 0;
+    watcher->onNotified = [&](int64_t n) { reported += n; };
+    fake.mainQueue.drain();
+
+    // The first poll announces what is new against the stored marks (or only records them);
+    // the answers do not change, so later polls have nothing new to announce.
+    for (int poll = 0; poll < 3; ++poll) {
+        fake.notifier.delivered.clear();
+        reported = 0;
+        watcher->poll();
+        fake.mainQueue.drain();
+        FUZZ_CHECK(!watcher->busy());
+        std::map<std::string, size_t> perSession;
+        for (const auto& n : fake.notifier.delivered) {
+            FUZZ_CHECK(++perSession[n.userInfo.at("session")] <= SessionWatcher::maxPerSession);
+            FUZZ_CHECK(!n.body.empty() && !n.title.empty());
+        }
+        FUZZ_CHECK(reported == int64_t(fake.notifier.delivered.size()));
+        if (poll > 0) FUZZ_CHECK(fake.notifier.delivered.empty());
+    }
+    return 0;
+}
