@@ -66,7 +66,11 @@ json PreferencesCodec::encode(const PrefValue& value) {
 PreferencesCodec::Entry PreferencesCodec::decode(const json& envelope) {
     if (!envelope.is_object() || envelope.size() != 1)
         return malformed("not an envelope of one typed value");
-    const auto& [type, payload] = *envelope.items().begin();
+    // The key through the object's own iterator: the one of items() lives only as long as
+    // the statement that made it.
+    const auto member = envelope.begin();
+    const std::string& type = member.key();
+    const json& payload = member.value();
     if (type == "bool") {
         if (!payload.is_boolean()) return malformed("\"bool\" holds no boolean");
         return wellFormed(payload.get<bool>());
