@@ -9,7 +9,8 @@ namespace {
 bool isSameOrSubdomain(std::string_view host, std::string_view domain) {
     if (domain.empty()) return false;
     if (host == domain) return true;
-    return host.size() > domain.size() && host.ends_with(domain) &&
+    // A subdomain has a label of its own before the dot (".vesk.ai" is no host).
+    return host.size() > domain.size() + 1 && host.ends_with(domain) &&
            host[host.size() - domain.size() - 1] == '.';
 }
 

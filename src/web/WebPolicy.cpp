@@ -45,7 +45,9 @@ bool endsWithHost(std::string_view host, std::string_view suffix) {
 bool isServiceHost(const AppConfig& config, std::string_view host) {
     const std::string lower = base::asciiLower(host);
     const std::string& base = config.baseHost();
-    return !lower.empty() && (lower == base || endsWithHost(lower, "." + base));
+    // A subdomain has a label of its own before the dot (".vesk.ai" is no host).
+    return !lower.empty() &&
+           (lower == base || (lower.size() > base.size() + 1 && endsWithHost(lower, "." + base)));
 }
 
 }  // namespace

@@ -75,6 +75,7 @@ TEST_F(AppConfigTest, TrustedHosts) {
         {"vesk.ai", true},     {"chat.vesk.ai", true}, {"CHAT.Vesk.AI", true},
         {"a.b.vesk.ai", true}, {"evilvesk.ai", false}, {"vesk.ai.evil.com", false},
         {"", false},           {"localhost", false},   {"vesk.ai.", false},
+        {".vesk.ai", false},
     };
     for (auto [host, trusted] : cases) EXPECT_EQ(config().isTrustedHost(host), trusted) << host;
 

@@ -151,6 +151,7 @@ TEST_F(WebPolicyTest, MediaIsGrantedOnlyUnderAMainDocumentOfTheService) {
         {"http://vesk.ai/chat", MediaAnswer::grant},
         {"https://notvesk.ai/chat", MediaAnswer::refuse},
         {"https://vesk.ai.example/", MediaAnswer::refuse},
+        {"https://user@.vesk.ai/signin", MediaAnswer::refuse},
         {"blob:https://vesk.ai/1b2c", MediaAnswer::refuse},
         {"data:text/html,<p>hi", MediaAnswer::refuse},
         {"about:blank", MediaAnswer::refuse},
