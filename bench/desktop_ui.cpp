@@ -19,6 +19,7 @@
 #include "fakes/FakeDesktop.h"
 #include "fakes/FakeDevice.h"
 #include "fakes/FakePlatform.h"
+#include "fakes/MenubarRig.h"
 #include "linux/adapters/GlibMainQueue.h"
 #include "linux/adapters/KeybinderHotKeys.h"
 #include "linux/shell/ask/GtkAskPanel.h"
@@ -52,14 +53,7 @@ void fillState(VeskState& state) {
                         std::string(600, 'a'), "hotkey");
 }
 
-struct Tray {
-    fakes::FakePlatform platform;
-    VeskState state{platform.preferences, platform.clock, &platform.mainQueue};
-    fakes::FakeHotKeys keys;
-    fakes::FakeLoginItems loginItems;
-    HotKeyCenter hotKeys{keys, platform.preferences, platform.bundle, platform.mainQueue,
-                         linuxWords()};
-    LoginItem loginItem{loginItems, platform.preferences, "Vesk AI", "x", std::nullopt};
+struct Tray : fakes::MenubarRig {
     std::unique_ptr<StatusItemController> controller;
     Tray() {
         fillState(state);

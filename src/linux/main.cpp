@@ -252,6 +252,7 @@ int main(int argc, char** argv) {
             .executable = exe ? exe : argv[0],
             .dataFolder = userFolder(g_get_user_data_dir(), appID),
             .signedIn = [&keychain] { return keychain.token().has_value(); },
+            .whenSignInKnown = [&keychain](auto then) { keychain.whenLoaded(std::move(then)); },
             .signInLink = [auth](const std::string& link) { auth->handleOpenURL(link); },
             .signIn = [auth] { auth->signIn(); },
             .signOut = [auth] { auth->signOut(); },

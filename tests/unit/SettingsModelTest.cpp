@@ -3,6 +3,7 @@
 #include "core/VeskState.h"
 #include "fakes/FakeDesktop.h"
 #include "fakes/FakePlatform.h"
+#include "fakes/MenubarRig.h"
 #include "menubar/HotKeyCenter.h"
 #include "menubar/LoginItem.h"
 #include "menubar/SettingsModel.h"
@@ -11,14 +12,7 @@ using namespace zuroru;
 using Status = platform::LoginItems::Status;
 
 namespace {
-struct SettingsModelTest : testing::Test {
-    fakes::FakePlatform platform;
-    VeskState state{platform.preferences, platform.clock, &platform.mainQueue};
-    fakes::FakeHotKeys keys;
-    fakes::FakeLoginItems loginItems;
-    HotKeyCenter hotKeys{keys, platform.preferences, platform.bundle, platform.mainQueue,
-                         linuxWords()};
-    LoginItem loginItem{loginItems, platform.preferences, "Vesk AI", "the place", std::nullopt};
+struct SettingsModelTest : testing::Test, fakes::MenubarRig {
     base::NotificationCenter notifications;
     bool token = false;
     int signOuts = 0;

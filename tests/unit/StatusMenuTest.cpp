@@ -2,6 +2,7 @@
 
 #include "fakes/FakeDesktop.h"
 #include "fakes/FakePlatform.h"
+#include "fakes/MenubarRig.h"
 #include "menubar/HotKeyCenter.h"
 #include "menubar/LoginItem.h"
 #include "menubar/StatusItemController.h"
@@ -200,14 +201,7 @@ TEST(StatusMenu, DesktopAppsSubmenu) {
 
 namespace {
 
-struct ControllerTest : testing::Test {
-    fakes::FakePlatform platform;
-    VeskState state{platform.preferences, platform.clock, &platform.mainQueue};
-    fakes::FakeHotKeys keys;
-    fakes::FakeLoginItems loginItems;
-    HotKeyCenter hotKeys{keys, platform.preferences, platform.bundle, platform.mainQueue,
-                         linuxWords()};
-    LoginItem loginItem{loginItems, platform.preferences, "Vesk AI", "x", std::nullopt};
+struct ControllerTest : testing::Test, fakes::MenubarRig {
     std::vector<std::function<void(std::stop_token)>> background;
     std::optional<int64_t> serverJobs = 4;
     std::vector<std::string> calls;

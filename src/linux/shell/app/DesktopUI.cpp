@@ -67,10 +67,16 @@ DesktopUI::DesktopUI(Services s, GtkApplication* app, AppDelegate& delegate, Gtk
         base::NotificationCenter::defaultCenter().post(base::veskReload);
     };
     installMainMenu();
-    tray_ = std::make_unique<GtkTray>(status_, s_.state,
-                                      GtkTray::Options{s_.appID, "starred", s_.displayName, [this] {
-                                                           delegate_.toggleWindowFromMenuBar();
-                                                       }});
+    // The tray's menu says whether the user is signed in: it is made once the token is known,
+    // so a slow or locked keyring never holds up the main thread here.
+    std::weak_ptr<DesktopUI*> weak = alive_;
+    s_.whenSignInKnown([this, weak] {
+        if (!weak.lock()) return;
+        tray_ = std::make_unique<GtkTray>(
+            status_, s_.state, GtkTray::Options{s_.appID, "starred", s_.displayName, [this] {
+                                                    delegate_.toggleWindowFromMenuBar();
+                                                }});
+    });
 
     // Hot keys: the show/hide key toggles the window, the Ask key the panel.
     hotKeys_.onPress = [this] { delegate_.toggleWindow(); };

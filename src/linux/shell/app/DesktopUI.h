@@ -52,6 +52,8 @@ class DesktopUI {
         std::optional<std::string> dataFolder;  // where the login marker goes
         // The account and the service, as the rest of the application provides them.
         std::function<bool()> signedIn;
+        // Runs its argument on the main thread once signedIn() answers without waiting.
+        std::function<void(std::function<void()>)> whenSignInKnown;
         std::function<void(const std::string& link)> signInLink;
         std::function<void()> signIn, signOut, promptForCode;
         std::function<std::string(const std::string&, const std::string&, double, std::stop_token)>
@@ -97,6 +99,7 @@ class DesktopUI {
     std::unique_ptr<GtkMainMenu> mainMenu_;
     LinkHandler links_;
     SelectionService selection_;
+    std::shared_ptr<DesktopUI*> alive_ = std::make_shared<DesktopUI*>(this);
 };
 
 }  // namespace zuroru::shell

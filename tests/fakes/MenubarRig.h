@@ -1,0 +1,23 @@
+#pragma once
+// The menu bar's logic on fakes: a platform, the state, hot keys and launch at login, as the
+// tray, settings and their benchmarks use them.
+#include "core/PlatformWords.h"
+#include "core/VeskState.h"
+#include "fakes/FakeDesktop.h"
+#include "fakes/FakePlatform.h"
+#include "menubar/HotKeyCenter.h"
+#include "menubar/LoginItem.h"
+
+namespace zuroru::fakes {
+
+struct MenubarRig {
+    FakePlatform platform;
+    VeskState state{platform.preferences, platform.clock, &platform.mainQueue};
+    FakeHotKeys keys;
+    FakeLoginItems loginItems;
+    HotKeyCenter hotKeys{keys, platform.preferences, platform.bundle, platform.mainQueue,
+                         linuxWords()};
+    LoginItem loginItem{loginItems, platform.preferences, "Vesk AI", "the place", std::nullopt};
+};
+
+}  // namespace zuroru::fakes
