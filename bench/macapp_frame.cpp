@@ -23,15 +23,7 @@
 
 #include "Measure.h"
 #include "Session.h"
-#include "base/ManualMainQueue.h"
-#include "linux/adapters/AtspiAccessibleWindows.h"
-#include "linux/adapters/DesktopAppCatalog.h"
-#include "linux/adapters/Proc.h"
-#include "linux/adapters/X11DesktopWindows.h"
-#include "linux/adapters/X11ScreenState.h"
-#include "linux/adapters/X11WindowCapture.h"
-#include "macapps/MacAppHost.h"
-#include "platform/MemoryPreferences.h"
+#include "support/LiveMacAppHost.h"
 
 using namespace zuroru;
 
@@ -69,22 +61,8 @@ struct World {
     ~World() { host.quit("bench-gtk", true); }
 
     std::string library = std::filesystem::temp_directory_path() / "zuroru-bench-apps";
-    adapters::XcbDisplay xcb;
-    adapters::X11DesktopWindows windows{xcb};
-    adapters::PixmanJpegCodec codec;
-    adapters::ChildGroups children;
-    adapters::ProcRunner processes{children};
-    adapters::X11WindowCapture capture{xcb, processes, codec};
-    adapters::DesktopAppCatalog catalog{windows};
-    adapters::X11ScreenState screen{xcb, windows};
-    base::SteadyClock clock;
-    base::ManualMainQueue mainQueue{&clock};
-    adapters::AtspiAccessibility atspi;
-    adapters::AtspiAccessibleWindows accessible{mainQueue, atspi};
-    platform::MemoryPreferences preferences;
-    MacAppHost host{{windows, capture, codec, catalog, screen, accessible, preferences, clock,
-                     mainQueue, [] {}, [] { return false; }, nullptr},
-                    {"bench.mac.macapps", library, "1.0", "Vesk AI"}};
+    testsupport::LiveMacAppHost live{library};
+    MacAppHost& host = live.host;
     uint64_t id = 0;
 };
 
@@ -118,10 +96,10 @@ void BM_FrameAnswer(benchmark::State& state) {
 void BM_PipelineFloor(benchmark::State& state) {
     auto& w = world();
     measure(state, [&] {
-        auto grabbed = w.capture.grab(w.id);
+        auto grabbed = w.live.capture.grab(w.id);
         if (!grabbed.image) return state.SkipWithError(grabbed.error.c_str());
-        auto scaled = w.codec.scaled(*grabbed.image, 1280, 800);
-        benchmark::DoNotOptimize(w.codec.jpeg(scaled, 0.6));
+        auto scaled = w.live.codec.scaled(*grabbed.image, 1280, 800);
+        benchmark::DoNotOptimize(w.live.codec.jpeg(scaled, 0.6));
     });
 }
 

@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <functional>
 #include <memory>
 
 namespace zuroru::base {
@@ -16,7 +17,8 @@ struct Walk {
     size_t end = 0;
 };
 
-Walk walk(std::string_view utf8, size_t limit) {
+// `each` sees every cluster's end offset in turn.
+Walk walk(std::string_view utf8, size_t limit, const std::function<void(size_t)>& each = nullptr) {
     Walk result;
     if (utf8.empty() || limit == 0) return result;
     UErrorCode status = U_ZERO_ERROR;
@@ -29,12 +31,14 @@ Walk walk(std::string_view utf8, size_t limit) {
         // Without break rules, fall back to counting bytes rather than failing.
         result.clusters = std::min(limit, utf8.size());
         result.end = result.clusters;
+        for (size_t i = 1; each && i <= result.end; ++i) each(i);
         return result;
     }
     ubrk_first(it);
     for (int32_t next = ubrk_next(it); next != UBRK_DONE; next = ubrk_next(it)) {
         ++result.clusters;
         result.end = static_cast<size_t>(next);
+        if (each) each(result.end);
         if (result.clusters == limit) break;
     }
     return result;
@@ -48,6 +52,16 @@ size_t graphemeCount(std::string_view utf8) {
 
 std::string graphemePrefix(std::string_view utf8, size_t count) {
     return std::string(utf8.substr(0, walk(utf8, count).end));
+}
+
+std::vector<std::string_view> graphemes(std::string_view utf8) {
+    std::vector<std::string_view> out;
+    size_t start = 0;
+    walk(utf8, SIZE_MAX, [&](size_t end) {
+        out.push_back(utf8.substr(start, end - start));
+        start = end;
+    });
+    return out;
 }
 
 }  // namespace zuroru::base

@@ -38,6 +38,7 @@
 #include "linux/adapters/Proc.h"
 #include "linux/adapters/UnityLauncherBadge.h"
 #include "linux/adapters/X11DesktopWindows.h"
+#include "linux/adapters/X11InputSynth.h"
 #include "linux/adapters/X11ScreenState.h"
 #include "linux/adapters/X11WindowCapture.h"
 #include "linux/adapters/X11WindowServer.h"
@@ -209,10 +210,11 @@ int main(int argc, char** argv) {
     adapters::DesktopAppCatalog appCatalog(desktopWindows);
     adapters::X11ScreenState screenState(xcb, desktopWindows);
     adapters::AtspiAccessibleWindows accessibleWindows(mainQueue, accessibility);
+    adapters::X11InputSynth inputSynth(xcb);
     MacAppHost macAppHost(
         {desktopWindows, windowCapture, frameCodec, appCatalog, screenState, accessibleWindows,
          preferences, clock, mainQueue, shell::presentOwnWindow,
-         [&mainQueue] { return shell::ownWindowInFullScreen(mainQueue); }, nullptr},
+         [&mainQueue] { return shell::ownWindowInFullScreen(mainQueue); }, &inputSynth},
         {appID + ".mac.macapps", std::string(g_get_user_data_dir()) + "/Vesk AI/Apps",
          identity.shortVersion(), config.displayName()});
     MacAppsBridge macAppsBridge(macAppHost, mainQueue, screenState, config);

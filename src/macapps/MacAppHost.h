@@ -19,11 +19,11 @@
 #include "base/MainQueue.h"
 #include "base/SerialQueue.h"
 #include "macapps/Fail.h"
-#include "macapps/MacAppInput.h"
 #include "macapps/RouteQuery.h"
 #include "platform/AccessibleWindows.h"
 #include "platform/AppCatalog.h"
 #include "platform/DesktopWindows.h"
+#include "platform/InputSynth.h"
 #include "platform/Preferences.h"
 #include "platform/ScreenState.h"
 #include "platform/WindowCapture.h"
@@ -48,8 +48,8 @@ class MacAppHost {
         std::function<void()> activateSelf;
         // Whether one of this application's windows is in full screen; any thread.
         std::function<bool()> selfInFullScreen;
-        // Clicks, scrolls, typing and keys; null while the desktop has none.
-        MacAppInput* input = nullptr;
+        // Synthesised clicks, scrolls and keys; null where the display offers none.
+        platform::InputSynth* input = nullptr;
     };
     struct Settings {
         std::string queueLabel;   // the application id followed by ".mac.macapps"
@@ -80,7 +80,7 @@ class MacAppHost {
     };
 
     static constexpr const char* inputModeKey = "VeskMacInputMode";
-    static constexpr const char* notAnInput = "pointer and keyboard input cannot be delivered yet";
+    static constexpr const char* notAnInput = "pointer and keyboard input cannot be delivered here";
 
     MacAppHost(Services services, Settings settings);
     ~MacAppHost();
@@ -122,6 +122,36 @@ class MacAppHost {
     std::shared_ptr<platform::AccessibleWindow> axWindow(int64_t pid, const Window& w);
     Frame frame(const std::string& bundle, int64_t window, int maxWidth, double quality);
 
+    // 7.4: pointer input and input targeting.
+    using Element = platform::AccessibleElement::Ptr;
+    struct Point {
+        double x = 0, y = 0;
+        bool operator==(const Point&) const = default;
+    };
+    static Point point(const json& args, const Window& w);
+    json bringFront(const Window& w, std::optional<Point> p);
+    std::optional<int64_t> frontWindowAt(Point p);
+    void raiseWindow(int64_t pid, const Window& w);
+    json click(const json& args, const std::string& mode);
+    std::optional<std::string> axClick(int64_t pid, const Window& w, Point p);
+    static std::vector<Element> axPath(const Element& root, Point p);
+    static std::optional<int64_t> axCaretIndex(const Element& el);
+    static void axCaret(const Element& el, Point p);
+    json scroll(const json& args, const std::string& mode);
+    std::optional<std::string> axScroll(int64_t pid, const Window& w, Point p, double dx,
+                                        double dy);
+
+    // 7.6: keyboard input. The target: the process, its window (id 0 when it has none) and
+    // what targeting did ({front, raised, on_top, input_via, pid_keys}).
+    struct KeyTarget {
+        int64_t pid = 0;
+        Window window;
+        json info;
+    };
+    KeyTarget keyTarget(const json& args, bool inside);
+    json typeText(const json& args, const std::string& mode);
+    json key(const json& args, const std::string& mode);
+
     // The geometry of the last frame of each app: id, fw, fh, ww, wh.
     const std::map<std::string, std::map<std::string, double>>& last() const { return last_; }
 
@@ -130,6 +160,17 @@ class MacAppHost {
     json actInput(const Query& query, const std::string& op, const std::string& app,
                   int64_t window);
     json inputOp(const std::string& op, const json& args, const std::string& mode);
+    // Ends an input operation however it leaves: nothing stays pressed.
+    struct Finishing {
+        platform::InputSynth& input;
+        ~Finishing() { input.finish(); }
+    };
+    std::optional<int64_t> frontPid();
+    platform::InputSynth& input();
+    std::string reachWord(const Window& w, bool keyboard);
+    void postKey(const platform::KeyEvent& e, uint64_t window, base::Clock::Duration pause);
+    void postClicks(platform::MouseButton button, Point p, const std::vector<int>& numbers,
+                    uint64_t window);
     std::optional<platform::Image> liveCapture(uint64_t id, int width, int height,
                                                std::string& reason);
     std::string desktopFileFor(const std::string& bundle);

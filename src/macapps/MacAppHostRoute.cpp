@@ -196,6 +196,7 @@ json MacAppHost::actInput(const Query& query, const std::string& op, const std::
         a["state"] = f.state;
         auto m = messages().find(f.state);
         a["message"] = m != messages().end() ? m->second : f.msg;
+        if (!f.via.empty()) a["input_via"] = f.via;
         return a;
     }
     sleep(settle(op));
@@ -214,14 +215,10 @@ json MacAppHost::actInput(const Query& query, const std::string& op, const std::
 }
 
 json MacAppHost::inputOp(const std::string& op, const json& args, const std::string& mode) {
-    if (!s_.input) {
-        needAX();
-        throw Fail(notAnInput, "error");
-    }
-    if (op == "click") return s_.input->click(args, mode);
-    if (op == "scroll") return s_.input->scroll(args, mode);
-    if (op == "type") return s_.input->typeText(args, mode);
-    return s_.input->key(args, mode);
+    if (op == "click") return click(args, mode);
+    if (op == "scroll") return scroll(args, mode);
+    if (op == "type") return typeText(args, mode);
+    return key(args, mode);
 }
 
 json MacAppHost::frameAnswer(const std::string& app, int64_t window, const Query& query,

@@ -16,6 +16,14 @@ namespace {
 
 constexpr auto kBackOff = std::chrono::seconds(120);
 constexpr auto kAXMissTime = std::chrono::seconds(30);
+constexpr double kDecoration = 80;  // the most a window manager's frame adds on each axis
+
+// Whether an accessible window's frame is this window: the same rectangle, or one around it
+// that also holds the window manager's decorations.
+bool framesWindow(const platform::Rect& f, const MacAppHost::Window& w) {
+    return f.x <= w.x + 2 && f.y <= w.y + 2 && f.x + f.w >= w.x + w.w - 2 &&
+           f.y + f.h >= w.y + w.h - 2 && f.w - w.w <= kDecoration && f.h - w.h <= kDecoration;
+}
 
 }  // namespace
 
@@ -107,10 +115,15 @@ std::shared_ptr<platform::AccessibleWindow> MacAppHost::axWindow(int64_t pid, co
         axWinCache_.erase(cached);
     }
     auto candidates = s_.accessible.windowsOf(pid);
+    std::shared_ptr<platform::AccessibleWindow> sameSize;
     for (const auto& c : candidates) {
         auto f = c->frame();
-        if (f && std::abs(f->x - w.x) <= 2 && std::abs(f->y - w.y) <= 2) return c;
+        if (!f) continue;
+        if (framesWindow(*f, w)) return c;
+        // A window that is not drawn has no position: its size tells it.
+        if (std::isnan(f->x) && !sameSize && framesWindow({w.x, w.y, f->w, f->h}, w)) sameSize = c;
     }
+    if (sameSize) return sameSize;
     if (!candidates.empty() && !offSpace(w)) return candidates.front();
     return nullptr;
 }

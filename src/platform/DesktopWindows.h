@@ -28,6 +28,8 @@ class DesktopWindows {
     // Every managed window, front to back, desktop elements left out. Absent when the display
     // cannot be asked.
     virtual std::optional<std::vector<WindowInfo>> list() = 0;
+    // The active window (the one with the keyboard focus); absent when there is none.
+    virtual std::optional<uint64_t> activeWindow() = 0;
     // Asks the window manager to bring the window forward (switching workspace and restoring
     // it when needed); false when it cannot be asked.
     virtual bool activate(uint64_t id) = 0;

@@ -16,8 +16,10 @@ namespace zuroru::fakes {
 class FakeDesktopWindows : public platform::DesktopWindows {
   public:
     std::optional<std::vector<platform::WindowInfo>> list() override { return windows; }
+    std::optional<uint64_t> activeWindow() override { return active; }
     bool activate(uint64_t id) override {
         activated.push_back(id);
+        if (activationTakes) active = id;
         return true;
     }
     bool close(uint64_t id) override {
@@ -29,6 +31,8 @@ class FakeDesktopWindows : public platform::DesktopWindows {
 
     std::optional<std::vector<platform::WindowInfo>> windows = std::vector<platform::WindowInfo>{};
     double scale = 1;
+    std::optional<uint64_t> active;
+    bool activationTakes = false;  // an activation makes the window the active one
     std::vector<uint64_t> activated, closed;
     std::function<void(uint64_t)> onClose;
 };
@@ -123,11 +127,69 @@ class FakeScreen : public platform::ScreenState {
     int permissionRequests = 0;
 };
 
+// An accessibility element (a window or anything in it) that answers from its fields.
 class FakeAccessibleWindow : public platform::AccessibleWindow {
   public:
-    explicit FakeAccessibleWindow(std::optional<platform::Rect> f) : rect(f) {}
-    std::optional<platform::Rect> frame() override { return rect; }
+    using Fake = std::shared_ptr<FakeAccessibleWindow>;
+    explicit FakeAccessibleWindow(std::optional<platform::Rect> f, std::string r = "")
+        : rect(f), roleWord(std::move(r)) {}
+    // A child with this frame and role, appended to the children.
+    Fake add(platform::Rect f, std::string r = "") {
+        auto child = std::make_shared<FakeAccessibleWindow>(f, std::move(r));
+        kids.push_back(child);
+        return child;
+    }
+
+    std::optional<platform::Rect> frame() override {
+        ++frameReads;
+        return rect;
+    }
+    std::optional<std::vector<Ptr>> children() override {
+        if (!childrenReadable) return std::nullopt;
+        return std::vector<Ptr>(kids.begin(), kids.end());
+    }
+    std::string role() override { return roleWord; }
+    std::vector<std::string> actions() override { return actionNames; }
+    bool perform(const std::string& action) override {
+        performed.push_back(action);
+        return performs;
+    }
+    Ptr editableAncestor() override { return ancestor; }
+    bool focus() override {
+        ++focusCalls;
+        return focuses;
+    }
+    std::optional<int64_t> caretIndex() override { return caret; }
+    std::optional<int64_t> indexAt(double, double) override { return hit; }
+    bool setCaret(int64_t index) override {
+        caret = index;
+        return true;
+    }
+    bool insertText(const std::string& text) override {
+        if (!editable) return false;
+        inserted += text;
+        return true;
+    }
+    Ptr scrollBar(bool vertical) override { return vertical ? verticalBar : horizontalBar; }
+    std::optional<double> value() override { return position; }
+    bool setValue(double v) override {
+        position = v;
+        return true;
+    }
+    Ptr focusedElement() override { return focusedChild; }
+
     std::optional<platform::Rect> rect;
+    std::string roleWord;
+    std::vector<Fake> kids;
+    bool childrenReadable = true;
+    std::vector<std::string> actionNames;
+    bool performs = true, focuses = true, editable = false;
+    std::vector<std::string> performed;
+    int focusCalls = 0, frameReads = 0;
+    Ptr ancestor, verticalBar, horizontalBar, focusedChild;
+    std::optional<int64_t> caret, hit;
+    std::string inserted;
+    std::optional<double> position;
 };
 
 class FakeAccessible : public platform::AccessibleWindows {
@@ -140,6 +202,55 @@ class FakeAccessible : public platform::AccessibleWindows {
     std::map<int64_t, int> queries;
 };
 
+// Records every synthesised event as a line of text; `reaches` says how a window can be
+// reached (keys: lent focus, pointer: sent events, unless it names the window).
+class FakeInputSynth : public platform::InputSynth {
+  public:
+    bool move(double x, double y) override { return record("move " + at(x, y)); }
+    bool button(platform::MouseButton b, bool down, double x, double y, int n,
+                uint64_t window) override {
+        return record(std::string(b == platform::MouseButton::primary ? "left" : "right") +
+                      (down ? " down " : " up ") + std::to_string(n) + " " + at(x, y) + to(window));
+    }
+    bool wheel(int32_t w1, int32_t w2, double x, double y, uint64_t window) override {
+        return record("wheel " + std::to_string(w1) + "," + std::to_string(w2) + " " + at(x, y) +
+                      to(window));
+    }
+    bool key(const platform::KeyEvent& e, uint64_t window) override {
+        keys.push_back(e);
+        std::string line = std::string(e.down ? "key down " : "key up ") + std::to_string(e.code);
+        if (e.flags) line += " flags " + std::to_string(e.flags);
+        if (!e.text.empty()) line += " '" + e.text + "'";
+        return record(line + to(window));
+    }
+    platform::Reach reach(uint64_t window, bool keyboard) override {
+        if (auto it = reaches.find(window); it != reaches.end()) return it->second;
+        return keyboard ? platform::Reach::focus : platform::Reach::sent;
+    }
+    void finish() override { ++finished; }
+
+    std::vector<std::string> events;
+    std::vector<platform::KeyEvent> keys;
+    std::map<uint64_t, platform::Reach> reaches;
+    int finished = 0;
+
+  private:
+    bool record(std::string line) {
+        events.push_back(std::move(line));
+        return true;
+    }
+    static std::string at(double x, double y) {
+        auto n = [](double v) {
+            std::string s = std::to_string(v);
+            s.erase(s.find_last_not_of('0') + 1);
+            if (s.back() == '.') s.pop_back();
+            return s;
+        };
+        return "@" + n(x) + "," + n(y);
+    }
+    static std::string to(uint64_t window) { return window ? " to " + std::to_string(window) : ""; }
+};
+
 // A host on the doubles above; the library folder is "/lib".
 struct MacAppsRig {
     FakeDesktopWindows windows;
@@ -147,15 +258,22 @@ struct MacAppsRig {
     FakeCatalog catalog;
     FakeScreen screen;
     FakeAccessible accessible;
+    FakeInputSynth input;
     platform::MemoryPreferences preferences;
     base::VirtualClock clock;
     base::ManualMainQueue mainQueue{&clock};
     int selfActivations = 0;
-    std::unique_ptr<MacAppHost> host = std::make_unique<MacAppHost>(
-        MacAppHost::Services{windows, capture, capture, catalog, screen, accessible, preferences,
-                             clock, mainQueue, [this] { ++selfActivations; }, [] { return false; },
-                             nullptr},
-        MacAppHost::Settings{"test.mac.macapps", "/lib", "9.9", "Vesk AI"});
+    bool selfInFullScreen = false;
+    std::unique_ptr<MacAppHost> host = makeHost(&input);
+
+    // A host on these doubles with the given input (null: a display without synthesised input).
+    std::unique_ptr<MacAppHost> makeHost(platform::InputSynth* synth) {
+        return std::make_unique<MacAppHost>(
+            MacAppHost::Services{windows, capture, capture, catalog, screen, accessible,
+                                 preferences, clock, mainQueue, [this] { ++selfActivations; },
+                                 [this] { return selfInFullScreen; }, synth},
+            MacAppHost::Settings{"test.mac.macapps", "/lib", "9.9", "Vesk AI"});
+    }
 
     // A running app `id` with process `pid` and the given windows (front to back).
     void run(const std::string& id, int64_t pid, std::vector<platform::WindowInfo> ws = {}) {

@@ -4,16 +4,8 @@
 // its record with a frame. The page is driven through the stand-in's page driver.
 #include <gtest/gtest.h>
 
-#include <signal.h>
-
-#include <filesystem>
-#include <fstream>
-#include <sstream>
-
-#include "support/AppUnderTest.h"
-#include "support/DevService.h"
+#include "gui/InPageDesktop.h"
 #include "support/Files.h"
-#include "support/PageDriver.h"
 #include "support/WaitFor.h"
 
 using namespace zuroru;
@@ -23,45 +15,14 @@ using nlohmann::json;
 
 namespace {
 
-class MacAppsGuiTest : public testing::Test {
+class MacAppsGuiTest : public InPageDesktopTest {
   protected:
     void SetUp() override {
-        if (!haveDisplay()) GTEST_SKIP() << "needs the headless session of scripts/test";
-        const std::string library = app.home() / ".local/share/Vesk AI/Apps";
-        std::filesystem::create_directories(library);
-        std::ofstream(library + "/zterm.desktop")
-            << "[Desktop Entry]\nType=Application\nName=Red terminal\n"
-               "Exec=xterm -bg red -title ZuroRU-Red -geometry 80x24+40+40\n";
-        ASSERT_EQ(app.storeToken(service.newToken()), "");
-        app.start();
-        started = true;
-        waitEvent("driver-ready");
+        InPageDesktopTest::SetUp();
+        if (IsSkipped()) return;
+        addApp("zterm", "Red terminal", "xterm -bg red -title ZuroRU-Red -geometry 80x24+40+40");
+        startApp();
     }
-    void TearDown() override {
-        if (HasFailure() && started) std::cerr << app.process().output();
-        // The terminals the application started for this test (on this test's display).
-        std::istringstream ids(commandOutput({"xdotool", "search", "--name", "^ZuroRU-Red$"}));
-        for (std::string id; std::getline(ids, id);) {
-            std::string pid = commandOutput({"xdotool", "getwindowpid", id});
-            if (!pid.empty()) ::kill(std::stoi(pid), SIGTERM);
-        }
-    }
-
-    json waitEvent(const std::string& name,
-                   const std::function<bool(const json&)>& match = nullptr) {
-        json found = page.waitEvent(name, match);
-        EXPECT_FALSE(found.is_null()) << "the page never reported " << name;
-        return found;
-    }
-    json command(const json& cmd) { return page.command(cmd); }
-    json fetchRoute(const std::string& path, bool bare = false) {
-        return command({{"action", "macFetch"}, {"path", path}, {"bare", bare}});
-    }
-
-    DevService service;
-    AppUnderTest app{service};
-    PageDriver page{service};
-    bool started = false;
 };
 
 TEST_F(MacAppsGuiTest, ThePageLaunchesAnAppAndGetsItsFramesFromTheApplication) {
@@ -88,11 +49,6 @@ TEST_F(MacAppsGuiTest, ThePageLaunchesAnAppAndGetsItsFramesFromTheApplication) {
     EXPECT_EQ(desk["frames"], 10);
     EXPECT_EQ(desk["last"]["state"], "ok") << desk.dump();
 
-    // Input is honest about not being there yet.
-    json click = fetchRoute("/macapp?do=click&app=zterm&x=10&y=10");
-    EXPECT_EQ(click["body"]["ok"], false);
-    EXPECT_EQ(click["body"]["message"], "pointer and keyboard input cannot be delivered yet");
-
     json quit = fetchRoute("/macapp?do=quit&app=zterm");
     EXPECT_EQ(quit["body"]["quit"], true) << quit.dump();
 }
@@ -113,7 +69,7 @@ TEST_F(MacAppsGuiTest, DeclinedRoutesAndForeignFramesGoNowhereNear) {
     // The bridge's own messages: answered for the page, refused for what is not allowed.
     json status = command({{"action", "macPost"}, {"body", {{"type", "status"}}}});
     EXPECT_EQ(status["reply"]["local"], true) << status.dump();
-    EXPECT_EQ(status["reply"]["library"], app.home() / ".local/share/Vesk AI/Apps");
+    EXPECT_EQ(status["reply"]["library"], library());
     json listed = command({{"action", "macPost"}, {"body", {{"type", "list"}}}});
     EXPECT_EQ(listed["reply"][0]["bundle_id"], "zterm") << listed.dump();
     json refused = command({{"action", "macPost"}, {"body", {{"type", "launch"}}}});

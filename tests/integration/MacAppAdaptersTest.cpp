@@ -13,17 +13,9 @@
 #include <fstream>
 #include <sstream>
 
-#include "base/ManualMainQueue.h"
-#include "linux/adapters/AtspiAccessibleWindows.h"
-#include "linux/adapters/DesktopAppCatalog.h"
 #include "linux/adapters/PixbufImageDecoder.h"
-#include "linux/adapters/Proc.h"
-#include "linux/adapters/X11DesktopWindows.h"
-#include "linux/adapters/X11ScreenState.h"
-#include "linux/adapters/X11WindowCapture.h"
-#include "macapps/MacAppHost.h"
-#include "platform/MemoryPreferences.h"
 #include "support/AppUnderTest.h"
+#include "support/LiveMacAppHost.h"
 #include "support/TempDir.h"
 #include "support/WaitFor.h"
 
@@ -44,7 +36,7 @@ void desktopFile(const std::string& path, const std::string& name, const std::st
 class MacAppAdaptersTest : public testing::Test {
   protected:
     void SetUp() override {
-        if (!testsupport::haveDisplay() || !xcb.ok()) GTEST_SKIP() << "needs an X11 display";
+        if (!testsupport::haveDisplay() || !live.xcb.ok()) GTEST_SKIP() << "needs an X11 display";
         desktopFile(library + "/zterm.desktop", "Red terminal",
                     "xterm -bg red -fg red -title ZuroRU-Red -geometry 80x24+40+40");
         std::filesystem::create_directories(library + "/Clocks");
@@ -88,22 +80,9 @@ class MacAppAdaptersTest : public testing::Test {
     testsupport::TempDir folder;
     std::string library = folder / "Apps";
     bool made = std::filesystem::create_directories(library);
-    adapters::XcbDisplay xcb;
-    adapters::X11DesktopWindows windows{xcb};
-    adapters::PixmanJpegCodec codec;
-    adapters::ChildGroups children;
-    adapters::ProcRunner processes{children};
-    adapters::X11WindowCapture capture{xcb, processes, codec};
-    adapters::DesktopAppCatalog catalog{windows};
-    adapters::X11ScreenState screen{xcb, windows};
-    base::SteadyClock clock;
-    base::ManualMainQueue mainQueue{&clock};
-    adapters::AtspiAccessibility atspi;
-    adapters::AtspiAccessibleWindows accessible{mainQueue, atspi};
-    platform::MemoryPreferences preferences;
-    MacAppHost host{{windows, capture, codec, catalog, screen, accessible, preferences, clock,
-                     mainQueue, [] {}, [] { return false; }, nullptr},
-                    {"test.mac.macapps", library, "1.0", "Vesk AI"}};
+    testsupport::LiveMacAppHost live{library};
+    adapters::X11WindowCapture& capture = live.capture;
+    MacAppHost& host = live.host;
 };
 
 TEST_F(MacAppAdaptersTest, LibraryListsTheDesktopFilesAndLaunchFindsTheirWindows) {

@@ -233,15 +233,17 @@ TEST_F(MacAppRouteTest, ToPointsScalesFramePixelsToWindowPoints) {
     EXPECT_EQ(zero, P(5, 5));
 }
 
-TEST_F(MacAppRouteTest, InputOperationsAnswerThatInputIsNotAvailableYet) {
+TEST_F(MacAppRouteTest, InputRefusedAnswersWithAFrame) {
     runCalc();
+    // A display without synthesised input says so, and the frame still comes back.
+    auto noInput = rig.makeHost(nullptr);
     for (const char* op : {"click", "scroll", "type", "key"}) {
         SCOPED_TRACE(op);
-        json a = routed(std::string("/macapp?do=") + op + "&app=calc&text=hi&key=a").body;
+        json a = noInput->route(std::string("/macapp?do=") + op + "&app=calc&text=hi&key=a")->body;
         EXPECT_EQ(a["ok"], false);
         EXPECT_EQ(a["state"], "error");
         EXPECT_EQ(a["message"], MacAppHost::notAnInput);
-        EXPECT_TRUE(a["jpeg"].is_string());  // the frame still comes back
+        EXPECT_TRUE(a["jpeg"].is_string());
         EXPECT_EQ(a["via_local"], true);
     }
     rig.screen.screen.locked = true;
@@ -253,81 +255,72 @@ TEST_F(MacAppRouteTest, InputOperationsAnswerThatInputIsNotAvailableYet) {
     rig.screen.screen.locked = false;
     rig.screen.screen.asleep = true;
     EXPECT_EQ(routed("/macapp?do=key&app=calc").body["error"], "the Mac's display is asleep");
+    rig.screen.screen.asleep = false;
+    // An unknown key is refused before anything is sent; input that cannot reach the window
+    // names no way it went.
+    json unknown = routed("/macapp?do=key&app=calc&key=Hyper").body;
+    EXPECT_EQ(unknown["error"], "unknown key hyper");
+    EXPECT_EQ(unknown["message"], "unknown key hyper");
+    rig.input.reaches[7] = platform::Reach::none;
+    json refused = routed("/macapp?do=key&app=calc&key=a&focus=inside").body;
+    EXPECT_EQ(refused["ok"], false);
+    EXPECT_EQ(refused["input_via"], "none");
+    EXPECT_TRUE(rig.input.events.empty());
+    EXPECT_EQ(rig.input.finished, 1);  // the refused key's operation ended all the same
 }
 
-class RecordingInput : public MacAppInput {
-  public:
-    json click(const json& a, const std::string& m) override { return record("click", a, m); }
-    json scroll(const json& a, const std::string& m) override { return record("scroll", a, m); }
-    json typeText(const json& a, const std::string& m) override { return record("type", a, m); }
-    json key(const json& a, const std::string& m) override { return record("key", a, m); }
-    json record(const std::string& op, const json& a, const std::string& m) {
-        calls.push_back({{"op", op}, {"args", a}, {"mode", m}});
-        if (fail) throw Fail("no such window", "no_window");
-        return answer;
-    }
-    std::vector<json> calls;
-    json answer = json::object();
-    bool fail = false;
-};
-
 TEST_F(MacAppRouteTest, InputArgumentsReachThePointerAndKeyboard) {
-    RecordingInput input;
     fakes::MacAppsRig r;
-    r.host = std::make_unique<MacAppHost>(
-        MacAppHost::Services{r.windows, r.capture, r.capture, r.catalog, r.screen, r.accessible,
-                             r.preferences, r.clock, r.mainQueue, [&r] { ++r.selfActivations; },
-                             [] { return false; }, &input},
-        MacAppHost::Settings{"q", "/lib", "1", "Vesk AI"});
     r.run("calc", 42, {fakes::MacAppsRig::window(7, 0, 0, 100, 100)});
+    r.windows.active = 7;  // already in front: nothing to wait for
     r.preferences.set(MacAppHost::inputModeKey, std::string("front"));
-    const std::string text(5000, 'x');
-    const char* paths[] = {
-        "/macapp?do=click&app=calc&n=7&nth=9&button=right&x=10&y=20",
-        "/macapp?do=click&app=calc&n=0&button=Right&focus=inside",
-        "/macapp?do=scroll&app=calc&dx=-9999&dy=12.5&focus=other",
-        "/macapp?do=key&app=calc&key=Return&name=x&mods=12",
-        "/macapp?do=key&app=calc&name=a&mods=cmd,shift",
-        "/macapp?do=key&app=calc&mods=99999999999999999999",
+    struct Case {
+        std::string path;
+        std::vector<std::string> events;
     };
-    for (const char* p : paths) r.host->route(p);
-    r.host->route("/macapp?do=type&app=calc&text=" + text);
-    ASSERT_EQ(input.calls.size(), 7u);
-    auto args = [&](int i) { return input.calls[i]["args"]; };
-    EXPECT_EQ(args(0)["count"], 3);
-    EXPECT_EQ(args(0)["nth"], 3);
-    EXPECT_EQ(args(0)["button"], "right");
-    EXPECT_EQ(args(0)["x"], 10);
-    EXPECT_EQ(input.calls[0]["mode"], "front");
-    EXPECT_EQ(args(1)["count"], 1);
-    EXPECT_EQ(args(1)["button"], "left");
-    EXPECT_EQ(input.calls[1]["mode"], "inside");
-    EXPECT_EQ(args(2)["dx"], -5000);
-    EXPECT_EQ(args(2)["dy"], 12.5);
-    EXPECT_EQ(input.calls[2]["mode"], "front");
-    EXPECT_EQ(args(3)["name"], "Return");
-    EXPECT_EQ(args(3)["mods"], 12);
-    EXPECT_EQ(args(4)["name"], "a");
-    EXPECT_EQ(args(4)["mods"], "cmd,shift");
-    EXPECT_EQ(args(5)["mods"], "99999999999999999999");
-    EXPECT_EQ(args(6)["text"].get<std::string>().size(), 4000u);
+    const Case cases[] = {
+        {"/macapp?do=click&app=calc&n=7&nth=9&button=right&x=10&y=20",
+         {"move @10,20", "right down 3 @10,20", "right up 3 @10,20"}},
+        {"/macapp?do=click&app=calc&n=0&button=Right&x=500&y=-5&focus=inside",
+         {"move @99,0", "left down 1 @99,0", "left up 1 @99,0"}},
+        {"/macapp?do=scroll&app=calc&dx=-9999&dy=12.5&focus=other", {"wheel -12,5000 @50,50"}},
+        {"/macapp?do=key&app=calc&key=Return&name=x&mods=12",
+         {"key down 36 flags 1179648", "key up 36 flags 1179648"}},
+        {"/macapp?do=key&app=calc&name=A&mods=cmd,shift",
+         {"key down 0 flags 1179648", "key up 0 flags 1179648"}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.path);
+        r.input.events.clear();
+        json a = r.host->route(c.path)->body;
+        EXPECT_EQ(a["ok"], true) << a.dump();
+        EXPECT_EQ(r.input.events, c.events);
+    }
+    r.input.events.clear();
+    r.host->route("/macapp?do=type&app=calc&text=" + std::string(5000, 'x'));
+    EXPECT_EQ(r.input.events.size(), 8000u);  // 4000 characters, down and up
 
     // A raised window sends the user back; the settle pause and the return are in input_ms.
-    input.answer = {{"raised", true}};
+    r.windows.active.reset();
+    r.mainQueue.drain();
+    const int activations = r.selfActivations;
     r.clock.clearSleeps();
     json a = r.host->route("/macapp?do=click&app=calc")->body;
-    EXPECT_EQ(r.clock.sleeps(), (std::vector<double>{0.15, 0.12}));
-    EXPECT_EQ(a["input_ms"], 270);
+    const auto sleeps = r.clock.sleeps();
+    ASSERT_GE(sleeps.size(), 2u);
+    EXPECT_EQ(std::vector<double>(sleeps.end() - 2, sleeps.end()),
+              (std::vector<double>{0.15, 0.12}));
     EXPECT_EQ(a["raised"], true);
+    EXPECT_EQ(a["on_top"], false);
     EXPECT_EQ(a["input_via"], "hid-front");
+    EXPECT_GE(a["input_ms"].get<int>(), 270 + 25 * 40 + 150);
     r.mainQueue.drain();
-    EXPECT_EQ(r.selfActivations, 1);
+    EXPECT_EQ(r.selfActivations, activations + 1);
 
-    input.fail = true;
-    json failed = r.host->route("/macapp?do=type&app=calc&focus=inside")->body;
+    json failed = r.host->route("/macapp?do=type&app=gone&focus=inside")->body;
     EXPECT_EQ(failed["ok"], false);
-    EXPECT_EQ(failed["state"], "no_window");
-    EXPECT_EQ(failed["message"], "The app has no window open on your Mac");
+    EXPECT_EQ(failed["state"], "not_running");
+    EXPECT_EQ(failed["message"], "The app is not open on your Mac");
 }
 
 TEST_F(MacAppRouteTest, StateWindowsAndQuitAnswers) {

@@ -19,18 +19,15 @@ int layerOf(const std::string& type) {
     return 8;
 }
 
-template <class T>
-using Reply = std::unique_ptr<T, decltype(&std::free)>;
-
 std::vector<uint32_t> longs(xcb_connection_t* c, xcb_get_property_cookie_t cookie) {
-    Reply<xcb_get_property_reply_t> r(xcb_get_property_reply(c, cookie, nullptr), &std::free);
+    XcbReply<xcb_get_property_reply_t> r(xcb_get_property_reply(c, cookie, nullptr), &std::free);
     if (!r || r->format != 32) return {};
     auto* v = static_cast<uint32_t*>(xcb_get_property_value(r.get()));
     return std::vector<uint32_t>(v, v + xcb_get_property_value_length(r.get()) / 4);
 }
 
 std::optional<std::string> text(xcb_connection_t* c, xcb_get_property_cookie_t cookie) {
-    Reply<xcb_get_property_reply_t> r(xcb_get_property_reply(c, cookie, nullptr), &std::free);
+    XcbReply<xcb_get_property_reply_t> r(xcb_get_property_reply(c, cookie, nullptr), &std::free);
     if (!r || r->format != 8 || r->type == XCB_ATOM_NONE) return std::nullopt;
     return std::string(static_cast<const char*>(xcb_get_property_value(r.get())),
                        xcb_get_property_value_length(r.get()));
@@ -107,11 +104,11 @@ std::optional<std::vector<platform::WindowInfo>> X11DesktopWindows::list() {
     }
     std::vector<platform::WindowInfo> out;
     for (auto& p : pending) {
-        Reply<xcb_get_geometry_reply_t> geometry(xcb_get_geometry_reply(c, p.geometry, nullptr),
-                                                 &std::free);
-        Reply<xcb_translate_coordinates_reply_t> origin(
+        XcbReply<xcb_get_geometry_reply_t> geometry(xcb_get_geometry_reply(c, p.geometry, nullptr),
+                                                    &std::free);
+        XcbReply<xcb_translate_coordinates_reply_t> origin(
             xcb_translate_coordinates_reply(c, p.origin, nullptr), &std::free);
-        Reply<xcb_get_window_attributes_reply_t> attributes(
+        XcbReply<xcb_get_window_attributes_reply_t> attributes(
             xcb_get_window_attributes_reply(c, p.attributes, nullptr), &std::free);
         auto type = longs(c, p.type), pid = longs(c, p.pid), state = longs(c, p.state),
              opacity = longs(c, p.opacity), desktop = longs(c, p.desktop);
@@ -151,6 +148,14 @@ bool X11DesktopWindows::activate(uint64_t id) {
     // Source 2: a pager, which window managers obey without focus-stealing rules.
     x_.rootMessage(xcb_window_t(id), "_NET_ACTIVE_WINDOW", {2, XCB_CURRENT_TIME, 0});
     return true;
+}
+
+std::optional<uint64_t> X11DesktopWindows::activeWindow() {
+    if (!x_.ok()) return std::nullopt;
+    std::lock_guard lock(x_.mutex());
+    auto active = x_.cardinals(x_.root(), "_NET_ACTIVE_WINDOW", XCB_ATOM_WINDOW);
+    if (active.empty() || active[0] == 0) return std::nullopt;
+    return active[0];
 }
 
 bool X11DesktopWindows::close(uint64_t id) {

@@ -22,6 +22,7 @@ class X11DesktopWindows : public platform::DesktopWindows {
     void setMonitors(std::vector<Monitor> monitors);
 
     std::optional<std::vector<platform::WindowInfo>> list() override;
+    std::optional<uint64_t> activeWindow() override;
     bool activate(uint64_t id) override;
     bool close(uint64_t id) override;
     double scaleAt(double x, double y) override;

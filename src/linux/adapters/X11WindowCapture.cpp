@@ -24,9 +24,6 @@ namespace zuroru::adapters {
 
 namespace {
 
-template <class T>
-using Reply = std::unique_ptr<T, decltype(&std::free)>;
-
 // A binary PPM (P6) as an image; absent when it is not one. Samples are one byte when the
 // largest value is below 256 and two (most significant first) above, as the tool writes them
 // when it works at 16 bits; either way they are scaled to eight bits.
@@ -81,11 +78,11 @@ X11WindowCapture::X11WindowCapture(XcbDisplay& display, platform::ProcessRunner&
     if (!x_.ok()) return;
     std::lock_guard lock(x_.mutex());
     auto* c = x_.conn();
-    Reply<xcb_composite_query_version_reply_t> composite(
+    XcbReply<xcb_composite_query_version_reply_t> composite(
         xcb_composite_query_version_reply(c, xcb_composite_query_version(c, 0, 4), nullptr),
         &std::free);
     hasComposite_ = composite != nullptr;
-    Reply<xcb_shm_query_version_reply_t> shm(
+    XcbReply<xcb_shm_query_version_reply_t> shm(
         xcb_shm_query_version_reply(c, xcb_shm_query_version(c), nullptr), &std::free);
     hasShm_ = shm != nullptr;
 }
@@ -134,9 +131,9 @@ platform::CaptureResult X11WindowCapture::grab(uint64_t id) {
     std::lock_guard lock(x_.mutex());
     auto* c = x_.conn();
     auto w = xcb_window_t(id);
-    Reply<xcb_get_window_attributes_reply_t> attributes(
+    XcbReply<xcb_get_window_attributes_reply_t> attributes(
         xcb_get_window_attributes_reply(c, xcb_get_window_attributes(c, w), nullptr), &std::free);
-    Reply<xcb_get_geometry_reply_t> geometry(
+    XcbReply<xcb_get_geometry_reply_t> geometry(
         xcb_get_geometry_reply(c, xcb_get_geometry(c, w), nullptr), &std::free);
     if (!attributes || !geometry) return {std::nullopt, "the window is gone", true};
     if (attributes->map_state != XCB_MAP_STATE_VIEWABLE)
@@ -156,7 +153,7 @@ platform::CaptureResult X11WindowCapture::grab(uint64_t id) {
     const int width = geometry->width, height = geometry->height;
     const size_t bytes = size_t(width) * height * 4;
     if (!ensureSegment(bytes)) return {std::nullopt, "no shared memory for the picture"};
-    Reply<xcb_shm_get_image_reply_t> image(
+    XcbReply<xcb_shm_get_image_reply_t> image(
         xcb_shm_get_image_reply(c,
                                 xcb_shm_get_image(c, w, 0, 0, uint16_t(width), uint16_t(height),
                                                   ~0u, XCB_IMAGE_FORMAT_Z_PIXMAP, segment_, 0),

@@ -7,17 +7,7 @@
 
 namespace zuroru::adapters {
 
-namespace {
-
-template <class T>
-using Reply = std::unique_ptr<T, decltype(&std::free)>;
-
-template <class T>
-Reply<T> reply(T* r) {
-    return Reply<T>(r, &std::free);
-}
-
-}  // namespace
+namespace {}  // namespace
 
 XcbDisplay::XcbDisplay() {
     int screen = 0;
@@ -44,7 +34,7 @@ XcbDisplay::~XcbDisplay() {
 
 xcb_atom_t XcbDisplay::atom(const std::string& name) {
     if (auto it = atoms_.find(name); it != atoms_.end()) return it->second;
-    auto r = reply(xcb_intern_atom_reply(
+    auto r = xcbReply(xcb_intern_atom_reply(
         conn_, xcb_intern_atom(conn_, 0, uint16_t(name.size()), name.c_str()), nullptr));
     xcb_atom_t a = r ? r->atom : xcb_atom_t(XCB_ATOM_NONE);
     if (a != XCB_ATOM_NONE) atoms_[name] = a;
@@ -53,7 +43,7 @@ xcb_atom_t XcbDisplay::atom(const std::string& name) {
 
 std::string XcbDisplay::atomName(xcb_atom_t a) {
     if (auto it = names_.find(a); it != names_.end()) return it->second;
-    auto r = reply(xcb_get_atom_name_reply(conn_, xcb_get_atom_name(conn_, a), nullptr));
+    auto r = xcbReply(xcb_get_atom_name_reply(conn_, xcb_get_atom_name(conn_, a), nullptr));
     if (!r) return "";
     std::string name(xcb_get_atom_name_name(r.get()), xcb_get_atom_name_name_length(r.get()));
     names_[a] = name;
@@ -62,7 +52,7 @@ std::string XcbDisplay::atomName(xcb_atom_t a) {
 
 std::vector<uint32_t> XcbDisplay::cardinals(xcb_window_t w, const std::string& name,
                                             xcb_atom_t type) {
-    auto r = reply(xcb_get_property_reply(
+    auto r = xcbReply(xcb_get_property_reply(
         conn_, xcb_get_property(conn_, 0, w, atom(name), type, 0, 65536), nullptr));
     if (!r || r->format != 32) return {};
     auto* values = static_cast<uint32_t*>(xcb_get_property_value(r.get()));
@@ -71,7 +61,7 @@ std::vector<uint32_t> XcbDisplay::cardinals(xcb_window_t w, const std::string& n
 
 std::optional<std::string> XcbDisplay::bytes(xcb_window_t w, const std::string& name,
                                              xcb_atom_t type) {
-    auto r = reply(xcb_get_property_reply(
+    auto r = xcbReply(xcb_get_property_reply(
         conn_, xcb_get_property(conn_, 0, w, atom(name), type, 0, 65536), nullptr));
     if (!r || r->format != 8 || r->type == XCB_ATOM_NONE) return std::nullopt;
     return std::string(static_cast<const char*>(xcb_get_property_value(r.get())),
@@ -108,7 +98,7 @@ int64_t XcbDisplay::pid(xcb_window_t w) {
     if (!items.empty() && items[0] > 0) return items[0];
     if (!hasRes_) return 0;
     xcb_res_client_id_spec_t spec{w, XCB_RES_CLIENT_ID_MASK_LOCAL_CLIENT_PID};
-    auto r = reply(
+    auto r = xcbReply(
         xcb_res_query_client_ids_reply(conn_, xcb_res_query_client_ids(conn_, 1, &spec), nullptr));
     if (!r) return 0;
     for (auto it = xcb_res_query_client_ids_ids_iterator(r.get()); it.rem;

@@ -6,13 +6,23 @@
 #include <xcb/xcb.h>
 
 #include <cstdint>
+#include <cstdlib>
 #include <map>
+#include <memory>
 #include <mutex>
 #include <optional>
 #include <string>
 #include <vector>
 
 namespace zuroru::adapters {
+
+// An answer of XCB, freed when it goes out of scope; null when the request failed.
+template <class T>
+using XcbReply = std::unique_ptr<T, decltype(&std::free)>;
+template <class T>
+XcbReply<T> xcbReply(T* r) {
+    return XcbReply<T>(r, &std::free);
+}
 
 class XcbDisplay {
   public:

@@ -1,0 +1,45 @@
+#pragma once
+// The Mac app host on the real adapters of this display (a private X connection, XComposite
+// and MIT-SHM capture, XTest input, AT-SPI), with an app library folder of the caller's. The
+// accessibility calls run in line on the thread that built it (its main queue is never
+// drained), so call the host from that thread.
+#include <string>
+
+#include "base/Clock.h"
+#include "base/ManualMainQueue.h"
+#include "linux/adapters/AtspiAccessibleWindows.h"
+#include "linux/adapters/DesktopAppCatalog.h"
+#include "linux/adapters/Proc.h"
+#include "linux/adapters/X11DesktopWindows.h"
+#include "linux/adapters/X11InputSynth.h"
+#include "linux/adapters/X11ScreenState.h"
+#include "linux/adapters/X11WindowCapture.h"
+#include "macapps/MacAppHost.h"
+#include "platform/MemoryPreferences.h"
+
+namespace zuroru::testsupport {
+
+struct LiveMacAppHost {
+    explicit LiveMacAppHost(std::string libraryDir) : library(std::move(libraryDir)) {}
+
+    std::string library;
+    adapters::XcbDisplay xcb;
+    adapters::X11DesktopWindows windows{xcb};
+    adapters::PixmanJpegCodec codec;
+    adapters::ChildGroups children;
+    adapters::ProcRunner processes{children};
+    adapters::X11WindowCapture capture{xcb, processes, codec};
+    adapters::DesktopAppCatalog catalog{windows};
+    adapters::X11ScreenState screen{xcb, windows};
+    adapters::X11InputSynth input{xcb};
+    base::SteadyClock clock;
+    base::ManualMainQueue mainQueue{&clock};
+    adapters::AtspiAccessibility atspi;
+    adapters::AtspiAccessibleWindows accessible{mainQueue, atspi};
+    platform::MemoryPreferences preferences;
+    MacAppHost host{{windows, capture, codec, catalog, screen, accessible, preferences, clock,
+                     mainQueue, [] {}, [] { return false; }, &input},
+                    {"test.mac.macapps", library, "1.0", "Vesk AI"}};
+};
+
+}  // namespace zuroru::testsupport

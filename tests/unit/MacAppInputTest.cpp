@@ -1,0 +1,385 @@
+// Pointer and keyboard input of the Mac app host on doubles: the key tables and modifiers,
+// how each click, scroll, text and key chooses its path (accessibility, events for the window
+// alone, or system-wide after bringing the window forward), and the accessibility descent.
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+#include "base/Graphemes.h"
+#include "fakes/FakeMacApps.h"
+#include "macapps/KeyTables.h"
+
+using namespace zuroru;
+using nlohmann::json;
+using Fake = fakes::FakeAccessibleWindow;
+using platform::Reach;
+using platform::Rect;
+
+namespace {
+
+constexpr uint64_t kShift = platform::modifier::shift, kControl = platform::modifier::control,
+                   kOption = platform::modifier::option, kCommand = platform::modifier::command;
+
+TEST(KeyTablesTest, NamesCharactersAndModifiers) {
+    EXPECT_EQ(keyboard::keys().size(), 81u);
+    EXPECT_EQ(keyboard::shifted().size(), 21u);
+    struct Stroke {
+        std::string character;
+        int code;
+        uint64_t flags;
+    };
+    for (const auto& c : std::vector<Stroke>{{"H", 4, kShift},
+                                             {"i", 34, 0},
+                                             {"!", 18, kShift},
+                                             {" ", 49, 0},
+                                             {"\"", 39, kShift},
+                                             {"~", 50, kShift},
+                                             {"é", 0, 0},
+                                             {"É", 0, 0},
+                                             {"👍", 0, 0}}) {
+        SCOPED_TRACE(c.character);
+        EXPECT_EQ(keyboard::strokeFor(c.character), (keyboard::Stroke{c.code, c.flags}));
+    }
+    struct Mods {
+        json mods;
+        uint64_t flags;
+    };
+    for (const auto& c : std::vector<Mods>{{5, kOption | kCommand},
+                                           {15, kOption | kControl | kCommand | kShift},
+                                           {16, 0},
+                                           {-1, kOption | kControl | kCommand | kShift},
+                                           {" CMD , Shift ", kCommand | kShift},
+                                           {"meta,opt,,control", kCommand | kOption | kControl},
+                                           {"hyper", 0},
+                                           {json(), 0},
+                                           {1.5, 0}}) {
+        SCOPED_TRACE(c.mods.dump());
+        EXPECT_EQ(keyboard::flags(c.mods), c.flags);
+    }
+    // One user-perceived character each: a CR LF pair, a family emoji, a letter with a
+    // combining accent.
+    auto chars = base::graphemes("a\r\n👨‍👩‍👧e\u0301");
+    EXPECT_EQ(chars, (std::vector<std::string_view>{"a", "\r\n", "👨‍👩‍👧", "e\u0301"}));
+}
+
+class MacAppInputTest : public testing::Test {
+  protected:
+    void SetUp() override {
+        rig.run("calc", 42, {fakes::MacAppsRig::window(7, 100, 50, 400, 300, "Calc")});
+        rig.windows.activationTakes = true;
+        axWindow = std::make_shared<Fake>(Rect{100, 50, 400, 300}, "AXWindow");
+        rig.accessible.elements[42] = {axWindow};
+    }
+    void offScreen() { rig.windows.windows->at(0).onscreen = false; }
+    MacAppHost& host() { return *rig.host; }
+    std::vector<std::string>& events() { return rig.input.events; }
+    static json args(json extra) {
+        extra["bundle"] = "calc";
+        extra["window"] = 7;
+        return extra;
+    }
+
+    fakes::MacAppsRig rig;
+    Fake::Fake axWindow;
+};
+
+TEST_F(MacAppInputTest, TypingFrontBringsTheAppForwardAndTypesCharacterByCharacter) {
+    json r = host().typeText(args({{"text", "Hi!\né\r\n"}}), "front");
+    EXPECT_EQ(rig.windows.activated, std::vector<uint64_t>{7});
+    EXPECT_EQ(r["raised"], true);
+    EXPECT_EQ(r["on_top"], true);
+    EXPECT_EQ(r["typed"], 6);
+    EXPECT_EQ(r["window"]["id"], 7);
+    EXPECT_FALSE(r.contains("input_via"));
+    EXPECT_EQ(events(),
+              (std::vector<std::string>{
+                  "key down 4 flags 131072 'H'", "key up 4 flags 131072 'H'", "key down 34 'i'",
+                  "key up 34 'i'", "key down 18 flags 131072 '!'", "key up 18 flags 131072 '!'",
+                  "key down 36", "key up 36", "key down 0 'é'", "key up 0 'é'", "key down 0 '\r\n'",
+                  "key up 0 '\r\n'"}));
+    EXPECT_EQ(rig.input.finished, 1);
+}
+
+TEST_F(MacAppInputTest, TypingInsideReachesTheWindowWhereItStands) {
+    // On screen: the window takes the keys where it stands.
+    json r = host().typeText(args({{"text", "ok"}}), "inside");
+    EXPECT_TRUE(rig.windows.activated.empty());
+    EXPECT_EQ(r["input_via"], "pid-focus");
+    EXPECT_EQ(r["raised"], false);
+    EXPECT_EQ(events().front(), "key down 31 'o' to 7");
+
+    // Off screen, in front mode too: sent events where the window takes them...
+    offScreen();
+    events().clear();
+    rig.input.reaches[7] = Reach::sent;
+    r = host().typeText(args({{"text", "a"}}), "front");
+    EXPECT_EQ(r["input_via"], "pid");
+    EXPECT_EQ(r["pid_keys"], true);
+    EXPECT_EQ(events(), (std::vector<std::string>{"key down 0 'a' to 7", "key up 0 'a' to 7"}));
+    EXPECT_TRUE(rig.windows.activated.empty());
+
+    // ...else the text goes in through accessibility (a window that is not drawn is known by
+    // its size)...
+    rig.input.reaches[7] = Reach::none;
+    axWindow->rect = Rect{NAN, NAN, 400, 300};
+    auto field = axWindow->add({110, 60, 200, 20}, "AXTextField");
+    field->editable = true;
+    axWindow->focusedChild = field;
+    events().clear();
+    r = host().typeText(args({{"text", "Grüße 👋"}}), "inside");
+    EXPECT_EQ(r["input_via"], "ax-text");
+    EXPECT_EQ(r["typed"], 7);
+    EXPECT_EQ(field->inserted, "Grüße 👋");
+    EXPECT_TRUE(events().empty());
+
+    // ...and when that cannot take it either, nothing claims success.
+    field->editable = false;
+    try {
+        host().typeText(args({{"text", "x"}}), "inside");
+        FAIL() << "typing claimed success";
+    } catch (const Fail& f) {
+        EXPECT_EQ(f.via, "none");
+        EXPECT_EQ(f.state, "error");
+    }
+}
+
+TEST_F(MacAppInputTest, KeysAndTheirTargets) {
+    struct Case {
+        std::string name;
+        json mods;
+        std::string down;
+    };
+    for (const auto& c : std::vector<Case>{{"Enter", json(), "key down 36"},
+                                           {"RETURN", 0, "key down 36"},
+                                           {"F5", "shift", "key down 96 flags 131072"},
+                                           {"space", json(), "key down 49"},
+                                           {" ", json(), "key down 49"},
+                                           {"a", 5, "key down 0 flags 1572864"}}) {
+        SCOPED_TRACE(c.name);
+        events().clear();
+        host().key(args({{"name", c.name}, {"mods", c.mods}}), "front");
+        ASSERT_EQ(events().size(), 2u);
+        EXPECT_EQ(events()[0], c.down);
+    }
+    // An unknown name is refused before any targeting.
+    rig.windows.activated.clear();
+    EXPECT_THROW(host().key(args({{"name", "Hyper"}}), "front"), Fail);
+    EXPECT_TRUE(rig.windows.activated.empty());
+
+    // A window on another workspace gets the key where it is, whatever the mode.
+    offScreen();
+    events().clear();
+    json r = host().key(args({{"name", "tab"}}), "front");
+    EXPECT_EQ(r["input_via"], "pid-focus");
+    EXPECT_EQ(r["raised"], false);
+    EXPECT_EQ(events()[0], "key down 48 to 7");
+    EXPECT_TRUE(rig.windows.activated.empty());
+
+    // An app without a window: in front mode it is activated and the keys go system-wide.
+    rig.windows.windows->clear();
+    rig.catalog.windowIDs[42] = {9};
+    events().clear();
+    r = host().key(args({{"name", "a"}}), "front");
+    EXPECT_EQ(r["window"], (json{{"id", 0}, {"title", ""}, {"pid", 42}}));
+    EXPECT_EQ(r["raised"], true);
+    EXPECT_EQ(rig.windows.activated, std::vector<uint64_t>{9});
+    EXPECT_EQ(events()[0], "key down 0");
+}
+
+TEST_F(MacAppInputTest, EachClickTakesItsPath) {
+    struct Case {
+        std::string name;
+        json args;
+        std::string mode;
+        bool onscreen;
+        bool pressable;  // the element under the point offers a press
+        std::string via;
+        std::vector<std::string> events;
+        bool raised;
+    };
+    const std::vector<Case> cases = {
+        {"inside press", {}, "inside", true, true, "ax-press", {}, false},
+        {"inside, nothing to press: forward",
+         {},
+         "inside",
+         true,
+         false,
+         "hid-front",
+         {"move @300,200", "left down 1 @300,200", "left up 1 @300,200"},
+         true},
+        {"inside double click is never accessibility",
+         {{"count", 2}},
+         "inside",
+         true,
+         true,
+         "hid-front",
+         {"move @300,200", "left down 1 @300,200", "left up 1 @300,200", "left down 2 @300,200",
+          "left up 2 @300,200"},
+         true},
+        {"inside right click comes forward",
+         {{"button", "right"}, {"x", 10}, {"y", 20}},
+         "inside",
+         true,
+         true,
+         "hid-front",
+         {"move @110,70", "right down 1 @110,70", "right up 1 @110,70"},
+         true},
+        {"front click", {}, "front", true, true, "hid-front", {}, true},
+        {"off screen press", {}, "front", false, true, "ax-press", {}, false},
+        {"off screen, nothing to press: sent",
+         {},
+         "inside",
+         false,
+         false,
+         "pid-offspace",
+         {"left down 1 @300,200 to 7", "left up 1 @300,200 to 7"},
+         false},
+        {"off screen second click of a pair is sent alone",
+         {{"nth", 2}},
+         "inside",
+         false,
+         true,
+         "pid-offspace",
+         {"left down 2 @300,200 to 7", "left up 2 @300,200 to 7"},
+         false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        fakes::MacAppsRig r;
+        r.run("calc", 42, {fakes::MacAppsRig::window(7, 100, 50, 400, 300, "Calc", c.onscreen)});
+        r.windows.activationTakes = true;
+        auto win = std::make_shared<Fake>(Rect{100, 50, 400, 300}, "AXWindow");
+        auto button = win->add({250, 150, 100, 100}, "AXButton");
+        if (c.pressable) button->actionNames = {"AXPress"};
+        r.accessible.elements[42] = {win};
+        json a = c.args;
+        a["bundle"] = "calc";
+        a["window"] = 7;
+        json result = r.host->click(a, c.mode);
+        EXPECT_EQ(result["input_via"], c.via);
+        EXPECT_EQ(result["raised"], c.raised);
+        if (!c.events.empty()) {
+            EXPECT_EQ(r.input.events, c.events);
+        }
+        EXPECT_EQ(button->performed.size(), c.via == "ax-press" ? 1u : 0u);
+        if (c.via == "hid-front") {
+            EXPECT_EQ(result["fallback"], c.mode == "inside");
+        }
+        EXPECT_EQ(result["at"],
+                  c.args.contains("x") ? json::array({110, 70}) : json::array({300, 200}));
+    }
+}
+
+TEST_F(MacAppInputTest, AClickOnTextFocusesItAndPlacesTheCaret) {
+    auto field = axWindow->add({110, 60, 380, 30}, "AXTextField");
+    field->caret = 2;
+    field->hit = 9;
+    json r = host().click(args({{"x", 50}, {"y", 20}}), "inside");
+    EXPECT_EQ(r["input_via"], "ax-focus");
+    EXPECT_EQ(field->focusCalls, 1);
+    EXPECT_EQ(field->caret, 9);
+    EXPECT_TRUE(events().empty());
+
+    // Text inside a web area is pressed, never focused through its editable ancestor; a group
+    // that offers a press is passed over.
+    auto web = axWindow->add({100, 100, 400, 250}, "AXWebArea");
+    auto editor = std::make_shared<Fake>(Rect{100, 100, 400, 250}, "AXTextArea");
+    web->ancestor = editor;
+    web->actionNames = {"AXPress"};
+    auto group = web->add({150, 150, 100, 100}, "AXGroup");
+    group->actionNames = {"AXPress"};
+    group->ancestor = editor;
+    r = host().click(args({{"x", 100}, {"y", 150}}), "inside");
+    EXPECT_EQ(r["input_via"], "ax-focus");  // the group's editable ancestor
+    EXPECT_EQ(editor->focusCalls, 1);
+    group->ancestor = nullptr;
+    r = host().click(args({{"x", 100}, {"y", 150}}), "inside");
+    EXPECT_EQ(r["input_via"], "ax-press");
+    EXPECT_EQ(web->performed, std::vector<std::string>{"AXPress"});
+    EXPECT_TRUE(group->performed.empty());
+
+    // A focus that fails ends the attempt: the click comes forward instead.
+    field->focuses = false;
+    r = host().click(args({{"x", 50}, {"y", 20}}), "inside");
+    EXPECT_EQ(r["input_via"], "hid-front");
+    EXPECT_EQ(r["fallback"], true);
+}
+
+TEST_F(MacAppInputTest, TheDescentFindsTheSmallestElementWithinItsBudget) {
+    const MacAppHost::Point p{50, 50};
+    auto root = std::make_shared<Fake>(Rect{0, 0, 100, 100});
+    auto big = root->add({0, 0, 100, 100});
+    auto first = root->add({40, 40, 20, 20});
+    auto same = root->add({45, 35, 20, 20});  // equal area, later: it wins
+    root->add({60, 60, 10, 10});              // does not hold the point
+    auto deeper = same->add({45, 45, 10, 10});
+    auto path = MacAppHost::axPath(root, p);
+    ASSERT_EQ(path.size(), 3u);
+    EXPECT_EQ(path[1], same);
+    EXPECT_EQ(path[2], deeper);
+    (void)big;
+    (void)first;
+
+    // An unreadable level ends the path; a chain deeper than 60 stops at 60.
+    deeper->childrenReadable = false;
+    EXPECT_EQ(MacAppHost::axPath(root, p).size(), 3u);
+    auto chain = std::make_shared<Fake>(Rect{0, 0, 100, 100});
+    auto at = chain;
+    for (int i = 0; i < 80; ++i) at = at->add({0, 0, 100, 100});
+    EXPECT_EQ(MacAppHost::axPath(chain, p).size(), 61u);
+
+    // At most 3999 elements are looked at.
+    auto wide = std::make_shared<Fake>(Rect{0, 0, 100, 100});
+    std::vector<Fake::Fake> kids;
+    for (int i = 0; i < 5000; ++i) kids.push_back(wide->add({0, 0, 1, 1}));
+    MacAppHost::axPath(wide, p);
+    int read = 0;
+    for (auto& k : kids) read += k->frameReads;
+    EXPECT_EQ(read, 3999);
+}
+
+TEST_F(MacAppInputTest, ScrollingMovesBarsOffScreenAndComesForwardOnScreen) {
+    auto area = axWindow->add({100, 50, 400, 600}, "AXScrollArea");
+    auto bar = std::make_shared<Fake>(Rect{480, 50, 20, 600}, "AXScrollBar");
+    bar->position = 0.5;
+    area->verticalBar = bar;
+    offScreen();
+    json r = host().scroll(args({{"dy", 240}}), "front");
+    EXPECT_EQ(r["input_via"], "ax-scrollbar");
+    EXPECT_NEAR(*bar->position, 0.54, 1e-9);
+    EXPECT_TRUE(events().empty());
+
+    // No bar to move: the wheel is sent to the window, or refused where it would be ignored.
+    area->verticalBar = nullptr;
+    r = host().scroll(args({{"dy", 240}, {"dx", -7000}}), "front");
+    EXPECT_EQ(r["input_via"], "pid-offspace");
+    EXPECT_EQ(events(), std::vector<std::string>{"wheel -240,5000 @300,200 to 7"});
+    rig.input.reaches[7] = Reach::none;
+    EXPECT_THROW(host().scroll(args({{"dy", 1}}), "front"), Fail);
+
+    // On screen, whatever the mode: forward, then the wheel system-wide.
+    rig.windows.windows->at(0).onscreen = true;
+    events().clear();
+    r = host().scroll(args({{"dy", -30}}), "inside");
+    EXPECT_EQ(r["raised"], true);
+    EXPECT_FALSE(r.contains("input_via"));
+    EXPECT_EQ(events(), std::vector<std::string>{"wheel 30,0 @300,200"});
+}
+
+TEST_F(MacAppInputTest, BringingForwardWaitsForTheWindowAndSaysWhenItDidNotComeOnTop) {
+    const MacAppHost::Window w = host().pickWindow("calc", 7);
+    rig.windows.active = 7;
+    EXPECT_EQ(host().bringFront(w, std::nullopt),
+              (json{{"front", true}, {"on_top", true}, {"raised", false}}));
+    EXPECT_TRUE(rig.windows.activated.empty());
+
+    // Another window covers the point and the window manager never obeys.
+    rig.windows.activationTakes = false;
+    rig.windows.active.reset();
+    rig.clock.clearSleeps();
+    json r = host().bringFront(w, std::nullopt);
+    EXPECT_EQ(r, (json{{"front", false}, {"on_top", false}, {"raised", true}}));
+    EXPECT_EQ(rig.clock.sleeps().size(), 26u);  // 25 checks and the last pause
+}
+
+}  // namespace
