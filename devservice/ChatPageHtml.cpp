@@ -180,23 +180,41 @@ button.primary{background:#d4a34a;color:#07080b;border-color:#d4a34a;font-weight
     }
   };
 
+  // What a user does on the picture, as the route's query: a click or a wheel at its point
+  // (with the picture's size, which the application scales to the window), a character typed
+  // as text, any other key by its name with the modifiers held. The mode box picks the input
+  // mode; unset, the application's saved one holds.
+  macDesk.queryFor = function (e, rect) {
+    var app = 'app=' + encodeURIComponent(macDesk.app);
+    var at = '&x=' + Math.round(e.clientX - rect.left) + '&y=' + Math.round(e.clientY - rect.top) +
+      '&w=' + Math.round(rect.width) + '&h=' + Math.round(rect.height);
+    var box = $('macdesk-front');
+    var focus = box ? '&focus=' + (box.checked ? 'front' : 'inside') : '';
+    if (e.type === 'click') return 'do=click&' + app + at + (e.detail > 1 ? '&n=' + e.detail : '') + focus;
+    if (e.type === 'wheel') {
+      return 'do=scroll&' + app + at + '&dx=' + Math.round(e.deltaX) + '&dy=' + Math.round(e.deltaY) + focus;
+    }
+    var mods = [e.ctrlKey && 'ctrl', e.altKey && 'alt', e.metaKey && 'cmd', e.shiftKey && 'shift']
+      .filter(Boolean).join(',');
+    if (Array.from(e.key).length === 1 && !e.ctrlKey && !e.altKey && !e.metaKey)
+      return 'do=type&' + app + '&text=' + encodeURIComponent(e.key) + focus;
+    var name = e.key === 'Delete' ? 'forwarddelete' : e.key.toLowerCase();
+    return 'do=key&' + app + '&key=' + encodeURIComponent(name) + (mods ? '&mods=' + mods : '') + focus;
+  };
+
   function setUpDesk() {
     var img = $('macdesk-img');
     if (!img) return;
-    img.onclick = function (e) {
-      if (!macDesk.app) return;
-      var r = img.getBoundingClientRect();
-      macDesk.route('do=click&app=' + encodeURIComponent(macDesk.app) + '&x=' +
-        Math.round(e.clientX - r.left) + '&y=' + Math.round(e.clientY - r.top) + '&w=' +
-        Math.round(r.width) + '&h=' + Math.round(r.height)).then(macDesk.show);
-    };
-    img.tabIndex = 0;
-    img.onkeydown = function (e) {
+    function send(e) {
       if (!macDesk.app) return;
       e.preventDefault();
-      macDesk.route('do=key&app=' + encodeURIComponent(macDesk.app) + '&key=' +
-        encodeURIComponent(e.key)).then(macDesk.show);
-    };
+      macDesk.lastInput = macDesk.route(macDesk.queryFor(e, img.getBoundingClientRect()));
+      macDesk.lastInput.then(macDesk.show).catch(function () {});
+    }
+    img.onclick = send;
+    img.onwheel = send;
+    img.tabIndex = 0;
+    img.onkeydown = send;
     macDesk.list().catch(function () {});
   }
 
@@ -313,7 +331,7 @@ static const char* const kChat = R"HTML(<div id="chat">
       <button id="n-dict">Dictation</button>
       <button id="n-notif">Ask for notifications</button>
     </div>
-    <div id="desk"><div id="macdesk"><div id="macdesk-apps"></div><img id="macdesk-img" alt=""></div></div>
+    <div id="desk"><div id="macdesk"><div id="macdesk-apps"></div><label><input type="checkbox" id="macdesk-front"> Bring apps to the front</label><img id="macdesk-img" alt=""></div></div>
     <div id="events"></div>
   </div>
 </div>

@@ -129,7 +129,31 @@ std::string pageDriverScript() {
       img.id = 'macdesk-img';
       img.style.maxWidth = '100%';
       if (!img.parentNode) desk.appendChild(img);
+      window.veskMacDesk.app = c.app;  // the app the picture's clicks and keys go to
       return window.veskMacDesk.frames(c.app, c.frames || 1, c.display !== false, c.max_width);
+    },
+    // A user's click, wheel or key on the in-page desktop's picture, at a point given as
+    // fractions of the picture: the page's own handler sends it; the route's answer comes back.
+    macInput: function (c) {
+      var img = document.getElementById('macdesk-img');
+      if (!img) return { error: 'no desktop' };
+      var box = document.getElementById('macdesk-front');
+      if (box && c.focus) box.checked = c.focus === 'front';
+      var r = img.getBoundingClientRect();
+      var at = { clientX: r.left + (c.fx || 0) * r.width, clientY: r.top + (c.fy || 0) * r.height,
+                 bubbles: true, cancelable: true };
+      var e;
+      if (c.kind === 'click') e = new MouseEvent('click', Object.assign({ detail: c.count || 1 }, at));
+      else if (c.kind === 'wheel') e = new WheelEvent('wheel', Object.assign({ deltaX: c.dx || 0, deltaY: c.dy || 0 }, at));
+      else e = new KeyboardEvent('keydown', { key: c.key, ctrlKey: !!c.ctrl, altKey: !!c.alt,
+                                              metaKey: !!c.meta, shiftKey: !!c.shift, bubbles: true, cancelable: true });
+      window.veskMacDesk.lastInput = null;
+      img.dispatchEvent(e);
+      if (!window.veskMacDesk.lastInput) return { error: 'not sent' };
+      return window.veskMacDesk.lastInput.then(function (j) {
+        return { ok: j.ok, state: j.state, input_via: j.input_via, input_mode: j.input_mode,
+                 raised: j.raised, error: j.error };
+      });
     },
     dialog: function (c) {
       if (c.kind === 'alert') { alert(c.message); return { closed: true }; }

@@ -68,6 +68,13 @@ class MacAppInputGuiTest : public InPageDesktopTest {
             if (l == line) return true;
         return false;
     }
+    std::string lastEntry() {
+        std::istringstream lines(readFile(probeLog));
+        std::string last;
+        for (std::string l; std::getline(lines, l);)
+            if (l.rfind("entry ", 0) == 0) last = l;
+        return last;
+    }
     Box layout(const std::string& name) {
         Box b;
         EXPECT_TRUE(waitFor([&] {
@@ -149,6 +156,40 @@ TEST_F(MacAppInputGuiTest, InsideModeWorksTheGtkAppWhereItStands) {
     EXPECT_EQ(activeWindow(), front);
 }
 
+TEST_F(MacAppInputGuiTest, TheUsersClicksKeysAndWheelOnThePicturesReachTheApp) {
+    launch("probe");
+    const Box button = layout("button"), entry = layout("entry"), scroller = layout("scroller");
+    json desk = command({{"action", "macDesk"}, {"app", "probe"}, {"frames", 1}});
+    ASSERT_EQ(desk["frames"], 1) << desk.dump();
+    const double w = window["w"].get<double>(), h = window["h"].get<double>();
+    auto on = [&](json event, double x, double y) {
+        event["action"] = "macInput";
+        event["fx"] = x / w;
+        event["fy"] = y / h;
+        return command(event);
+    };
+
+    json pressed = on({{"kind", "click"}, {"focus", "inside"}}, button.x + button.w / 2,
+                      button.y + button.h / 2);
+    EXPECT_EQ(pressed["input_via"], "ax-press") << pressed.dump();
+    EXPECT_TRUE(waitFor([&] { return probeSaid("pressed"); }));
+    json focused = on({{"kind", "click"}}, entry.x + 10, entry.y + entry.h / 2);
+    EXPECT_EQ(focused["input_via"], "ax-focus") << focused.dump();
+    for (const char* key : {"H", "i", "!", "?", "Backspace"}) {
+        json typed = command({{"action", "macInput"}, {"kind", "key"}, {"key", key}});
+        EXPECT_EQ(typed["ok"], true) << key << typed.dump();
+    }
+    // Backspace took the question mark away again.
+    EXPECT_TRUE(waitFor([&] { return probeSaid("entry Hi!?") && lastEntry() == "entry Hi!"; }))
+        << lastEntry();
+
+    json scrolled = on({{"kind", "wheel"}, {"dy", 300}, {"focus", "front"}},
+                       scroller.x + scroller.w / 2, scroller.y + scroller.h / 2);
+    EXPECT_EQ(scrolled["input_mode"], "front") << scrolled.dump();
+    EXPECT_TRUE(
+        waitFor([&] { return readFile(probeLog).find("\nscrolled ") != std::string::npos; }));
+}
+
 TEST_F(MacAppInputGuiTest, FrontModeTypesExactlyIntoAnXtermAndAGtkEntry) {
     launch("term");
     const std::string text = "Hello, World! (1+1=2) \"q\" #ok ~_|<>?";
@@ -156,6 +197,11 @@ TEST_F(MacAppInputGuiTest, FrontModeTypesExactlyIntoAnXtermAndAGtkEntry) {
     EXPECT_EQ(typed["ok"], true) << typed.dump();
     EXPECT_EQ(typed["input_via"], "hid-front");
     EXPECT_TRUE(waitFor([&] { return readFile(termOut) == text + "\n"; }))
+        << "the terminal got: " << readFile(termOut);
+    // Inside mode types into the terminal where it stands, with the keyboard focus lent.
+    json inside = type("term", "Where it stands.\n", "inside");
+    EXPECT_EQ(inside["input_via"], "pid-focus") << inside.dump();
+    EXPECT_TRUE(waitFor([&] { return readFile(termOut) == text + "\nWhere it stands.\n"; }))
         << "the terminal got: " << readFile(termOut);
 
     launch("probe");
