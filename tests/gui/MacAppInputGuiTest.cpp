@@ -209,8 +209,9 @@ TEST_F(MacAppInputGuiTest, FrontModeTypesExactlyIntoAnXtermAndAGtkEntry) {
     json clicked = at("do=click&app=probe&focus=front", entry.x + 10, entry.y + entry.h / 2);
     EXPECT_EQ(clicked["input_via"], "hid-front") << clicked.dump();
     EXPECT_EQ(clicked["on_top"], true);
-    type("probe", "Front Text!", "front");
-    EXPECT_TRUE(waitFor([&] { return probeSaid("entry Front Text!"); }));
+    // Characters without a key of their own arrive too.
+    type("probe", "Front Text! é👍", "front");
+    EXPECT_TRUE(waitFor([&] { return probeSaid("entry Front Text! é👍"); }));
     // The application took the user back.
     EXPECT_TRUE(waitFor([&] { return activeWindow() == appWindow(); }));
 }
