@@ -1,7 +1,8 @@
 // Device command round trip on loopback: from a command queued at the stand-in to its result
 // posted back, for "clipboard_get" commands run by the real DeviceAgent in this process (real
 // HTTP through CurlTransport, the real GTK clipboard when a display is there), side by side
-// with the protocol's floor: a bare client that long-polls and posts an empty result at once.
+// with the protocol's floor: a bare client that long-polls and posts an empty result at once,
+// and with the command's own work alone (the clipboard read on the main thread).
 //
 //   ninja -C build device_roundtrip vesk-devservice && build/bench/device_roundtrip
 //
@@ -30,6 +31,7 @@
 #include "core/AppConfig.h"
 #include "core/VeskState.h"
 #include "device/DeviceAgent.h"
+#include "device/MainHop.h"
 #include "fakes/FakePlatform.h"
 #include "linux/adapters/CurlTransport.h"
 #include "linux/adapters/GlibMainQueue.h"
@@ -179,10 +181,24 @@ void BM_ProtocolFloor(benchmark::State& state) {
     device.join();
 }
 
+// The command's own work in the agent's round trip: from a background thread, the hop to the
+// main thread and the clipboard read there (an X round trip under a display), and back.
+void BM_ClipboardRead(benchmark::State& state) {
+    platform::Clipboard& clipboard = *world->clipboard;
+    measure(state, [&] {
+        auto text = device::onMainAsync<std::optional<std::string>>(
+            world->mainQueue, [&clipboard](std::function<void(std::optional<std::string>)> done) {
+                clipboard.requestText(std::move(done));
+            });
+        if (!text || !*text) throw std::runtime_error("the clipboard read failed");
+    });
+}
+
 }  // namespace
 
 BENCHMARK(BM_ProtocolFloor)->Iterations(200)->Unit(benchmark::kMicrosecond)->UseRealTime();
 BENCHMARK(BM_AgentRoundTrip)->Iterations(200)->Unit(benchmark::kMicrosecond)->UseRealTime();
+BENCHMARK(BM_ClipboardRead)->Iterations(200)->Unit(benchmark::kMicrosecond)->UseRealTime();
 
 int main(int argc, char** argv) {
     benchmark::Initialize(&argc, argv);

@@ -6,26 +6,48 @@
 
 namespace zuroru {
 
+CommandQueue::~CommandQueue() {
+    std::unique_lock lock(mutex_);
+    stopped_ = true;
+    waiting_.clear();
+    arrived_.notify_all();
+    idle_.wait(lock, [this] { return workers_ == 0; });
+}
+
 bool CommandQueue::add(Work work) {
     std::unique_lock lock(mutex_);
+    if (stopped_) return false;
     waiting_.push_back(std::move(work));
-    if (workers_ >= limit_) return true;  // a running worker takes it in turn
+    // A free worker takes it, unless the free ones are already claimed by earlier commands;
+    // with all `limit_` workers busy it waits in turn.
+    if (waiting_.size() <= free_ || workers_ >= limit_) {
+        arrived_.notify_one();
+        return true;
+    }
     ++workers_;
     lock.unlock();
-    if (group_.run([this](std::stop_token stop) { drain(stop); })) return true;
+    if (group_.run([this](std::stop_token stop) { serve(stop); })) return true;
+    const bool groupStopped = group_.stopped();
     lock.lock();
     --workers_;
-    waiting_.clear();
+    if (workers_ > 0) return true;  // a running worker takes it in turn
+    stopped_ = stopped_ || groupStopped;
+    waiting_.clear();  // nobody would ever take it
     idle_.notify_all();
     return false;
 }
 
-// One worker: takes the oldest waiting command until none is left or the group stops.
-void CommandQueue::drain(std::stop_token stop) {
+// One worker: runs the oldest waiting command, then waits for the next, until the group stops.
+void CommandQueue::serve(std::stop_token stop) {
     std::unique_lock lock(mutex_);
-    while (!waiting_.empty() && !stop.stop_requested()) {
+    while (true) {
+        ++free_;
+        arrived_.wait(lock, stop, [this] { return !waiting_.empty() || stopped_; });
+        --free_;
+        if (stop.stop_requested() || stopped_) break;
         Work work = std::move(waiting_.front());
         waiting_.pop_front();
+        ++running_;
         lock.unlock();
         try {
             work(stop);
@@ -33,16 +55,20 @@ void CommandQueue::drain(std::stop_token stop) {
             base::log(base::LogLevel::Error, "",
                       std::string("ZuroRU: device command: ") + e.what());
         }
+        work = nullptr;  // what the command holds goes before the queue counts it ended
         lock.lock();
+        --running_;
+        idle_.notify_all();
     }
-    if (stop.stop_requested()) waiting_.clear();  // never started: dropped with the agent
+    stopped_ = true;
+    waiting_.clear();  // never started: dropped with the agent
     --workers_;
     idle_.notify_all();
 }
 
 void CommandQueue::waitIdle() {
     std::unique_lock lock(mutex_);
-    idle_.wait(lock, [this] { return workers_ == 0 && waiting_.empty(); });
+    idle_.wait(lock, [this] { return running_ == 0 && (waiting_.empty() || workers_ == 0); });
 }
 
 }  // namespace zuroru

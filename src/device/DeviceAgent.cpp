@@ -18,13 +18,14 @@ bool isClientError(const VeskAPI::Failure& f) {
     return f.kind() == VeskAPI::Failure::Kind::http && f.status() >= 400 && f.status() <= 499;
 }
 
-// The commands of a poll answer: none unless "commands" is an array of objects.
-std::vector<json> commandsOf(const json& answer) {
+// The commands of a poll answer, moved out of it: none unless "commands" is an array of objects.
+std::vector<json> commandsOf(json& answer) {
     auto it = answer.find("commands");
     if (it == answer.end() || !it->is_array()) return {};
     for (const auto& c : *it)
         if (!c.is_object()) return {};
-    return std::vector<json>(it->begin(), it->end());
+    return std::vector<json>(std::make_move_iterator(it->begin()),
+                             std::make_move_iterator(it->end()));
 }
 
 }  // namespace
@@ -94,6 +95,13 @@ void DeviceAgent::loop(std::stop_token stop) {
     const std::string pollPath =
         "/device/commands?device=" + base::percentEncodeQueryValue(id) + "&wait=25";
 
+    // Each poll would repeat the status line; only a change goes to the main thread.
+    std::string shown;
+    auto status = [this, &shown](const std::string& text) {
+        if (text == shown) return;
+        shown = text;
+        this->status(text);
+    };
     while (!stop.stop_requested()) {
         if (!server_.signedIn()) {
             status("Not signed in");

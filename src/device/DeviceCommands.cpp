@@ -102,17 +102,18 @@ json DeviceCommands::execute(const json& command, std::stop_token stop) const {
     }
 
     Outcome outcome = run(kind, args, stop);
-    addLog(outcome.ok ? label : label + " \u2014 failed: " + outcome.error.value_or(""),
-           outcome.ok);
     const auto* row = table_.find(kind);
-    if (outcome.ok && row && row->raisesReadNotice) {
-        auto& clock = s_.clock;
-        const DeskActions& desk = desk_;
-        const VeskState& state = s_.state;
-        s_.mainQueue.runOrPost([&desk, &clock, &state, label, name = s_.displayName] {
-            desk.postNotification(name, label + " \u00b7 " + state.time(clock.wallNow()));
-        });
-    }
+    // The log line and the read notice in one trip to the main thread.
+    auto& clock = s_.clock;
+    auto& state = s_.state;
+    const DeskActions& desk = desk_;
+    std::string line = outcome.ok ? label : label + " \u2014 failed: " + outcome.error.value_or("");
+    const bool notice = outcome.ok && row && row->raisesReadNotice;
+    s_.mainQueue.runOrPost([&desk, &clock, &state, line = std::move(line), ok = outcome.ok, notice,
+                            label, name = s_.displayName] {
+        state.addLog(line, ok);
+        if (notice) desk.postNotification(name, label + " \u00b7 " + state.time(clock.wallNow()));
+    });
 
     json result = {{"id", id}, {"ok", outcome.ok}, {"output", device::validText(outcome.output)}};
     if (outcome.error) result["error"] = device::validText(*outcome.error);

@@ -275,6 +275,23 @@ TEST_F(DeviceLoopTest, EmptyAnswersThatComeAtOnceArePacedToOnePollASecond) {
     EXPECT_EQ(results().size(), 1u);
 }
 
+TEST_F(DeviceLoopTest, TheStatusLineGoesToTheMainThreadOnlyWhenItChanges) {
+    // Round by round: three good polls, a failure, a good poll again.
+    std::vector<int> statuses = {200, 200, 200, 500, 200};
+    size_t round = 0;
+    server = [&](const Seen& s) {
+        if (s.path == "/device/register") return reply(200);
+        if (round + 1 == statuses.size()) stopper.request_stop();
+        fake.clock.advance(base::seconds(25));  // a held poll: no pause after an empty answer
+        return reply(statuses.at(round++), json::object());
+    };
+    int changes = 0;
+    auto token = state().observe([&] { ++changes; });
+    runLoop();
+    EXPECT_EQ(status(), "Connected \u00b7 " + agent->deviceID());
+    EXPECT_EQ(changes, 3);  // Connected, Offline, Connected
+}
+
 TEST_F(DeviceLoopTest, EachCommandRunsOnItsOwnTaskAndPostsItsResult) {
     allowActing(false);
     int polls = 0;

@@ -66,6 +66,54 @@ TEST(CommandQueueTest, WorkWaitingWhenTheGroupStopsNeverRuns) {
     EXPECT_FALSE(queue.add([&](std::stop_token) { ++ran; }));
 }
 
+TEST(CommandQueueTest, AFreeWorkerIsReusedButNeverTakesTwoCommandsAtOnce) {
+    base::TaskGroup group("test");
+    CommandQueue queue(group, 2);
+    std::mutex mutex;
+    std::condition_variable changed;
+    std::vector<std::thread::id> ran;
+    int running = 0;
+    bool release = false;
+    auto command = [&](std::stop_token) {
+        std::unique_lock lock(mutex);
+        ran.push_back(std::this_thread::get_id());
+        ++running;
+        changed.notify_all();
+        changed.wait(lock, [&] { return release; });
+    };
+    // One command at a time: the same worker runs them all, no thread is started per command.
+    {
+        std::lock_guard lock(mutex);
+        release = true;
+    }
+    for (int i = 0; i < 3; ++i) {
+        queue.add(command);
+        queue.waitIdle();
+    }
+    ASSERT_EQ(ran.size(), 3u);
+    EXPECT_EQ(ran[1], ran[0]);
+    EXPECT_EQ(ran[2], ran[0]);
+    EXPECT_EQ(group.running(), 1u);
+
+    // Two commands at once while that one worker is free: the second gets a worker of its own
+    // instead of waiting for the first to end.
+    {
+        std::lock_guard lock(mutex);
+        release = false;
+        running = 0;
+    }
+    queue.add(command);
+    queue.add(command);
+    {
+        std::unique_lock lock(mutex);
+        EXPECT_TRUE(changed.wait_for(lock, std::chrono::seconds(30), [&] { return running == 2; }));
+        release = true;
+    }
+    changed.notify_all();
+    queue.waitIdle();
+    EXPECT_EQ(group.running(), 2u);
+}
+
 // A main queue whose thread is elsewhere: it runs, keeps or drops what is posted.
 class OtherThreadQueue : public base::MainQueue {
   public:
