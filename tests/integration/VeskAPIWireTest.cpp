@@ -2,6 +2,7 @@
 // wire, how the service's errors read, the job protocol with injected faults, and the
 // transport's limits (body cap, cancellation, time-out).
 #include <gtest/gtest.h>
+#include <sys/resource.h>
 
 #include <algorithm>
 #include <cctype>
@@ -242,6 +243,33 @@ TEST_F(VeskAPIWireTest, CancellingEndsAStalledRequestAtOnce) {
     EXPECT_THROW(pending.get(), VeskAPI::Cancelled);
     // Well before the stand-in would have answered.
     EXPECT_LT(std::chrono::steady_clock::now() - cancelledAt, std::chrono::seconds(15));
+}
+
+TEST_F(VeskAPIWireTest, AHeldAnswerLetsItsThreadSleepAndASilentOneEndsAtTheIdleLimit) {
+    // Held 3 s, as a long poll is: the thread sleeps until the answer comes (a check every
+    // second would wake it three times more).
+    service.addFault({{"path", "/jobs"}, {"delay_ms", 3000}, {"times", 1}});
+    rusage before{}, after{};
+    getrusage(RUSAGE_THREAD, &before);
+    api().call("GET", "/jobs", std::nullopt, 60);
+    getrusage(RUSAGE_THREAD, &after);
+    EXPECT_LE(after.ru_nvcsw - before.ru_nvcsw, 3);
+
+    // Nothing at all for longer than the idle limit: a time-out, well before the answer.
+    adapters::CurlTransport quick(adapters::CurlTransport::defaultMaxBodyBytes,
+                                  std::chrono::seconds(1));
+    fakes::FakeServer quickServer(fake, &quick);
+    quickServer.keychain.setToken(token);
+    service.addFault({{"path", "/jobs"}, {"delay_ms", 20000}, {"times", 1}});
+    const auto start = std::chrono::steady_clock::now();
+    try {
+        quickServer.api.call("GET", "/jobs", std::nullopt, 60);
+        ADD_FAILURE() << "no error";
+    } catch (const platform::TransportError& e) {
+        EXPECT_EQ(e.kind(), platform::TransportError::Kind::Timeout);
+        EXPECT_STREQ(e.what(), "The request timed out.");
+    }
+    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(15));
 }
 
 TEST_F(VeskAPIWireTest, TransportFailuresSayWhatHappened) {

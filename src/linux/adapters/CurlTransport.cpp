@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <climits>
 #include <string_view>
 
 namespace zuroru::adapters {
@@ -135,6 +136,16 @@ std::string sizeText(size_t bytes) {
     }
 }
 
+// Bytes sent and received so far, headers included.
+curl_off_t bytesMoved(CURL* easy) {
+    curl_off_t down = 0, up = 0;
+    long headers = 0;
+    curl_easy_getinfo(easy, CURLINFO_SIZE_DOWNLOAD_T, &down);
+    curl_easy_getinfo(easy, CURLINFO_SIZE_UPLOAD_T, &up);
+    curl_easy_getinfo(easy, CURLINFO_HEADER_SIZE, &headers);
+    return down + up + headers;
+}
+
 // Returns the slot to the pool on every way out of send().
 template <class F>
 struct Finally {
@@ -144,8 +155,8 @@ struct Finally {
 
 }  // namespace
 
-CurlTransport::CurlTransport(size_t maxBodyBytes)
-    : maxBodyBytes_(maxBodyBytes), shared_(std::make_unique<Shared>()) {
+CurlTransport::CurlTransport(size_t maxBodyBytes, std::chrono::milliseconds idleLimit)
+    : maxBodyBytes_(maxBodyBytes), idleLimit_(idleLimit), shared_(std::make_unique<Shared>()) {
     static std::once_flag once;
     std::call_once(once, [] { curl_global_init(CURL_GLOBAL_DEFAULT); });
     shared_->share = curl_share_init();
@@ -218,8 +229,6 @@ platform::HttpResponse CurlTransport::send(const platform::HttpRequest& request,
     double limit = request.timeoutSeconds > 0 ? std::min(request.timeoutSeconds, maxRequestSeconds)
                                               : maxRequestSeconds;
     curl_easy_setopt(easy, CURLOPT_TIMEOUT_MS, std::max(1L, long(limit * 1000)));
-    curl_easy_setopt(easy, CURLOPT_LOW_SPEED_LIMIT, 1L);
-    curl_easy_setopt(easy, CURLOPT_LOW_SPEED_TIME, idleTimeoutSeconds);
     curl_easy_setopt(easy, CURLOPT_ERRORBUFFER, detail);
     curl_easy_setopt(easy, CURLOPT_WRITEFUNCTION, onBody);
     curl_easy_setopt(easy, CURLOPT_WRITEDATA, &received);
@@ -249,6 +258,10 @@ platform::HttpResponse CurlTransport::send(const platform::HttpRequest& request,
     {
         // Wakes the poll below at once when the caller cancels.
         std::stop_callback wake(stop, [multi] { curl_multi_wakeup(multi); });
+        // The idle limit is kept here, not by curl's low-speed check: that one wakes the
+        // thread every second for as long as the request lasts.
+        auto lastActivity = std::chrono::steady_clock::now();
+        curl_off_t lastBytes = -1;
         for (bool done = false; !done;) {
             int running = 0;
             CURLMcode mc = curl_multi_perform(multi, &running);
@@ -263,7 +276,22 @@ platform::HttpResponse CurlTransport::send(const platform::HttpRequest& request,
                     done = true;
                 }
             }
-            if (!done && mc == CURLM_OK) mc = curl_multi_poll(multi, nullptr, 0, 1000, nullptr);
+            if (!done && mc == CURLM_OK) {
+                const auto now = std::chrono::steady_clock::now();
+                if (curl_off_t bytes = bytesMoved(easy); bytes != lastBytes) {
+                    lastBytes = bytes;
+                    lastActivity = now;
+                }
+                const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
+                    lastActivity + idleLimit_ - now);
+                if (left.count() <= 0) {
+                    result = CURLE_OPERATION_TIMEDOUT;
+                    break;
+                }
+                // curl shortens the wait for its own timers (connect, the whole request).
+                const int wait = int(std::min<int64_t>(left.count() + 1, INT_MAX));
+                mc = curl_multi_poll(multi, nullptr, 0, wait, nullptr);
+            }
             if (mc != CURLM_OK) {
                 curl_multi_remove_handle(multi, easy);
                 throw platform::TransportError(

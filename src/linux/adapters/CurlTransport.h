@@ -2,8 +2,11 @@
 // HttpTransport on libcurl. Safe from several threads: each request borrows a handle from a
 // pool (each keeps its own live connections) and all handles share DNS and TLS session caches.
 // No cookie engine, TLS verification on, only the headers given (curl's default "Accept",
-// "Expect" and form "Content-Type" are suppressed). Idle limit 75 s, whole request at most
-// min(request timeout, 180 s); the stop token cancels at once; bodies over the cap fail.
+// "Expect" and form "Content-Type" are suppressed). Idle limit 75 s (no byte either way),
+// whole request at most min(request timeout, 180 s); the stop token cancels at once; bodies
+// over the cap fail. A request held by the server (a long poll) wakes its thread only for its
+// own traffic, the idle limit and the stop token, never on a clock tick.
+#include <chrono>
 #include <cstddef>
 #include <memory>
 #include <mutex>
@@ -19,7 +22,9 @@ class CurlTransport : public platform::HttpTransport {
     static constexpr long idleTimeoutSeconds = 75;
     static constexpr double maxRequestSeconds = 180;
 
-    explicit CurlTransport(size_t maxBodyBytes = defaultMaxBodyBytes);
+    explicit CurlTransport(
+        size_t maxBodyBytes = defaultMaxBodyBytes,
+        std::chrono::milliseconds idleLimit = std::chrono::seconds(idleTimeoutSeconds));
     ~CurlTransport() override;
     CurlTransport(const CurlTransport&) = delete;
     CurlTransport& operator=(const CurlTransport&) = delete;
@@ -35,6 +40,7 @@ class CurlTransport : public platform::HttpTransport {
     void release(std::unique_ptr<Slot> slot);
 
     size_t maxBodyBytes_;
+    std::chrono::milliseconds idleLimit_;
     std::unique_ptr<Shared> shared_;
     std::mutex poolMutex_;
     std::vector<std::unique_ptr<Slot>> idle_;
