@@ -46,7 +46,17 @@ int held(const std::vector<std::string>& events, const std::string& down, const 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     static Desk desk;
     auto& rig = desk.rig;
+    // What the doubles record would otherwise grow with every input.
     rig.input.events.clear();
+    rig.input.keys.clear();
+    rig.windows.activated.clear();
+    rig.windows.closed.clear();
+    rig.catalog.launched.clear();
+    rig.catalog.terminated.clear();
+    rig.capture.captured.clear();
+    rig.capture.toolCaptured.clear();
+    rig.capture.qualities.clear();
+    rig.clock.clearSleeps();
     const auto answer = rig.host->route("/macapp?" + std::string(fuzz::text(data, size)));
     rig.mainQueue.drain();
     if (answer) {
