@@ -130,7 +130,8 @@ int main(int argc, char** argv) {
     const ClientIdentity identity(bundle);
     const std::string& appID = config.appID();
 
-    adapters::JsonFilePreferences preferences(adapters::JsonFilePreferences::defaultPath(appID));
+    adapters::JsonFilePreferences preferences(adapters::JsonFilePreferences::defaultPath(appID),
+                                              clock);
     adapters::DbusNotifier notifier(config.displayName(), appID + ".desktop", mainQueue);
     adapters::UnityLauncherBadge badge(appID + ".desktop");
     adapters::LibsecretStore secrets(

@@ -176,15 +176,22 @@ TEST_F(DesktopAdaptersTest, OwnerQuestionDialogSendsDismissesAndTimesOut) {
         EXPECT_TRUE(buttonLabelled(d, "Send"));
         EXPECT_TRUE(buttonLabelled(d, "Dismiss"));
     }
-    // Each question has its own dialog; the question is shown as plain text.
-    std::string secondary;
+    // Each question has its own dialog; the question is shown as plain text: a label shows it
+    // as written (markup would show "Lunch at noon?"), and markup is off.
+    const std::string question = "Lunch at <b>noon</b>? %s";
+    int shown = 0;
     for (GtkWidget* d : ownerDialogs()) {
-        gchar* text = nullptr;
-        g_object_get(d, "secondary-text", &text, nullptr);
-        secondary += std::string(text ? text : "") + "|";
-        g_free(text);
+        gboolean markup = TRUE;
+        g_object_get(d, "secondary-use-markup", &markup, nullptr);
+        GtkWidget* label = findWidget(d, [&](GtkWidget* w) {
+            return GTK_IS_LABEL(w) && question == gtk_label_get_text(GTK_LABEL(w));
+        });
+        if (!label) continue;
+        ++shown;
+        EXPECT_FALSE(markup);
+        EXPECT_FALSE(gtk_label_get_use_markup(GTK_LABEL(label)));
     }
-    EXPECT_NE(secondary.find("Lunch at <b>noon</b>? %s|"), std::string::npos);
+    EXPECT_EQ(shown, 1);
 
     // Typing and Return sends the text exactly as typed.
     GtkWidget* first = ownerDialogs()[0];

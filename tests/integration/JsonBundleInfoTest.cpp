@@ -1,6 +1,6 @@
 #include <stdlib.h>
-#include <unistd.h>
 
+#include <filesystem>
 #include <fstream>
 
 #include <gtest/gtest.h>
@@ -56,14 +56,12 @@ TEST(JsonBundleInfo, theVariableChoosesTheFile) {
     EXPECT_TRUE(log.empty());
 }
 
+// Where this binary lies is told by the build system, not worked out as the code does.
 TEST(JsonBundleInfo, withoutTheVariableTheFileBesideTheBinaryIsRead) {
+    const auto beside = std::filesystem::canonical(ZURORU_TESTS_BINARY_DIR) / "bundle.json";
     for (const char* value : {static_cast<const char*>(nullptr), ""}) {
         BundleFileVariable var(value);
-        char exe[4096] = {};
-        ASSERT_GT(readlink("/proc/self/exe", exe, sizeof exe - 1), 0);
-        std::string dir(exe);
-        dir.resize(dir.rfind('/'));
-        EXPECT_EQ(JsonBundleInfo::defaultPath(), dir + "/bundle.json");
+        EXPECT_EQ(JsonBundleInfo::defaultPath(), beside.string());
     }
 }
 

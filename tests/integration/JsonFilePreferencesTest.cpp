@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include "base/VirtualClock.h"
 #include "linux/adapters/JsonFilePreferences.h"
 #include "support/Files.h"
 #include "support/LogCapture.h"
@@ -25,6 +26,9 @@ using testsupport::TempDir;
 using testsupport::writeFile;
 
 namespace {
+
+// The clock that stamps damaged files moved aside: a fixed time.
+base::VirtualClock anyClock;
 
 mode_t modeOf(const std::string& path) {
     struct stat st {};
@@ -51,7 +55,7 @@ TEST_F(JsonFilePreferencesTest, everyTypeReadsBackAsItselfAfterAReload) {
     Bytes zeros{0, 0, 7, 0, 255};
     Dictionary seen{json{{"sess-1", 4}, {"sess-2", {{"nested", {true, nullptr}}}}}};
     {
-        JsonFilePreferences prefs(file);
+        JsonFilePreferences prefs(file, anyClock);
         prefs.set("vesk.mac.allowActions", true);
         prefs.set("vesk.count", int64_t(3));
         prefs.set("vesk.ratio", 3.0);
@@ -61,7 +65,7 @@ TEST_F(JsonFilePreferencesTest, everyTypeReadsBackAsItselfAfterAReload) {
         prefs.set("vesk.gone", false);
         prefs.remove("vesk.gone");
     }
-    JsonFilePreferences again(file);
+    JsonFilePreferences again(file, anyClock);
     EXPECT_EQ(again.value("vesk.mac.allowActions"), PrefValue(true));
     EXPECT_EQ(again.value("vesk.count"), PrefValue(int64_t(3)));
     EXPECT_EQ(again.value("vesk.ratio"), PrefValue(3.0));
@@ -75,7 +79,7 @@ TEST_F(JsonFilePreferencesTest, everyTypeReadsBackAsItselfAfterAReload) {
 }
 
 TEST_F(JsonFilePreferencesTest, writesLeaveNoTemporaryFiles) {
-    JsonFilePreferences prefs(file);
+    JsonFilePreferences prefs(file, anyClock);
     for (int i = 0; i < 20; ++i) prefs.set("vesk.n", int64_t(i));
     prefs.remove("vesk.n");
     prefs.set("vesk.last", true);
@@ -85,7 +89,7 @@ TEST_F(JsonFilePreferencesTest, writesLeaveNoTemporaryFiles) {
 // A write that fails half-way (the file-size limit cuts it off, which holds even for root)
 // keeps the old file whole, reports the failure and keeps the value in memory.
 TEST_F(JsonFilePreferencesTest, failedWriteKeepsTheOldFileAndTheValueInMemory) {
-    JsonFilePreferences prefs(file);
+    JsonFilePreferences prefs(file, anyClock);
     prefs.set("vesk.old", std::string("kept"));
     const std::string before = readFile(file);
 
@@ -106,13 +110,13 @@ TEST_F(JsonFilePreferencesTest, failedWriteKeepsTheOldFileAndTheValueInMemory) {
 
     // The next change writes everything, the earlier value included.
     prefs.set("vesk.after", true);
-    JsonFilePreferences again(file);
+    JsonFilePreferences again(file, anyClock);
     EXPECT_EQ(again.string("vesk.big"), std::string(4096, 'x'));
     EXPECT_EQ(again.boolean("vesk.after"), true);
 }
 
 TEST_F(JsonFilePreferencesTest, readOnlyFolderKeepsTheOldFile) {
-    JsonFilePreferences prefs(file);
+    JsonFilePreferences prefs(file, anyClock);
     prefs.set("vesk.old", true);
     const std::string before = readFile(file);
     ASSERT_EQ(::chmod(folder.c_str(), 0500), 0);
@@ -145,7 +149,7 @@ TEST_P(JsonFilePreferencesDamaged, isMovedAsideWholeAndReported) {
     writeFile(file, GetParam().text);
 
     LogCapture log;
-    JsonFilePreferences prefs(file);
+    JsonFilePreferences prefs(file, anyClock);
 
     auto aside = asideFiles(home, "");
     ASSERT_EQ(aside.size(), 1u);
@@ -157,7 +161,7 @@ TEST_P(JsonFilePreferencesDamaged, isMovedAsideWholeAndReported) {
 
     if (GetParam().salvaged) {
         EXPECT_EQ(prefs.boolean("vesk.good"), true);
-        EXPECT_EQ(JsonFilePreferences(file).boolean("vesk.good"), true);
+        EXPECT_EQ(JsonFilePreferences(file, anyClock).boolean("vesk.good"), true);
     } else {
         EXPECT_FALSE(prefs.has("vesk.good"));
         EXPECT_EQ(access(file.c_str(), F_OK), -1);
@@ -180,14 +184,17 @@ TEST(JsonFilePreferencesDamage, secondDamagedFileInTheSameSecondDoesNotReplaceTh
     TempDir home;
     const std::string file = home / "preferences.json";
     LogCapture log;
+    base::VirtualClock frozen;  // the end of one second, which a wall clock could cross
+    frozen.setWallNow(std::chrono::system_clock::from_time_t(1781000000) +
+                      std::chrono::milliseconds(999));
     writeFile(file, "first");
-    JsonFilePreferences one(file);
+    JsonFilePreferences one(file, frozen);
     writeFile(file, "second");
-    JsonFilePreferences two(file);
-    auto aside = asideFiles(home, "");
-    ASSERT_EQ(aside.size(), 2u);
-    std::set<std::string> contents{readFile(home / aside[0]), readFile(home / aside[1])};
-    EXPECT_EQ(contents, (std::set<std::string>{"first", "second"}));
+    JsonFilePreferences two(file, frozen);
+    const std::string stamp = "preferences.json.corrupt-20260609T101320Z";
+    EXPECT_EQ(home.list(), (std::set<std::string>{stamp, stamp + "-2"}));
+    EXPECT_EQ(readFile(home / stamp), "first");
+    EXPECT_EQ(readFile(home / (stamp + "-2")), "second");
 }
 
 // A path that cannot be read (here a folder) is left alone; the store works in memory.
@@ -196,7 +203,7 @@ TEST(JsonFilePreferencesDamage, unreadableFileIsLeftAloneAndMemoryStillWorks) {
     const std::string file = home / "preferences.json";
     ASSERT_EQ(::mkdir(file.c_str(), 0700), 0);
     LogCapture log;
-    JsonFilePreferences prefs(file);
+    JsonFilePreferences prefs(file, anyClock);
     EXPECT_FALSE(prefs.persists());
     EXPECT_EQ(log.count("left alone"), 1u);
     prefs.set("vesk.x", true);
@@ -211,7 +218,7 @@ TEST(JsonFilePreferencesUnknown, entriesOfUnknownTypesSurviveRewrites) {
     writeFile(file, R"({"vesk.frame": {"rect": [1, 2, 3, 4]}, "vesk.a": {"bool": true}})");
     LogCapture log;
     {
-        JsonFilePreferences prefs(file);
+        JsonFilePreferences prefs(file, anyClock);
         EXPECT_FALSE(prefs.has("vesk.frame"));
         prefs.set("vesk.b", int64_t(2));
     }
@@ -219,7 +226,7 @@ TEST(JsonFilePreferencesUnknown, entriesOfUnknownTypesSurviveRewrites) {
     EXPECT_EQ(json::parse(readFile(file)), json::parse(R"({
         "vesk.frame": {"rect": [1, 2, 3, 4]}, "vesk.a": {"bool": true}, "vesk.b": {"int": 2}
     })"));
-    JsonFilePreferences prefs(file);
+    JsonFilePreferences prefs(file, anyClock);
     prefs.set("vesk.frame", std::string("replaced"));
     EXPECT_EQ(json::parse(readFile(file))["vesk.frame"], json::parse(R"({"string": "replaced"})"));
 }
@@ -228,12 +235,12 @@ TEST(JsonFilePreferencesText, textThatIsNotUtf8StaysInMemoryAndIsReportedOnce) {
     TempDir home;
     const std::string file = home / "preferences.json";
     LogCapture log;
-    JsonFilePreferences prefs(file);
+    JsonFilePreferences prefs(file, anyClock);
     prefs.set("vesk.bad", std::string("\xFF"));
     prefs.set("vesk.good", true);
     EXPECT_EQ(prefs.string("vesk.bad"), std::string("\xFF"));
     EXPECT_EQ(log.count("vesk.bad"), 1u);
-    JsonFilePreferences again(file);
+    JsonFilePreferences again(file, anyClock);
     EXPECT_EQ(again.boolean("vesk.good"), true);
     EXPECT_FALSE(again.has("vesk.bad"));
 }
@@ -243,7 +250,7 @@ TEST(JsonFilePreferencesThreads, concurrentWritersAllLandInTheFile) {
     const std::string file = home / "preferences.json";
     constexpr int threads = 4, keys = 30;
     {
-        JsonFilePreferences prefs(file);
+        JsonFilePreferences prefs(file, anyClock);
         std::vector<std::thread> workers;
         for (int t = 0; t < threads; ++t)
             workers.emplace_back([&prefs, t] {
@@ -254,7 +261,7 @@ TEST(JsonFilePreferencesThreads, concurrentWritersAllLandInTheFile) {
             });
         for (auto& w : workers) w.join();
     }
-    JsonFilePreferences again(file);
+    JsonFilePreferences again(file, anyClock);
     for (int t = 0; t < threads; ++t)
         for (int k = 0; k < keys; ++k)
             EXPECT_EQ(again.value("t" + std::to_string(t) + ".k" + std::to_string(k)),

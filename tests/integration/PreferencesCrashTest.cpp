@@ -12,6 +12,7 @@
 
 #include <gtest/gtest.h>
 
+#include "base/Clock.h"
 #include "linux/adapters/JsonFilePreferences.h"
 #include "support/TempDir.h"
 
@@ -21,6 +22,8 @@ using nlohmann::json;
 using platform::Dictionary;
 
 namespace {
+
+base::SteadyClock steadyClock;
 
 // Version `v` of the log: a few kilobytes, every line naming the version, so a file that mixed
 // two versions or lost its end would show.
@@ -43,7 +46,7 @@ int64_t versionIn(const JsonFilePreferences& prefs) {
 
 // Writes the next versions until killed; each write is whole-file, one version per write.
 [[noreturn]] void writeForever(const std::string& file) {
-    JsonFilePreferences prefs(file);
+    JsonFilePreferences prefs(file, steadyClock);
     int64_t v = std::max<int64_t>(versionIn(prefs), 0);
     for (;;) prefs.set("log", logVersion(++v));
 }
@@ -70,7 +73,7 @@ TEST(PreferencesCrash, aKilledWriterLeavesTheLastWholeVersion) {
         for (const auto& name : home.list("config"))
             if (name.find(".tmp-") != std::string::npos) ++killedMidWrite;
 
-        JsonFilePreferences reopened(file);
+        JsonFilePreferences reopened(file, steadyClock);
         int64_t now = versionIn(reopened);
         ASSERT_GE(now, last) << "round " << round << ": the file is damaged or went back";
         last = now;

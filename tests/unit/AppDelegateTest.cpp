@@ -293,10 +293,17 @@ TEST_F(AppDelegateTest, WatcherReportsRaiseUnseenAndTheBadge) {
 }
 
 TEST_F(AppDelegateTest, OpenHelpOpensTheBaseURL) {
-    auto d = launch();
+    {
+        auto d = launch();
+        d->openHelp();
+        EXPECT_EQ(shell.opened, std::vector<std::string>{"https://vesk.ai"});
+    }
+    fake.bundle.values["VeskBaseURL"] = "http://127.0.0.1:8765/help";
+    fakes::FakeAppShell second;
+    auto d = make(second);
+    d->applicationDidFinishLaunching();
     d->openHelp();
-    ASSERT_EQ(shell.opened.size(), 1u);
-    EXPECT_EQ(shell.opened[0].rfind("https://vesk.ai", 0), 0u);
+    EXPECT_EQ(second.opened, std::vector<std::string>{"http://127.0.0.1:8765/help"});
 }
 
 }  // namespace

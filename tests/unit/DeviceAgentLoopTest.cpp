@@ -427,7 +427,10 @@ TEST_F(DeviceLoopTest, StartRunsOneLoopAndStopEndsIt) {
     agent->start();
     agent->start();
     EXPECT_TRUE(agent->started());
+    // The signed-out loop never ends by itself, so a second one would still be running.
+    EXPECT_EQ(agent->threads().running(), 1u);
     EXPECT_TRUE(agent->stop());
+    EXPECT_EQ(agent->threads().running(), 0u);
     EXPECT_TRUE(seen().empty());
 }
 

@@ -12,19 +12,36 @@ using namespace zuroru;
 namespace {
 
 const std::string home = "/home/Me";
-const std::vector<std::string> denied = FileGuard::spelledPlaces(
-    home + "/", home + "/.config/ai.vesk.zuroru", home + "/.local/share/ai.vesk.zuroru");
 const DenyList list = FileGuard::denyList(home + "/", home + "/.config/ai.vesk.zuroru",
                                           home + "/.local/share/ai.vesk.zuroru");
 
-TEST(FileGuardTest, DeniedPrefixesStartWithTheHomeEntriesThenTheAbsoluteOnes) {
-    ASSERT_GE(denied.size(), 33u);
-    EXPECT_EQ(denied[0], "/home/Me/Library/Keychains");
-    EXPECT_EQ(denied[1], "/home/Me/.ssh");
-    EXPECT_EQ(denied[24], "/home/Me/.password-store");
-    EXPECT_EQ(denied[26], "/home/Me/Library/Group Containers/2BUA8C4S2C.com.1password");
-    EXPECT_EQ(denied[27], "/Library/Keychains");
-    EXPECT_EQ(denied[32], "/private/var/root");
+// Where a home folder lies inside an absolute entry, the home's own entry is the one a refusal
+// names, because the home entries are checked first; a home of "/" adds no second slash.
+TEST(FileGuardTest, TheHomesEntriesComeBeforeTheAbsoluteOnes) {
+    struct Case {
+        std::string home;
+        std::string path;
+        std::optional<std::string> refusal;
+    } cases[] = {
+        {"/private/var/root", "/private/var/root/.ssh/id_rsa",
+         "refused: /private/var/root/.ssh holds secrets"},
+        {"/private/var/root", "/private/var/root/notes.txt",
+         "refused: /private/var/root holds secrets"},
+        {"/root", "/root/.ssh/id_rsa", "refused: /root/.ssh holds secrets"},
+        {"/root/", "/ROOT/.Mozilla/x/logins.json", "refused: /root/.mozilla holds secrets"},
+        {"/root", "/root/.config/ai.vesk.zuroru/preferences.json",
+         "refused: /root/.config/ai.vesk.zuroru holds secrets"},
+        {"/root", "/root/notes.txt", "refused: /root holds secrets"},
+        {"/", "/.ssh/config", "refused: /.ssh holds secrets"},
+        {"/", "/.local/share/keyrings/login.keyring",
+         "refused: /.local/share/keyrings holds secrets"},
+        {"/", "/Library/Keychains/System.keychain-db", "refused: /Library/Keychains holds secrets"},
+        {"/", "/notes.txt", std::nullopt},
+    };
+    for (const auto& c : cases) {
+        const DenyList own = FileGuard::denyList(c.home, "/root/.config/ai.vesk.zuroru", "");
+        EXPECT_EQ(FileGuard::refusal(c.path, own), c.refusal) << c.home << " " << c.path;
+    }
 }
 
 TEST(FileGuardTest, TableOfPaths) {

@@ -11,18 +11,22 @@
 namespace zuroru::adapters {
 namespace {
 
-std::string utcStamp() {
-    GDateTime* now = g_date_time_new_now_utc();
-    gchar* text = g_date_time_format(now, "%Y%m%dT%H%M%SZ");
+std::string utcStamp(base::Clock::WallTime when) {
+    const auto seconds =
+        std::chrono::duration_cast<std::chrono::seconds>(when.time_since_epoch()).count();
+    GDateTime* time = g_date_time_new_from_unix_utc(seconds);
+    if (!time) return std::to_string(seconds);  // beyond the calendar GLib knows
+    gchar* text = g_date_time_format(time, "%Y%m%dT%H%M%SZ");
     std::string out = text;
     g_free(text);
-    g_date_time_unref(now);
+    g_date_time_unref(time);
     return out;
 }
 
 }  // namespace
 
-JsonFilePreferences::JsonFilePreferences(std::string path) : path_(std::move(path)) {
+JsonFilePreferences::JsonFilePreferences(std::string path, const base::Clock& clock)
+    : path_(std::move(path)), clock_(clock) {
     load();
 }
 
@@ -73,7 +77,7 @@ void JsonFilePreferences::load() {
         for (const auto& p : doc->problems) why += " [" + p + "]";
     }
     std::string moveError;
-    auto aside = moveAside(path_, ".corrupt-" + utcStamp(), &moveError);
+    auto aside = moveAside(path_, ".corrupt-" + utcStamp(clock_.wallNow()), &moveError);
     if (!aside) {
         report("the preferences file " + path_ + " is damaged (" + why + ") and " + moveError +
                "; it is left alone and changes are kept in memory only");

@@ -4,22 +4,24 @@
 // from any thread.
 //
 // A damaged file is never lost and never overwritten: an unreadable file, or one with
-// malformed entries, is moved aside to "<file>.corrupt-<UTC time>" and reported in the log; the
-// well-formed entries of a partly damaged file are kept and written back at once. If the file
-// cannot be moved aside (or not read at all), the store keeps working in memory only and leaves
-// the file alone. A failed write is logged; memory keeps the value and the next change tries
-// again. Entries of a type this build does not know are carried over unchanged.
+// malformed entries, is moved aside to "<file>.corrupt-<UTC time>" (the clock's wall time) and
+// reported in the log; the well-formed entries of a partly damaged file are kept and written
+// back at once. If the file cannot be moved aside (or not read at all), the store keeps working
+// in memory only and leaves the file alone. A failed write is logged; memory keeps the value
+// and the next change tries again. Entries of a type this build does not know are carried over
+// unchanged.
 #include <map>
 #include <set>
 #include <string>
 
+#include "base/Clock.h"
 #include "platform/MemoryPreferences.h"
 
 namespace zuroru::adapters {
 
 class JsonFilePreferences : public platform::MemoryPreferences {
   public:
-    explicit JsonFilePreferences(std::string path);
+    JsonFilePreferences(std::string path, const base::Clock& clock);
 
     // "$XDG_CONFIG_HOME/<appId>/preferences.json" (XDG_CONFIG_HOME defaults to ~/.config).
     static std::string defaultPath(const std::string& appId);
@@ -39,6 +41,7 @@ class JsonFilePreferences : public platform::MemoryPreferences {
     void report(const std::string& message) const;
 
     const std::string path_;
+    const base::Clock& clock_;
     // Guarded by MemoryPreferences::mutex_.
     std::map<std::string, nlohmann::json> unknown_;
     uint64_t generation_ = 0;
