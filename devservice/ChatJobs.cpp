@@ -1,7 +1,7 @@
 // Chat jobs: POST /chat starts a job, GET /chat/job/<id> reports it ("queued", then "running",
 // then "done" or "failed", timed on the steady clock), GET /jobs lists the session's jobs.
-// Control: POST /_dev/jobs/config, GET /_dev/jobs, POST /_dev/jobs/<id>/finish,
-// DELETE /_dev/jobs/<id>.
+// Control: POST /_dev/jobs/config, GET /_dev/jobs, POST /_dev/jobs/<id>/run,
+// POST /_dev/jobs/<id>/finish, DELETE /_dev/jobs/<id>.
 #include <map>
 #include <memory>
 #include <optional>
@@ -29,6 +29,7 @@ struct Job {
     int delayMs = 0;
     std::optional<std::string> reply;  // set for a job that ends done
     std::optional<std::string> error;  // set for a job that ends failed
+    bool runningNow = false;           // moved to "running" through the control API
     bool finishedNow = false;          // finished through the control API
 };
 
@@ -43,7 +44,7 @@ std::string statusOf(const Job& job, SteadyClock::time_point now) {
     const auto elapsed =
         std::chrono::duration_cast<std::chrono::milliseconds>(now - job.started).count();
     if (!job.finishedNow && elapsed < job.delayMs)
-        return elapsed * 2 < job.delayMs ? "queued" : "running";
+        return job.runningNow || elapsed * 2 >= job.delayMs ? "running" : "queued";
     return job.error ? "failed" : "done";
 }
 
@@ -170,6 +171,16 @@ void install(Service& s) {
             list.push_back(j);
         }
         return Answer::ok({{"jobs", list}});
+    });
+
+    // Moves a job to "running" now, until its delay ends or it is finished.
+    s.control("POST", "/_dev/jobs/([^/]+)/run", [&s, st](const Call& c) {
+        auto lock = s.store().lock();
+        auto it = st->jobs.find(c.captures[0]);
+        if (it == st->jobs.end()) return Answer::error(404, "no such job");
+        it->second.runningNow = true;
+        s.store().notifyAll();
+        return Answer::ok(jobJson(it->second, SteadyClock::now()));
     });
 
     // Ends a job now: {"reply": text} makes it done, {"error": text} failed.

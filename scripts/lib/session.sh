@@ -73,38 +73,24 @@ zs_private_dirs() {
     export ZURORU_SESSION_DIR="$ZS_DIR"
 }
 
-# A virtual display on a free display number, with openbox as its window manager. Display
-# numbers are tried in turn: a number whose lock or socket exists is skipped, and a server that
-# does not come up (another session took the number first, a stale socket) is replaced by the
-# next number, so sessions started side by side never share a display.
+# A virtual display with openbox as its window manager. Xvfb chooses a free display number
+# itself (-displayfd) and writes it once it accepts connections, so sessions started side by
+# side never share a display and nothing has to guess which server won a number.
 zs_start_display() {
-    local screen=${ZURORU_SCREEN:-1600x1000x24} n xvfb wm
-    for n in $(seq 20 99); do
-        [ -e "/tmp/.X$n-lock" ] || [ -e "/tmp/.X11-unix/X$n" ] && continue
-        setsid Xvfb ":$n" -screen 0 "$screen" -nolisten tcp \
-            >"$ZS_DIR/logs/xvfb.log" 2>&1 </dev/null &
-        xvfb=$!
-        # Ours only if it is still running once the display answers (a server that lost the
-        # race for the number exits while the winner answers).
-        if DISPLAY=":$n" zs_wait_for 20 "the virtual display :$n" xdpyinfo && sleep 0.2 &&
-            kill -0 "$xvfb" 2>/dev/null; then
-            setsid env DISPLAY=":$n" openbox --sm-disable >"$ZS_DIR/logs/openbox.log" 2>&1 </dev/null &
-            wm=$!
-            if DISPLAY=":$n" zs_wait_for 30 "the window manager on :$n" \
-                sh -c 'xprop -root _NET_SUPPORTING_WM_CHECK | grep -q "window id"'; then
-                ZS_PIDS+=("$xvfb" "$wm")
-                export DISPLAY=":$n"
-                unset XAUTHORITY WAYLAND_DISPLAY
-                zs_log "virtual display $DISPLAY ($screen) with openbox"
-                return 0
-            fi
-            kill "$wm" 2>/dev/null
-        fi
-        kill "$xvfb" 2>/dev/null
-        wait "$xvfb" 2>/dev/null
-    done
-    zs_log "no virtual display could be started"
-    return 1
+    local screen=${ZURORU_SCREEN:-1600x1000x24} numberfile="$ZS_DIR/display-number" n
+    : >"$numberfile"
+    setsid Xvfb -displayfd 3 -screen 0 "$screen" -nolisten tcp \
+        3>"$numberfile" >"$ZS_DIR/logs/xvfb.log" 2>&1 </dev/null &
+    ZS_PIDS+=("$!")
+    zs_wait_for 60 "the virtual display" grep -qx '[0-9][0-9]*' "$numberfile" || return 1
+    n=$(head -n1 "$numberfile")
+    DISPLAY=":$n" zs_wait_for 30 "the virtual display :$n" xdpyinfo || return 1
+    zs_spawn openbox env DISPLAY=":$n" openbox --sm-disable
+    DISPLAY=":$n" zs_wait_for 30 "the window manager on :$n" \
+        sh -c 'xprop -root _NET_SUPPORTING_WM_CHECK | grep -q "window id"' || return 1
+    export DISPLAY=":$n"
+    unset XAUTHORITY WAYLAND_DISPLAY
+    zs_log "virtual display $DISPLAY ($screen) with openbox"
 }
 
 # The session bus and the services on it.

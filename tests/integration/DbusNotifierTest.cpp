@@ -16,6 +16,7 @@
 #include "support/LogCapture.h"
 #include "support/MainLoop.h"
 #include "support/SessionBus.h"
+#include "support/WaitFor.h"
 
 using namespace zuroru;
 
@@ -220,14 +221,13 @@ class FakeNotificationServer {
 std::unique_ptr<testsupport::ChildProcess> startPrivateBus() {
     auto bus = std::make_unique<testsupport::ChildProcess>(testsupport::ChildSpec{
         {"dbus-daemon", "--session", "--nofork", "--print-address=1"}, {}, "", ""});
+    // The address is the daemon's first line.
     std::string address;
-    for (int i = 0; i < 500 && address.empty(); ++i) {
+    testsupport::waitFor([&] {
         auto out = bus->output();
-        if (auto nl = out.find('\n'); nl != std::string::npos)
-            address = out.substr(0, nl);
-        else
-            std::this_thread::sleep_for(std::chrono::milliseconds(20));  // waiting for output
-    }
+        if (auto nl = out.find('\n'); nl != std::string::npos) address = out.substr(0, nl);
+        return !address.empty();
+    });
     if (address.empty()) return nullptr;
     setenv("DBUS_SESSION_BUS_ADDRESS", address.c_str(), 1);
     return bus;

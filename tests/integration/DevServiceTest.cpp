@@ -58,25 +58,33 @@ TEST_F(DevServiceTest, RelayNeedsAKnownSessionCookie) {
     EXPECT_EQ(service.relay("GET", "/jobs", token).status, 401);
 }
 
-TEST_F(DevServiceTest, JobWalksQueuedRunningDoneOnTheConfiguredDelay) {
+// The phases move by the control API (a delay long enough that time never moves them here),
+// and by the configured delay alone.
+TEST_F(DevServiceTest, JobWalksQueuedRunningDone) {
     const std::string token = service.newToken();
-    service.configureJobs({{"delay_ms", 2000}, {"reply", nullptr}, {"fail", nullptr}});
+    service.configureJobs({{"delay_ms", 600000}, {"reply", nullptr}, {"fail", nullptr}});
     const auto start = service.relay("POST", "/chat", token, chatBody("What is 2+2?"));
     ASSERT_EQ(start.status, 200) << start.body;
     const std::string id = start.json["job"].get<std::string>();
     ASSERT_FALSE(id.empty());
+    auto status = [&] { return service.relay("GET", "/chat/job/" + id, token).json["status"]; };
 
-    // Statuses seen while polling, without repeats: queued, then running, then done.
-    std::vector<std::string> seen;
-    json last;
-    ASSERT_TRUE(waitFor([&] {
-        last = service.relay("GET", "/chat/job/" + id, token).json;
-        const std::string status = last.value("status", "?");
-        if (seen.empty() || seen.back() != status) seen.push_back(status);
-        return status == "done" || status == "failed";
-    }));
-    EXPECT_EQ(seen, (std::vector<std::string>{"queued", "running", "done"}));
+    EXPECT_EQ(status(), "queued");
+    EXPECT_EQ(service.control("POST", "/_dev/jobs/" + id + "/run")["status"], "running");
+    EXPECT_EQ(status(), "running");
+    service.control("POST", "/_dev/jobs/" + id + "/finish", json::object());
+    const auto last = service.relay("GET", "/chat/job/" + id, token).json;
+    EXPECT_EQ(last["status"], "done");
     EXPECT_EQ(last["reply"], "Stand-in reply to: What is 2+2?");
+    EXPECT_EQ(service.request("POST", "/_dev/jobs/job-999/run").status, 404);
+
+    // Without the control API, the delay ends the job by itself.
+    service.configureJobs({{"delay_ms", 200}});
+    const std::string soon =
+        service.relay("POST", "/chat", token, chatBody("Soon?")).json["job"].get<std::string>();
+    EXPECT_TRUE(waitFor(
+        [&] { return service.relay("GET", "/chat/job/" + soon, token).json["status"] == "done"; }));
+    service.control("DELETE", "/_dev/jobs/" + soon);
 
     const auto jobs = service.relay("GET", "/jobs", token).json["jobs"];
     EXPECT_EQ(jobs, json::array({{{"id", id}, {"status", "done"}}}));

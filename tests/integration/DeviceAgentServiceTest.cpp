@@ -4,10 +4,11 @@
 #include <glib.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <map>
 #include <mutex>
 
-#include "base/Clock.h"
+#include "base/VirtualClock.h"
 #include "core/AppConfig.h"
 #include "core/VeskState.h"
 #include "device/DeviceAgent.h"
@@ -101,7 +102,8 @@ class DeviceAgentServiceTest : public testing::Test {
     }
 
     testsupport::DevService service;
-    base::SteadyClock clock;
+    // Pauses and back-offs pass at once and are recorded; only the service's answers take time.
+    base::VirtualClock clock;
     adapters::GlibMainQueue mainQueue;
     platform::MemoryPreferences preferences;
     Bundle bundle;
@@ -144,6 +146,10 @@ TEST_F(DeviceAgentServiceTest, KeepsPollingThroughGarbageAndDroppedAnswers) {
     for (const auto& r : service.requests("route=/device/commands")) ++notes[r.value("note", "")];
     EXPECT_EQ(notes["fault"], 2);
     EXPECT_EQ(notes["fault: dropped"], 2);
+    const auto sleeps = clock.sleeps();
+    ASSERT_GE(sleeps.size(), 3u);
+    EXPECT_EQ(std::vector<double>(sleeps.begin(), sleeps.begin() + 3),
+              (std::vector<double>{1, 1, 5}));
 }
 
 TEST_F(DeviceAgentServiceTest, ResultRefusedOnceIsPostedAgain) {
@@ -157,6 +163,8 @@ TEST_F(DeviceAgentServiceTest, ResultRefusedOnceIsPostedAgain) {
     EXPECT_EQ(posted[0]["id"], "c2");
     EXPECT_EQ(posted[0]["output"], "clip");
     EXPECT_EQ(service.requests("route=/device/result&method=POST").size(), 2u);
+    const auto sleeps = clock.sleeps();
+    EXPECT_NE(std::find(sleeps.begin(), sleeps.end(), DeviceAgent::resultRetryPause), sleeps.end());
 }
 
 }  // namespace

@@ -73,11 +73,12 @@ TEST(ProcTest, BothFullPipesAreDrainedWhileTheChildRuns) {
 
 TEST(ProcTest, TimeOutSendsTheTerminateSignalToTheChildAndItsChildren) {
     auto start = Clock::now();
-    // The shell waits on a sleep that inherited its pipes: both must end.
-    auto r = sh("echo started; sleep 60; echo never", 0.5);
+    // The shell waits on a sleep that inherited its pipes: both must end. (Seconds of time-out,
+    // so even a loaded machine has started the shell and its echo by then.)
+    auto r = sh("echo started; sleep 60; echo never", 5);
     EXPECT_EQ(r.code, 15);
     EXPECT_EQ(r.out, "started");
-    EXPECT_LT(secondsSince(start), 10.0);
+    EXPECT_LT(secondsSince(start), 30.0);
 }
 
 TEST(ProcTest, AStopRequestEndsTheChildAndItsChildrenAtOnce) {
@@ -94,10 +95,12 @@ TEST(ProcTest, AStopRequestEndsTheChildAndItsChildrenAtOnce) {
 
 TEST(ProcTest, ChildIgnoringTheTerminateSignalIsKilledAfterTheGrace) {
     auto start = Clock::now();
-    auto r = sh("trap '' TERM; echo ready; while :; do sleep 0.05; done", 0.3);
+    // The trap is set long before the time-out; a signal before it would end the shell at once.
+    auto r = sh("trap '' TERM; echo ready; while :; do sleep 0.05; done", 5);
     EXPECT_EQ(r.code, 9);
-    EXPECT_GE(secondsSince(start), adapters::Proc::terminateGrace);
-    EXPECT_LT(secondsSince(start), 15.0);
+    EXPECT_EQ(r.out, "ready");
+    EXPECT_GE(secondsSince(start), 5 + adapters::Proc::terminateGrace);
+    EXPECT_LT(secondsSince(start), 30.0);
 }
 
 TEST(ProcTest, StrayGrandchildHoldingThePipesDoesNotHoldTheCaller) {

@@ -104,12 +104,16 @@ TEST_F(ShortcutsRunnerTest, RefusesNamesOutsideTheFolderAndBadUsage) {
 }
 
 TEST_F(ShortcutsRunnerTest, TimeOutEndsTheShortcutAndLeavesNoFiles) {
-    script("Slow", "echo started; sleep 60; echo never");
+    // The Shortcut leaves a mark once it runs: the time-out (seconds, so a loaded machine has
+    // started it by then) ends the Shortcut itself, not a runner still starting.
+    const std::string mark = data / "started";
+    script("Slow", "touch '" + mark + "'; echo started; sleep 60; echo never");
     script("Killed", "kill -9 $$");
     auto start = std::chrono::steady_clock::now();
-    auto r = shortcuts({"run", "Slow", "--output-path", work / "slow"}, 0.5);
+    auto r = shortcuts({"run", "Slow", "--output-path", work / "slow"}, 5);
     EXPECT_EQ(r.code, 15);
-    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(10));
+    EXPECT_TRUE(fs::exists(mark));
+    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(30));
     EXPECT_EQ(shortcuts({"run", "Killed", "--output-path", work / "k"}).code, 9);
     EXPECT_TRUE(work.list().empty());  // neither output nor partial files
 }
