@@ -117,7 +117,6 @@ bool inPrivateBusChild() {
 }
 
 TEST(LibsecretStoreBoundTest, MissingOrSilentServiceNeverHangs) {
-    if (inPrivateBusChild()) GTEST_SKIP() << "runs in the parent";
     if (::access("/usr/bin/dbus-run-session", X_OK) != 0) GTEST_SKIP() << "no dbus-run-session";
     testsupport::TempDir dir;
     // A bus with no activatable services, so no real keyring starts on it.

@@ -129,18 +129,17 @@ TEST(MainQueueWaits, ValueFromTheMainThreadOrAbsentOnceClosed) {
     EXPECT_EQ(queue.call<int>([] { return 1; }), std::nullopt) << "on the main thread too";
 }
 
+// The check exists in debug builds only, so the test does too (a skip would fail the run).
+#ifndef NDEBUG
 TEST(MainThreadDeathTest, AMainThreadMethodCalledFromAnotherThreadStopsADebugBuild) {
-#ifdef NDEBUG
-    GTEST_SKIP() << "checked in debug builds only";
-#else
     GTEST_FLAG_SET(death_test_style, "threadsafe");
     base::ManualMainQueue queue;
     base::assertMainThread(&queue);  // on the main thread: nothing happens
     base::assertMainThread(nullptr);
     EXPECT_DEATH(std::thread([&] { base::assertMainThread(&queue); }).join(),
                  "must run on the main thread");
-#endif
 }
+#endif
 
 TEST(SerialQueue, RunsOneAtATimeInOrderOnItsOwnThread) {
     std::vector<int> order;
