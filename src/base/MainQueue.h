@@ -47,6 +47,10 @@ class MainQueue {
     // absent when the queue closed before the value came.
     template <class T>
     std::optional<T> call(std::function<T()> work);
+    // As call, but waits at most `limit`: absent too when the main thread gives no value by
+    // then (the work still runs in its turn; its value is dropped).
+    template <class T>
+    std::optional<T> callWithin(std::chrono::milliseconds limit, std::function<T()> work);
 
     // Runs `start` on the main thread (inline when already there) with a completion that it,
     // or work it starts, calls once on the main thread; waits for the value passed. Absent when
@@ -93,9 +97,13 @@ class MainQueue::Slot : public MainQueue::Waiter {
         abandoned_ = true;
         changed_.notify_all();
     }
-    std::optional<T> wait() {
+    std::optional<T> wait(std::optional<std::chrono::milliseconds> limit = std::nullopt) {
         std::unique_lock lock(mutex_);
-        changed_.wait(lock, [this] { return value_ || abandoned_; });
+        auto ready = [this] { return value_ || abandoned_; };
+        if (limit)
+            changed_.wait_for(lock, *limit, ready);
+        else
+            changed_.wait(lock, ready);
         return std::move(value_);
     }
 
@@ -114,6 +122,20 @@ std::optional<T> MainQueue::await(std::function<void(std::function<void(T)>)> st
         start([slot](T value) { slot->fill(std::move(value)); });
     });
     auto value = slot->wait();
+    leave(slot);
+    return value;
+}
+
+template <class T>
+std::optional<T> MainQueue::callWithin(std::chrono::milliseconds limit, std::function<T()> work) {
+    if (isMainThread()) {
+        if (isClosed()) return std::nullopt;
+        return work();
+    }
+    auto slot = std::make_shared<Slot<T>>();
+    if (!enlist(slot)) return std::nullopt;
+    runOrPost([slot, work = std::move(work)] { slot->fill(work()); });
+    auto value = slot->wait(limit);
     leave(slot);
     return value;
 }

@@ -91,6 +91,8 @@ class MacAppHost {
     // last three.
     static bool isAppName(std::string_view text);
     static const std::map<std::string, std::string>& messages();
+    // Whether a record's item is the boolean true.
+    static bool isTrue(const json& record, const char* key);
 
     // 7.1: the route (call on queue()).
     std::optional<Routed> route(std::string_view path);

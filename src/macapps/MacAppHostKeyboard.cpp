@@ -16,11 +16,6 @@ namespace {
 
 constexpr int kActivationChecks = 15;
 
-bool isTrue(const json& record, const char* key) {
-    auto it = record.find(key);
-    return it != record.end() && it->is_boolean() && it->get<bool>();
-}
-
 json windowRecord(const MacAppHost::KeyTarget& t) {
     if (t.window.id == 0) return {{"id", 0}, {"title", ""}, {"pid", t.pid}};
     return t.window.record();

@@ -25,12 +25,12 @@ std::chrono::microseconds settle(const std::string& op) {
     return std::chrono::microseconds(100000);
 }
 
-bool isTrue(const json& record, const char* key) {
+}  // namespace
+
+bool MacAppHost::isTrue(const json& record, const char* key) {
     auto it = record.find(key);
     return it != record.end() && it->is_boolean() && it->get<bool>();
 }
-
-}  // namespace
 
 MacAppHost::MacAppHost(Services services, Settings settings)
     : s_(std::move(services)), settings_(std::move(settings)), queue_(settings_.queueLabel) {}

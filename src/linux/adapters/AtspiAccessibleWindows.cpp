@@ -9,7 +9,7 @@ namespace zuroru::adapters {
 std::vector<std::shared_ptr<platform::AccessibleWindow>> AtspiAccessibleWindows::windowsOf(
     int64_t pid) {
     using List = std::vector<AtspiAccessible*>;
-    auto found = onMain<List>(main_, [this, pid] {
+    auto found = main_.callWithin<List>(kAtspiMainWait, [this, pid] {
         List list;
         // This process answering its own synchronous call would block until the time-out.
         if (pid <= 0 || pid == getpid() || !atspi_.isTrusted()) return list;

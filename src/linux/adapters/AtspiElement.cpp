@@ -49,7 +49,7 @@ AtspiElement::~AtspiElement() {
 
 template <class T>
 T AtspiElement::ask(T fallback, std::function<T(AtspiAccessible*)> work) {
-    auto r = onMain<T>(main_, [a = a_, work] { return work(a); });
+    auto r = main_.callWithin<T>(kAtspiMainWait, [a = a_, work] { return work(a); });
     return r ? std::move(*r) : fallback;
 }
 

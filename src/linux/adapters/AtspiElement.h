@@ -4,10 +4,8 @@
 // answer rather than a blocked queue.
 #include <atspi/atspi.h>
 
-#include <condition_variable>
 #include <functional>
 #include <memory>
-#include <mutex>
 #include <optional>
 
 #include "base/MainQueue.h"
@@ -15,28 +13,8 @@
 
 namespace zuroru::adapters {
 
-inline constexpr auto kAtspiMainWait = std::chrono::seconds(1);
-
-// Runs `work` on the main thread and waits for its result at most kAtspiMainWait.
-template <class T>
-std::optional<T> onMain(base::MainQueue& main, std::function<T()> work) {
-    if (main.isMainThread()) return work();
-    struct Shared {
-        std::mutex mutex;
-        std::condition_variable done;
-        std::optional<T> result;
-    };
-    auto shared = std::make_shared<Shared>();
-    main.post([shared, work] {
-        T value = work();
-        std::lock_guard lock(shared->mutex);
-        shared->result = std::move(value);
-        shared->done.notify_all();
-    });
-    std::unique_lock lock(shared->mutex);
-    shared->done.wait_for(lock, kAtspiMainWait, [&] { return shared->result.has_value(); });
-    return shared->result;
-}
+// How long a call waits for the main thread.
+inline constexpr std::chrono::milliseconds kAtspiMainWait{1000};
 
 class AtspiElement : public platform::AccessibleWindow {
   public:

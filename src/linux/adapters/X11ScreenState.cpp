@@ -5,6 +5,7 @@
 #include <gio/gio.h>
 
 #include "base/Log.h"
+#include "linux/adapters/DbusProperty.h"
 #include "linux/adapters/DesktopWorkspace.h"
 
 namespace zuroru::adapters {
@@ -32,18 +33,11 @@ GVariant* call(GBusType bus, const char* name, const char* path, const char* int
 }  // namespace
 
 bool X11ScreenState::locked() {
-    if (GVariant* r =
-            call(G_BUS_TYPE_SYSTEM, "org.freedesktop.login1",
-                 "/org/freedesktop/login1/session/auto", "org.freedesktop.DBus.Properties", "Get",
-                 g_variant_new("(ss)", "org.freedesktop.login1.Session", "LockedHint"))) {
-        GVariant* value = nullptr;
-        g_variant_get(r, "(v)", &value);
-        bool hint = value && g_variant_is_of_type(value, G_VARIANT_TYPE_BOOLEAN) &&
-                    g_variant_get_boolean(value);
-        if (value) g_variant_unref(value);
-        g_variant_unref(r);
-        if (hint) return true;
-    }
+    if (booleanProperty(G_BUS_TYPE_SYSTEM, "org.freedesktop.login1",
+                        "/org/freedesktop/login1/session/auto", "org.freedesktop.login1.Session",
+                        "LockedHint", kCallMs)
+            .value_or(false))
+        return true;
     if (GVariant* r =
             call(G_BUS_TYPE_SESSION, "org.freedesktop.ScreenSaver", "/org/freedesktop/ScreenSaver",
                  "org.freedesktop.ScreenSaver", "GetActive", nullptr)) {

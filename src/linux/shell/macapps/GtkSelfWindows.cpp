@@ -2,10 +2,7 @@
 
 #include <gtk/gtk.h>
 
-#include <condition_variable>
-#include <memory>
-#include <mutex>
-#include <optional>
+#include <chrono>
 
 namespace zuroru::shell {
 
@@ -37,22 +34,7 @@ void presentOwnWindow() {
 }
 
 bool ownWindowInFullScreen(base::MainQueue& mainQueue) {
-    if (mainQueue.isMainThread()) return fullScreenNow();
-    struct Shared {
-        std::mutex mutex;
-        std::condition_variable done;
-        std::optional<bool> value;
-    };
-    auto shared = std::make_shared<Shared>();
-    mainQueue.post([shared] {
-        bool v = fullScreenNow();
-        std::lock_guard lock(shared->mutex);
-        shared->value = v;
-        shared->done.notify_all();
-    });
-    std::unique_lock lock(shared->mutex);
-    shared->done.wait_for(lock, std::chrono::seconds(1), [&] { return shared->value.has_value(); });
-    return shared->value.value_or(false);
+    return mainQueue.callWithin<bool>(std::chrono::seconds(1), fullScreenNow).value_or(false);
 }
 
 }  // namespace zuroru::shell

@@ -2,6 +2,8 @@
 
 #include <webkit2/webkit2.h>
 
+#include "linux/shell/menubar/MenuItemWidget.h"
+
 namespace zuroru::shell {
 
 GtkMainMenu::GtkMainMenu(GtkWindow* window, const std::vector<MainMenu::Menu>& menus,
@@ -23,18 +25,10 @@ GtkMainMenu::GtkMainMenu(GtkWindow* window, const std::vector<MainMenu::Menu>& m
                     fill(sub, item.submenu);
                     gtk_menu_item_set_submenu(GTK_MENU_ITEM(w), sub);
                 } else {
-                    w = item.checkable ? gtk_check_menu_item_new_with_label(item.title.c_str())
-                                       : gtk_menu_item_new_with_label(item.title.c_str());
-                    if (item.checkable)
-                        gtk_check_menu_item_set_active(GTK_CHECK_MENU_ITEM(w), item.checked);
-                    if (!item.key.empty()) {
-                        guint key = 0;
-                        GdkModifierType mods{};
-                        gtk_accelerator_parse(item.key.c_str(), &key, &mods);
-                        if (key)
-                            gtk_widget_add_accelerator(w, "activate", accels_, key, mods,
-                                                       GTK_ACCEL_VISIBLE);
-                    }
+                    w = actionItemWidget(item);
+                    if (auto k = keyEquivalent(item); k.key)
+                        gtk_widget_add_accelerator(w, "activate", accels_, k.key, k.mods,
+                                                   GTK_ACCEL_VISIBLE);
                     items_.push_back(item);
                     g_signal_connect_data(
                         w, "activate", G_CALLBACK(+[](GtkMenuItem* mi, gpointer data) {

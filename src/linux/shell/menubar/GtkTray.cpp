@@ -3,6 +3,8 @@
 #include <libayatana-appindicator/app-indicator.h>
 
 #include "base/Log.h"
+#include "linux/adapters/DbusProperty.h"
+#include "linux/shell/menubar/MenuItemWidget.h"
 
 namespace zuroru::shell {
 
@@ -13,22 +15,10 @@ constexpr const char* shapeKey = "zuroru-menu-shape";
 }  // namespace
 
 bool GtkTray::statusNotifierHostRegistered() {
-    GDBusConnection* bus = g_bus_get_sync(G_BUS_TYPE_SESSION, nullptr, nullptr);
-    if (!bus) return false;
-    GVariant* reply = g_dbus_connection_call_sync(
-        bus, "org.kde.StatusNotifierWatcher", "/StatusNotifierWatcher",
-        "org.freedesktop.DBus.Properties", "Get",
-        g_variant_new("(ss)", "org.kde.StatusNotifierWatcher", "IsStatusNotifierHostRegistered"),
-        G_VARIANT_TYPE("(v)"), G_DBUS_CALL_FLAGS_NO_AUTO_START, 2000, nullptr, nullptr);
-    g_object_unref(bus);
-    if (!reply) return false;
-    GVariant* value = nullptr;
-    g_variant_get(reply, "(v)", &value);
-    bool registered = value && g_variant_is_of_type(value, G_VARIANT_TYPE_BOOLEAN) &&
-                      g_variant_get_boolean(value);
-    if (value) g_variant_unref(value);
-    g_variant_unref(reply);
-    return registered;
+    return adapters::booleanProperty(G_BUS_TYPE_SESSION, "org.kde.StatusNotifierWatcher",
+                                     "/StatusNotifierWatcher", "org.kde.StatusNotifierWatcher",
+                                     "IsStatusNotifierHostRegistered", 2000)
+        .value_or(false);
 }
 
 void GtkTray::onIconActivate(GtkStatusIcon*, gpointer self) {
@@ -174,17 +164,12 @@ GtkWidget* GtkTray::widgetFor(const MenuItem& item) {
             break;
         }
         case MenuItem::Kind::action: {
-            w = item.checkable ? gtk_check_menu_item_new_with_label(item.title.c_str())
-                               : gtk_menu_item_new_with_label(item.title.c_str());
-            if (item.checkable)
-                gtk_check_menu_item_set_active(GTK_CHECK_MENU_ITEM(w), item.checked);
+            w = actionItemWidget(item);
             if (!item.key.empty()) {
-                guint key = 0;
-                GdkModifierType mods{};
-                gtk_accelerator_parse(item.key.c_str(), &key, &mods);
+                auto k = keyEquivalent(item);
                 GtkWidget* label = gtk_bin_get_child(GTK_BIN(w));
                 if (GTK_IS_ACCEL_LABEL(label))
-                    gtk_accel_label_set_accel(GTK_ACCEL_LABEL(label), key, mods);
+                    gtk_accel_label_set_accel(GTK_ACCEL_LABEL(label), k.key, k.mods);
             }
             items_.push_back(item);
             g_object_set_data(G_OBJECT(w), itemKey, &items_.back());
