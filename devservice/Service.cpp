@@ -163,7 +163,7 @@ Answer Service::handleSite(const httplib::Request& req, bool& dropped) {
     if (relay && !req.has_param("path"))
         return finish(Answer::error(400, "the relay needs a \"path\" query item"), "");
 
-    if (auto fault = takeFault(relay ? Fault::Where::relay : Fault::Where::http, call)) {
+    if (auto fault = takeFault(relay ? Fault::Where::relay : Fault::Where::http, call, seq)) {
         if (fault->delayMs > 0) {
             auto lock = store_.lock();
             store_.pause(lock, SteadyClock::now() + std::chrono::milliseconds(fault->delayMs));
@@ -208,7 +208,7 @@ Answer Service::dispatch(const std::vector<Route>& routes, Call& call, bool chec
     return Answer::error(404, "no such route: " + call.path);
 }
 
-std::optional<Fault> Service::takeFault(Fault::Where where, const Call& call) {
+std::optional<Fault> Service::takeFault(Fault::Where where, const Call& call, std::uint64_t seq) {
     auto lock = store_.lock();
     auto& faults = store_.faults();
     for (auto it = faults.begin(); it != faults.end(); ++it) {
@@ -216,6 +216,7 @@ std::optional<Fault> Service::takeFault(Fault::Where where, const Call& call) {
         ++it->applied;
         Fault copy = *it;
         if (it->times && --*it->times == 0) faults.erase(it);
+        store_.setRecordedFault(seq, copy);
         return copy;
     }
     return std::nullopt;

@@ -96,7 +96,9 @@ class Service {
     Answer handleControl(const httplib::Request& req);
     Answer handleSite(const httplib::Request& req, bool& dropped);
     Answer dispatch(const std::vector<Route>& routes, Call& call, bool checkSession);
-    std::optional<Fault> takeFault(Fault::Where where, const Call& call);
+    // The first fault that matches the call, counted as applied and noted on the recorded
+    // request `seq`.
+    std::optional<Fault> takeFault(Fault::Where where, const Call& call, std::uint64_t seq);
     static void write(const Answer& answer, httplib::Response& res);
 
     Store& store_;

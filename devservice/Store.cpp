@@ -36,15 +36,28 @@ std::uint64_t Store::record(nlohmann::json entry) {
     return seq;
 }
 
-void Store::setRecordedStatus(std::uint64_t seq, int status, const std::string& note) {
+nlohmann::json* Store::recorded(std::uint64_t seq) {
     // Entries are in sequence order; search from the newest, where the caller's usually is.
     for (auto it = requests_.rbegin(); it != requests_.rend(); ++it) {
-        if ((*it)["seq"] == seq) {
-            (*it)["status"] = status;
-            if (!note.empty()) (*it)["note"] = note;
-            return;
-        }
-        if ((*it)["seq"].get<std::uint64_t>() < seq) return;
+        if ((*it)["seq"] == seq) return &*it;
+        if ((*it)["seq"].get<std::uint64_t>() < seq) return nullptr;
+    }
+    return nullptr;
+}
+
+void Store::setRecordedStatus(std::uint64_t seq, int status, const std::string& note) {
+    if (auto* entry = recorded(seq)) {
+        (*entry)["status"] = status;
+        if (!note.empty()) (*entry)["note"] = note;
+    }
+}
+
+void Store::setRecordedFault(std::uint64_t seq, const Fault& fault) {
+    if (auto* entry = recorded(seq)) {
+        auto description = fault.toJson();
+        description.erase("applied");
+        description.erase("times");
+        (*entry)["fault"] = std::move(description);
     }
 }
 

@@ -44,6 +44,9 @@ class Store {
     // Recorded requests, oldest first. `record` returns the entry's sequence number.
     std::uint64_t record(nlohmann::json entry);
     void setRecordedStatus(std::uint64_t seq, int status, const std::string& note);
+    // Marks the entry with the fault that applied to it, as soon as it applies (a stalled
+    // request shows its fault while it is still waiting).
+    void setRecordedFault(std::uint64_t seq, const Fault& fault);
     const std::vector<nlohmann::json>& requests() const { return requests_; }
     void clearRequests() { requests_.clear(); }
 
@@ -60,6 +63,8 @@ class Store {
     std::int64_t elapsedMs() const;
 
   private:
+    nlohmann::json* recorded(std::uint64_t seq);
+
     std::mutex mutex_;
     std::condition_variable changed_;
     SteadyClock::time_point started_;

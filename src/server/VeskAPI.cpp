@@ -90,7 +90,7 @@ std::string VeskAPI::startJob(const std::string& text, const std::string& via,
     json body = {{"messages", json::array({{{"role", "user"}, {"content", text}}})},
                  {"want_job", true},
                  {"via", via}};
-    auto result = call("POST", "/chat", body, 60, stop);
+    auto result = call("POST", "/chat", body, startJobTimeout, stop);
     auto job = result.find("job");
     if (job != result.end() && job->is_string() && !job->get<std::string>().empty())
         return job->get<std::string>();
@@ -111,7 +111,7 @@ std::string VeskAPI::waitForJob(const std::string& id, double limit, std::stop_t
 
         json result;
         try {
-            result = call("GET", "/chat/job/" + id, std::nullopt, 30, stop);
+            result = call("GET", "/chat/job/" + id, std::nullopt, jobPollTimeout, stop);
         } catch (const Failure& failure) {
             if (failure.kind() == Failure::Kind::signedOut) throw;
             ++failures;

@@ -70,6 +70,9 @@ class VeskAPI {
                         const std::optional<nlohmann::json>& body, double timeout,
                         std::stop_token stop = {}) const;
 
+    // Time-outs (seconds) of the job requests: the start, and each poll of the job.
+    static constexpr double startJobTimeout = 60, jobPollTimeout = 30;
+
     // Starts a chat job for `text` and returns its id.
     std::string startJob(const std::string& text, const std::string& via,
                          std::stop_token stop = {}) const;

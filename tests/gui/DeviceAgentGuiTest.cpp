@@ -20,6 +20,7 @@
 #include "support/Artifacts.h"
 #include "support/DevService.h"
 #include "support/Files.h"
+#include "support/Processes.h"
 #include "support/WaitFor.h"
 
 using namespace zuroru;
@@ -45,12 +46,7 @@ class DeviceAgentGuiTest : public testing::Test {
     // Signs the application in, sets the allow-acting switch as stored by an earlier run, and
     // starts it; returns the device id it registered with.
     std::string startSignedIn(std::optional<bool> allow) {
-        if (allow) {
-            std::string dir = app->home() / (".config/" + app->appID());
-            std::filesystem::create_directories(dir);
-            std::ofstream(dir + "/preferences.json")
-                << json({{"vesk.mac.allowActions", {{"bool", *allow}}}}).dump();
-        }
+        if (allow) app->writePreferences({{"vesk.mac.allowActions", {{"bool", *allow}}}});
         EXPECT_EQ(app->storeToken(service.newToken()), "");
         app->start();
         auto registered =
@@ -248,45 +244,6 @@ TEST_F(DeviceAgentGuiTest, WithActingOffEveryKindIsRefused) {
     EXPECT_NE(std::find(log.begin(), log.end(), "Refused: Vesk took a screenshot (acting is off)"),
               log.end());
     EXPECT_TRUE(app->visibleWindow("Vesk asks").empty());
-}
-
-// The running processes below `root` (its children, their children, ...), by /proc.
-std::set<pid_t> descendants(pid_t root) {
-    std::multimap<pid_t, pid_t> children;
-    for (const auto& entry : std::filesystem::directory_iterator("/proc")) {
-        const std::string name = entry.path().filename();
-        // Only the process folders ("self" and "thread-self" are links to this one).
-        if (name.empty() || !std::all_of(name.begin(), name.end(), ::isdigit)) continue;
-        std::ifstream stat(entry.path() / "stat");
-        std::string line;
-        if (!std::getline(stat, line)) continue;
-        // "pid (name) state ppid ...": the name may hold spaces and parentheses.
-        auto close = line.rfind(')');
-        if (close == std::string::npos) continue;
-        std::istringstream rest(line.substr(close + 1));
-        char state = 0;
-        pid_t parent = 0;
-        rest >> state >> parent;
-        if (state != 'Z') children.emplace(parent, std::stoi(name));
-    }
-    std::set<pid_t> found;
-    std::vector<pid_t> next{root};
-    while (!next.empty()) {
-        pid_t p = next.back();
-        next.pop_back();
-        for (auto [it, end] = children.equal_range(p); it != end; ++it)
-            if (found.insert(it->second).second) next.push_back(it->second);
-    }
-    return found;
-}
-
-// Gone, or a zombie waiting for whoever adopted it.
-bool ended(pid_t pid) {
-    std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
-    std::string line;
-    if (!std::getline(stat, line)) return true;
-    auto close = line.rfind(')');
-    return close != std::string::npos && line.substr(close + 2, 1) == "Z";
 }
 
 TEST_F(DeviceAgentGuiTest, QuitWithAQuestionOpenAndAShortcutSleepingEndsEverythingInTime) {

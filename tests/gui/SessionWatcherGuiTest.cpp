@@ -4,9 +4,8 @@
 // badge.
 #include <gtest/gtest.h>
 
-#include <sstream>
-
 #include "support/AppUnderTest.h"
+#include "support/BusWatch.h"
 #include "support/ChildProcess.h"
 #include "support/DevService.h"
 #include "support/WaitFor.h"
@@ -17,66 +16,6 @@ using namespace testsupport;
 using namespace std::chrono_literals;
 
 namespace {
-
-// One message of dbus-monitor's output: its header line and the argument lines below it.
-struct BusMessage {
-    std::string header;
-    std::vector<std::string> args;
-
-    bool is(const std::string& member) const {
-        return header.find("member=" + member) != std::string::npos;
-    }
-    bool has(const std::string& text) const {
-        for (const auto& a : args)
-            if (a.find(text) != std::string::npos) return true;
-        return false;
-    }
-};
-
-std::vector<BusMessage> busMessages(const std::string& log) {
-    std::vector<BusMessage> out;
-    std::istringstream in(log);
-    for (std::string line; std::getline(in, line);) {
-        if (line.empty()) continue;
-        if (line[0] != ' ')
-            out.push_back({line, {}});
-        else if (!out.empty())
-            out.back().args.push_back(line);
-    }
-    return out;
-}
-
-// Watches the notification calls and the launcher-entry signals on the session bus.
-class BusWatch {
-  public:
-    BusWatch()
-        : monitor_(ChildSpec{{"stdbuf", "-oL", "dbus-monitor", "--session",
-                              "type='method_call',interface='org.freedesktop.Notifications',"
-                              "member='Notify'",
-                              "type='signal',interface='com.canonical.Unity.LauncherEntry'"},
-                             {},
-                             "dbus-monitor",
-                             ""}) {}
-
-    // dbus-monitor announces itself with the name it acquired once it is listening.
-    bool ready() {
-        return waitFor([&] { return monitor_.output().find("NameAcquired") != std::string::npos; },
-                       30s);
-    }
-    std::vector<BusMessage> notifies(size_t from = 0) { return select("Notify", from); }
-    std::vector<BusMessage> badgeUpdates(size_t from = 0) { return select("Update", from); }
-    size_t size() { return busMessages(monitor_.output()).size(); }
-
-  private:
-    std::vector<BusMessage> select(const std::string& member, size_t from) {
-        auto all = busMessages(monitor_.output());
-        std::vector<BusMessage> out;
-        for (size_t i = from; i < all.size(); ++i)
-            if (all[i].is(member)) out.push_back(all[i]);
-        return out;
-    }
-    ChildProcess monitor_;
-};
 
 // The badge count an Update signal shows, or -1 when it hides the badge.
 int64_t badgeCount(const BusMessage& update) {

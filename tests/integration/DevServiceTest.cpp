@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <future>
 #include <regex>
 #include <string>
 #include <vector>
@@ -187,6 +188,33 @@ TEST_F(DevServiceTest, FaultMatchingDropAndDelay) {
     service.addFault({{"path", "/chat"}, {"where", "http"}, {"status", 503}, {"times", 1}});
     EXPECT_EQ(service.request("GET", "/chat").status, 503);
     EXPECT_EQ(service.request("GET", "/chat").status, 200);
+}
+
+TEST_F(DevServiceTest, TheRecordOfARequestNamesTheFaultItMetWhileItIsStillHeld) {
+    const std::string token = service.newToken();
+    service.addFault({{"path", "/jobs"}, {"drop", true}, {"times", 1}});
+    service.addFault({{"path", "/jobs"}, {"delay_ms", 120000}, {"status", 504}, {"times", 1}});
+    EXPECT_EQ(service.relay("GET", "/jobs", token).status, 0);
+    // The held request's client gives up long before the service would answer.
+    auto held = std::async(std::launch::async, [&] {
+        return service.request("GET", DevService::relayTarget("/jobs"), std::nullopt,
+                               {{"Cookie", "vesk_session=" + token}}, std::chrono::seconds(1));
+    });
+    json list;
+    ASSERT_TRUE(waitFor([&] {
+        list = service.requests("route=/jobs");
+        return list.size() == 2 && list[1].contains("fault");
+    }));
+    EXPECT_EQ(list[0]["status"], 0);
+    EXPECT_EQ(list[0]["fault"]["drop"], true);
+    EXPECT_FALSE(list[1].contains("status")) << "still held: " << list[1].dump();
+    EXPECT_EQ(list[1]["fault"]["delay_ms"], 120000);
+    EXPECT_EQ(list[1]["fault"]["status"], 504);
+    EXPECT_FALSE(list[1]["fault"].contains("times"));
+    EXPECT_EQ(held.get().status, 0);
+    // A request no fault met carries none.
+    EXPECT_EQ(service.relay("GET", "/jobs", token).status, 200);
+    EXPECT_FALSE(service.requests("route=/jobs").back().contains("fault"));
 }
 
 TEST_F(DevServiceTest, InvalidFaultsAreRefusedWithAReason) {

@@ -2,8 +2,10 @@
 
 #include <unistd.h>
 
+#include <filesystem>
 #include <fstream>
 #include <sstream>
+#include <stdexcept>
 
 #include "support/Artifacts.h"
 #include "support/Files.h"
@@ -101,6 +103,14 @@ nlohmann::json AppUnderTest::preferences() const {
     if (!in) return nullptr;
     auto j = nlohmann::json::parse(in, nullptr, false);
     return j.is_discarded() ? nlohmann::json(nullptr) : j;
+}
+
+void AppUnderTest::writePreferences(const nlohmann::json& preferences) const {
+    const std::string dir = home_ / (".config/" + appID_);
+    std::filesystem::create_directories(dir);
+    std::ofstream out(dir + "/preferences.json", std::ios::trunc);
+    out << preferences.dump();
+    if (!out.flush()) throw std::runtime_error("cannot write the preferences in " + dir);
 }
 
 std::string commandOutput(const std::vector<std::string>& argv) {

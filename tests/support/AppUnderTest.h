@@ -47,6 +47,8 @@ class AppUnderTest {
 
     // The preferences file of this application (JSON), or null when none was written.
     nlohmann::json preferences() const;
+    // Writes the preferences file as an earlier run left it (call before start()).
+    void writePreferences(const nlohmann::json& preferences) const;
 
   private:
     DevService& service_;

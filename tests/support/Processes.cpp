@@ -1,0 +1,84 @@
+#include "support/Processes.h"
+
+#include <algorithm>
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <sstream>
+#include <string>
+#include <vector>
+
+namespace zuroru {
+
+namespace testsupport {
+
+std::set<pid_t> descendants(pid_t root) {
+    std::multimap<pid_t, pid_t> children;
+    for (const auto& entry : std::filesystem::directory_iterator("/proc")) {
+        const std::string name = entry.path().filename();
+        // Only the process folders ("self" and "thread-self" are links to this one).
+        if (name.empty() || !std::all_of(name.begin(), name.end(), ::isdigit)) continue;
+        std::ifstream stat(entry.path() / "stat");
+        std::string line;
+        if (!std::getline(stat, line)) continue;
+        // "pid (name) state ppid ...": the name may hold spaces and parentheses.
+        auto close = line.rfind(')');
+        if (close == std::string::npos) continue;
+        std::istringstream rest(line.substr(close + 1));
+        char state = 0;
+        pid_t parent = 0;
+        rest >> state >> parent;
+        if (state != 'Z') children.emplace(parent, std::stoi(name));
+    }
+    std::set<pid_t> found;
+    std::vector<pid_t> next{root};
+    while (!next.empty()) {
+        pid_t p = next.back();
+        next.pop_back();
+        for (auto [it, end] = children.equal_range(p); it != end; ++it)
+            if (found.insert(it->second).second) next.push_back(it->second);
+    }
+    return found;
+}
+
+bool ended(pid_t pid) {
+    std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
+    std::string line;
+    if (!std::getline(stat, line)) return true;
+    auto close = line.rfind(')');
+    return close != std::string::npos && line.substr(close + 2, 1) == "Z";
+}
+
+namespace {
+
+int64_t pssKiB(pid_t pid) {
+    std::ifstream rollup("/proc/" + std::to_string(pid) + "/smaps_rollup");
+    for (std::string line; std::getline(rollup, line);)
+        if (line.rfind("Pss:", 0) == 0) return std::stoll(line.substr(4));
+    return 0;  // ended meanwhile
+}
+
+}  // namespace
+
+std::map<std::string, int64_t> treePssByName(pid_t root) {
+    std::map<std::string, int64_t> byName;
+    auto add = [&](pid_t pid) {
+        std::ifstream comm("/proc/" + std::to_string(pid) + "/comm");
+        std::string name;
+        std::getline(comm, name);
+        byName[name] += pssKiB(pid);
+    };
+    add(root);
+    for (pid_t pid : descendants(root)) add(pid);
+    return byName;
+}
+
+int64_t treePssKiB(pid_t root) {
+    int64_t total = pssKiB(root);
+    for (pid_t pid : descendants(root)) total += pssKiB(pid);
+    return total;
+}
+
+}  // namespace testsupport
+
+}  // namespace zuroru
