@@ -19,7 +19,8 @@ std::string buildDir() {
 }
 
 std::string artifactsDir() {
-    const std::string dir = buildDir() + "/artifacts";
+    const char* chosen = std::getenv("ZURORU_ARTIFACTS_DIR");
+    const std::string dir = chosen && *chosen ? chosen : buildDir() + "/artifacts";
     std::filesystem::create_directories(dir);
     return dir;
 }

@@ -9,8 +9,10 @@ namespace testsupport {
 
 // $ZURORU_BUILD_DIR when set, else the build folder the tests were configured in.
 std::string buildDir();
-std::string artifactsDir();  // created on first use
-std::string logsDir();       // created on first use
+// $ZURORU_ARTIFACTS_DIR when set (two test runs side by side keep apart the logs they read
+// back), else <build>/artifacts; created on first use.
+std::string artifactsDir();
+std::string logsDir();  // created on first use
 
 // A picture of the whole screen ($DISPLAY) as <artifacts>/<name>.png; returns its path, or
 // the empty string when it could not be taken.
