@@ -9,8 +9,9 @@
 // faults has its result at the stand-in exactly once (the stand-in's request log tells what
 // each post met); no assistant message was announced twice (the notifications as the
 // notification daemon receives them); the tray's device status line says "Connected" again
-// within one back-off period of the agent once the faults stop; and the memory of the
-// application's processes (PSS) is within 10 % of what it was after the warm-up.
+// within one back-off period of the agent once the faults stop; and the memory the
+// application's processes hold (the anonymous and shared-memory part of their PSS) is within
+// 10 % of what it was after the warm-up.
 //
 // ZURORU_SOAK_MINUTES (default 2) is how long the faults rotate; bench/soak runs it for an hour
 // and keeps the figures it prints.
@@ -79,10 +80,8 @@ json command(int n) {
     return c;
 }
 
-int64_t sum(const std::map<std::string, int64_t>& byName) {
-    int64_t total = 0;
-    for (const auto& [name, kib] : byName) total += kib;
-    return total;
+double mib(int64_t kib) {
+    return kib / 1024.0;
 }
 
 std::string messageText(int n) {
@@ -210,9 +209,9 @@ TEST_F(Soak, ServerFaultsLeaveTheApplicationWhole) {
     ASSERT_TRUE(waitFor([&] { return announcements(0) == 1; }, 90s))
         << "the warm-up message was not announced\n"
         << app.process().output();
-    const auto warmByName = treePssByName(app.process().pid());
-    const int64_t warmPss = sum(warmByName);
-    std::vector<std::pair<double, int64_t>> pssSamples;  // (minutes into the soak, KiB)
+    const auto warmByName = treeMemoryByName(app.process().pid());
+    const Memory warm = total(warmByName);
+    std::vector<std::pair<double, Memory>> memorySamples;  // (minutes into the soak, memory)
 
     // The faults rotate while the work goes on.
     const auto soakStart = Clock::now();
@@ -235,8 +234,8 @@ TEST_F(Soak, ServerFaultsLeaveTheApplicationWhole) {
             const int kinds = int(std::size(faultKinds));
             const FaultKind kind = faultKinds[(phases + phases / kinds) % kinds];
             if (phases % (2 * kinds) == 0)
-                pssSamples.emplace_back(secondsSince(soakStart) / 60,
-                                        treePssKiB(app.process().pid()));
+                memorySamples.emplace_back(secondsSince(soakStart) / 60,
+                                           total(treeMemoryByName(app.process().pid())));
             for (const auto& route : soakRoutes()) service.addFault(faultFor(kind, route, phases));
             ++phases;
             nextPhase += phaseLength;
@@ -305,8 +304,8 @@ TEST_F(Soak, ServerFaultsLeaveTheApplicationWhole) {
         },
         std::chrono::seconds(int(DeviceAgent::resultTimeout) * 3 + 60), 500ms))
         << "a command has no result and no third failed post";
-    const auto endByName = treePssByName(app.process().pid());
-    const int64_t endPss = sum(endByName);
+    const auto endByName = treeMemoryByName(app.process().pid());
+    const Memory end = total(endByName);
     EXPECT_TRUE(app.process().running()) << app.process().output();
 
     std::map<std::string, int> stored;
@@ -349,7 +348,10 @@ TEST_F(Soak, ServerFaultsLeaveTheApplicationWhole) {
             EXPECT_FALSE(ask.run.err.empty()) << ask.question << " failed without a message";
         }
     }
-    EXPECT_LE(endPss, warmPss * 11 / 10) << "PSS after warm-up " << warmPss << " KiB";
+    // What the processes hold themselves: their share of library pages moves with whatever
+    // else on the machine maps the same libraries.
+    EXPECT_LE(end.owned(), warm.owned() * 11 / 10)
+        << "anonymous and shared memory after warm-up " << warm.owned() << " KiB";
 
     // The figures.
     std::map<std::string, std::map<std::string, int>> applied;  // kind: route: count
@@ -386,16 +388,25 @@ TEST_F(Soak, ServerFaultsLeaveTheApplicationWhole) {
     out << "soak: status line not Connected in " << statusOff << " of " << statusSamples
         << " samples; Connected " << recovery << " s after the faults stopped (bound "
         << recoveryBound << " s)\n";
-    out << "soak: PSS of the application's processes after warm-up " << warmPss / 1024.0
-        << " MiB, at the end " << endPss / 1024.0 << " MiB (" << std::showpos
-        << 100.0 * (endPss - warmPss) / warmPss << std::noshowpos << " %)\n";
-    for (const auto& [name, kib] : endByName) {
-        const int64_t before = warmByName.count(name) ? warmByName.at(name) : 0;
-        out << "soak: PSS of " << name << ": " << before / 1024.0 << " MiB -> " << kib / 1024.0
+    auto change = [](int64_t before, int64_t after) {
+        std::ostringstream text;
+        text << std::fixed << std::setprecision(1) << std::showpos
+             << 100.0 * (after - before) / before << " %";
+        return text.str();
+    };
+    out << "soak: memory of the application's processes after warm-up -> at the end: PSS "
+        << mib(warm.pss) << " -> " << mib(end.pss) << " MiB (" << change(warm.pss, end.pss)
+        << "), of it anonymous and shared memory " << mib(warm.owned()) << " -> "
+        << mib(end.owned()) << " MiB (" << change(warm.owned(), end.owned()) << ")\n";
+    for (const auto& [name, memory] : endByName) {
+        const Memory before = warmByName.count(name) ? warmByName.at(name) : Memory{};
+        out << "soak:   " << name << ": PSS " << mib(before.pss) << " -> " << mib(memory.pss)
+            << " MiB, anonymous and shared " << mib(before.owned()) << " -> " << mib(memory.owned())
             << " MiB\n";
     }
-    out << "soak: PSS during the soak (minute: MiB):";
-    for (const auto& [minute, kib] : pssSamples) out << " " << minute << ": " << kib / 1024.0;
+    out << "soak: memory during the soak (minute: PSS / anonymous and shared, MiB):";
+    for (const auto& [minute, memory] : memorySamples)
+        out << " " << minute << ": " << mib(memory.pss) << " / " << mib(memory.owned());
     out << "\n";
     std::cout << out.str() << std::flush;
 }

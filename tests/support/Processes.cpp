@@ -49,34 +49,49 @@ bool ended(pid_t pid) {
     return close != std::string::npos && line.substr(close + 2, 1) == "Z";
 }
 
+Memory& Memory::operator+=(const Memory& other) {
+    pss += other.pss;
+    anon += other.anon;
+    shmem += other.shmem;
+    return *this;
+}
+
 namespace {
 
-int64_t pssKiB(pid_t pid) {
+Memory memoryOf(pid_t pid) {
+    Memory m;
     std::ifstream rollup("/proc/" + std::to_string(pid) + "/smaps_rollup");
-    for (std::string line; std::getline(rollup, line);)
-        if (line.rfind("Pss:", 0) == 0) return std::stoll(line.substr(4));
-    return 0;  // ended meanwhile
+    for (std::string line; std::getline(rollup, line);) {
+        auto field = [&](const char* name, int64_t& into) {
+            const std::string prefix = std::string(name) + ":";
+            if (line.rfind(prefix, 0) == 0) into = std::stoll(line.substr(prefix.size()));
+        };
+        field("Pss", m.pss);
+        field("Pss_Anon", m.anon);
+        field("Pss_Shmem", m.shmem);
+    }
+    return m;  // all 0 when it ended meanwhile
 }
 
 }  // namespace
 
-std::map<std::string, int64_t> treePssByName(pid_t root) {
-    std::map<std::string, int64_t> byName;
+std::map<std::string, Memory> treeMemoryByName(pid_t root) {
+    std::map<std::string, Memory> byName;
     auto add = [&](pid_t pid) {
         std::ifstream comm("/proc/" + std::to_string(pid) + "/comm");
         std::string name;
         std::getline(comm, name);
-        byName[name] += pssKiB(pid);
+        byName[name] += memoryOf(pid);
     };
     add(root);
     for (pid_t pid : descendants(root)) add(pid);
     return byName;
 }
 
-int64_t treePssKiB(pid_t root) {
-    int64_t total = pssKiB(root);
-    for (pid_t pid : descendants(root)) total += pssKiB(pid);
-    return total;
+Memory total(const std::map<std::string, Memory>& byName) {
+    Memory sum;
+    for (const auto& [name, memory] : byName) sum += memory;
+    return sum;
 }
 
 }  // namespace testsupport

@@ -18,11 +18,21 @@ std::set<pid_t> descendants(pid_t root);
 // Gone, or a zombie waiting for whoever adopted it.
 bool ended(pid_t pid);
 
-// The proportional set size of `root` and all its descendants, in KiB (each process's
-// smaps_rollup "Pss:"); shared pages count once in total, split between their sharers.
-int64_t treePssKiB(pid_t root);
-// The same by process name (several processes of one name are added up).
-std::map<std::string, int64_t> treePssByName(pid_t root);
+// The memory of processes, in KiB, from their smaps_rollup: the proportional set size (shared
+// pages split between their sharers), and of it the anonymous and shared-memory pages. The
+// rest is file pages (libraries, fonts), whose share moves with every other process on the
+// machine that maps the same files; the anonymous and shared-memory pages are what the
+// processes themselves hold, where a leak shows.
+struct Memory {
+    int64_t pss = 0, anon = 0, shmem = 0;
+    int64_t owned() const { return anon + shmem; }
+    Memory& operator+=(const Memory& other);
+};
+
+// The memory of `root` and all its descendants, by process name (several processes of one name
+// are added up).
+std::map<std::string, Memory> treeMemoryByName(pid_t root);
+Memory total(const std::map<std::string, Memory>& byName);
 
 }  // namespace testsupport
 
