@@ -11,10 +11,10 @@
 // notification daemon receives them); the tray's device status line says "Connected" again
 // within one back-off period of the agent once the faults stop; and the memory the
 // application's processes hold (the anonymous and shared-memory part of their PSS) is within
-// 10 % of what it was after the warm-up.
+// 10 % of what it was after the warm-up (its last part the first rotation of faults).
 //
-// ZURORU_SOAK_MINUTES (default 2) is how long the faults rotate; bench/soak runs it for an hour
-// and keeps the figures it prints.
+// ZURORU_SOAK_MINUTES (default 2) is how long the faults rotate after that first rotation;
+// bench/soak runs it for an hour and keeps the figures it prints.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -209,13 +209,16 @@ TEST_F(Soak, ServerFaultsLeaveTheApplicationWhole) {
     ASSERT_TRUE(waitFor([&] { return announcements(0) == 1; }, 90s))
         << "the warm-up message was not announced\n"
         << app.process().output();
-    const auto warmByName = treeMemoryByName(app.process().pid());
-    const Memory warm = total(warmByName);
     std::vector<std::pair<double, Memory>> memorySamples;  // (minutes into the soak, memory)
 
-    // The faults rotate while the work goes on.
+    // The faults rotate while the work goes on. The first rotation is the rest of the warm-up:
+    // it brings the application to its working set under faults (every worker thread, retry
+    // and back-off once), and the memory after it is the baseline.
+    const int kinds = int(std::size(faultKinds));
+    const auto warmUpRotation = phaseLength * kinds;
+    std::map<std::string, Memory> warmByName;
     const auto soakStart = Clock::now();
-    const auto soakEnd = soakStart + soakLength();
+    const auto soakEnd = soakStart + warmUpRotation + soakLength();
     startAsking();
     auto nextPhase = soakStart, nextCommand = soakStart, nextMessage = soakStart;
     int phases = 0, statusSamples = 0, statusOff = 0;
@@ -229,9 +232,9 @@ TEST_F(Soak, ServerFaultsLeaveTheApplicationWhole) {
             if (!recent.empty()) lastSeq = recent.back()["seq"].get<uint64_t>();
             phaseMarks.emplace_back(now, lastSeq);
             service.clearFaults();
+            if (phases == kinds) warmByName = treeMemoryByName(app.process().pid());
             // One of each kind per rotation, each rotation starting one kind later (so that
             // the kind after a stall is not always the same).
-            const int kinds = int(std::size(faultKinds));
             const FaultKind kind = faultKinds[(phases + phases / kinds) % kinds];
             if (phases % (2 * kinds) == 0)
                 memorySamples.emplace_back(secondsSince(soakStart) / 60,
@@ -305,7 +308,7 @@ TEST_F(Soak, ServerFaultsLeaveTheApplicationWhole) {
         std::chrono::seconds(int(DeviceAgent::resultTimeout) * 3 + 60), 500ms))
         << "a command has no result and no third failed post";
     const auto endByName = treeMemoryByName(app.process().pid());
-    const Memory end = total(endByName);
+    const Memory end = total(endByName), warm = total(warmByName);
     EXPECT_TRUE(app.process().running()) << app.process().output();
 
     std::map<std::string, int> stored;
@@ -368,7 +371,8 @@ TEST_F(Soak, ServerFaultsLeaveTheApplicationWhole) {
     std::ostringstream out;
     out << std::fixed << std::setprecision(1);
     out << "soak: faults rotated " << rotated << " s in " << phases << " phases of "
-        << phaseLength.count() << " s\n";
+        << phaseLength.count() << " s, the first "
+        << std::chrono::duration<double>(warmUpRotation).count() << " s of them the warm-up\n";
     for (const auto& [kind, routes] : applied) {
         int total = 0;
         std::string detail;
