@@ -14,7 +14,21 @@ struct CurlTransport::Shared {
     std::mutex locks[CURL_LOCK_DATA_LAST];
 };
 
+namespace {
+
+// The library (and its TLS library) is set up before the first handle, not when the transport
+// is made: an application that starts signed out makes no request, and the set-up touches
+// megabytes of the TLS library.
+bool initLibrary() {
+    static std::once_flag once;
+    std::call_once(once, [] { curl_global_init(CURL_GLOBAL_DEFAULT); });
+    return true;
+}
+
+}  // namespace
+
 struct CurlTransport::Slot {
+    bool ready = initLibrary();
     CURLM* multi = curl_multi_init();
     CURL* easy = curl_easy_init();
     ~Slot() {
@@ -157,8 +171,6 @@ struct Finally {
 
 CurlTransport::CurlTransport(size_t maxBodyBytes, std::chrono::milliseconds idleLimit)
     : maxBodyBytes_(maxBodyBytes), idleLimit_(idleLimit), shared_(std::make_unique<Shared>()) {
-    static std::once_flag once;
-    std::call_once(once, [] { curl_global_init(CURL_GLOBAL_DEFAULT); });
     shared_->share = curl_share_init();
     curl_share_setopt(shared_->share, CURLSHOPT_LOCKFUNC, lockShare);
     curl_share_setopt(shared_->share, CURLSHOPT_UNLOCKFUNC, unlockShare);

@@ -2,65 +2,10 @@
 
 #include "base/Log.h"
 #include "linux/adapters/GtkDialogs.h"
+#include "linux/shell/web/PageScripts.h"
 #include "linux/shell/web/WebContext.h"
 
 namespace zuroru::shell {
-
-namespace {
-
-// The JSON form of a script's value; absent for undefined (and for what JSON cannot carry).
-std::optional<nlohmann::json> jsonOf(JSCValue* value) {
-    if (!value || jsc_value_is_undefined(value)) return std::nullopt;
-    char* text = jsc_value_to_json(value, 0);
-    if (!text) return std::nullopt;
-    auto parsed = nlohmann::json::parse(text, nullptr, false);
-    g_free(text);
-    if (parsed.is_discarded()) return std::nullopt;
-    return parsed;
-}
-
-// Carries a script completion through the engine's C callback.
-struct ScriptCall {
-    std::weak_ptr<bool> alive;
-    WebPage::ScriptDone done;
-    bool asyncFunction;
-};
-
-void scriptFinished(GObject* source, GAsyncResult* result, gpointer data) {
-    std::unique_ptr<ScriptCall> call(static_cast<ScriptCall*>(data));
-    GError* error = nullptr;
-    auto* view = WEBKIT_WEB_VIEW(source);
-    JSCValue* value =
-        call->asyncFunction
-            ? webkit_web_view_call_async_javascript_function_finish(view, result, &error)
-            : webkit_web_view_evaluate_javascript_finish(view, result, &error);
-    ScriptResult r;
-    if (error)
-        r.error = error->message;
-    else
-        r.value = jsonOf(value);
-    if (value) g_object_unref(value);
-    g_clear_error(&error);
-    if (call->alive.lock() && call->done) call->done(r);
-}
-
-GVariant* argumentsOf(const nlohmann::json& arguments) {
-    GVariantBuilder builder;
-    g_variant_builder_init(&builder, G_VARIANT_TYPE_VARDICT);
-    for (const auto& [name, value] : arguments.items()) {
-        GVariant* v = nullptr;
-        if (value.is_string())
-            v = g_variant_new_string(value.get<std::string>().c_str());
-        else if (value.is_boolean())
-            v = g_variant_new_boolean(value.get<bool>());
-        else if (value.is_number())
-            v = g_variant_new_double(value.get<double>());
-        if (v) g_variant_builder_add(&builder, "{sv}", name.c_str(), v);
-    }
-    return g_variant_builder_end(&builder);
-}
-
-}  // namespace
 
 ChatWebView::ChatWebView(const std::string&, const std::string& dataDir,
                          const std::string& cacheDir, const double background[3],
@@ -196,16 +141,12 @@ void ChatWebView::setZoom(double zoom) {
 }
 
 void ChatWebView::evaluate(const std::string& script, ScriptDone done) {
-    auto* call = new ScriptCall{alive_, std::move(done), false};
-    webkit_web_view_evaluate_javascript(view_, script.c_str(), -1, nullptr, nullptr, nullptr,
-                                        scriptFinished, call);
+    runPageScript(view_, script, alive_, std::move(done));
 }
 
 void ChatWebView::callAsync(const std::string& body, const nlohmann::json& arguments,
                             ScriptDone done) {
-    auto* call = new ScriptCall{alive_, std::move(done), true};
-    webkit_web_view_call_async_javascript_function(view_, body.c_str(), -1, argumentsOf(arguments),
-                                                   nullptr, nullptr, nullptr, scriptFinished, call);
+    callPageFunction(view_, body, arguments, alive_, std::move(done));
 }
 
 void ChatWebView::focus() {

@@ -7,6 +7,9 @@
 
 #include <functional>
 #include <string>
+#include <vector>
+
+#include "linux/shell/web/extension/BridgeMessages.h"
 
 namespace zuroru::shell {
 
@@ -23,11 +26,5 @@ WebKitWebContext* webContext(const std::string& dataDir, const std::string& cach
 // The folder the web-process extension is loaded from: $ZURORU_WEB_EXTENSIONS_DIR, else
 // "web-extensions" beside the executable.
 std::string webExtensionsDir();
-
-// The name of the user messages the extension sends for script messages.
-inline constexpr const char* scriptMessageName = "zuroru.script-message";
-// Replies to a handler with reply: "(s)" with the value as JSON, or the error that rejects it.
-inline constexpr const char* scriptReplyName = "zuroru.script-reply";
-inline constexpr const char* scriptErrorName = "zuroru.script-error";
 
 }  // namespace zuroru::shell

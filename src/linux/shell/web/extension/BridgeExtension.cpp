@@ -10,6 +10,8 @@
 // made, never the page's current address: that one already names the target of a main-frame
 // navigation that has not committed yet, while the old document can still post.
 //
+// It also runs the application's scripts in the main frame (see BridgeMessages.h).
+//
 // Initialisation data (from the application): a{sv} with "handlers" (as, plain handlers) and
 // "replyHandlers" (as, handlers whose postMessage returns a promise of the application's reply).
 #include <webkit2/webkit-web-extension.h>
@@ -17,13 +19,15 @@
 #include <set>
 #include <string>
 
+#include "linux/shell/web/extension/BridgeMessages.h"
+
 namespace zuroru::shell {
 namespace {
 
-constexpr const char* kMessageName = "zuroru.script-message";
-constexpr const char* kErrorName = "zuroru.script-error";  // a reply that rejects the promise
-
 std::set<std::string> plainHandlers, replyHandlers;
+
+// Each page keeps its main frame here, noted when the frame's window object is made.
+constexpr const char* mainFrameKey = "zuroru-main-frame";
 
 struct Binding {
     WebKitWebPage* page;  // pages outlive the documents that hold their bindings
@@ -37,7 +41,7 @@ WebKitUserMessage* messageFor(const Binding* b, JSCValue* body) {
     GVariant* parameters = g_variant_new("(sssb)", b->handler.c_str(), json ? json : "null",
                                          b->document.c_str(), TRUE);
     g_free(json);
-    return webkit_user_message_new(kMessageName, parameters);
+    return webkit_user_message_new(scriptMessageName, parameters);
 }
 
 void post(GPtrArray* args, gpointer data) {
@@ -57,7 +61,8 @@ void replied(GObject* source, GAsyncResult* result, gpointer data) {
     WebKitUserMessage* reply =
         webkit_web_page_send_message_to_view_finish(WEBKIT_WEB_PAGE(source), result, &error);
     GVariant* params = reply ? webkit_user_message_get_parameters(reply) : nullptr;
-    const bool refused = reply && g_strcmp0(webkit_user_message_get_name(reply), kErrorName) == 0;
+    const bool refused =
+        reply && g_strcmp0(webkit_user_message_get_name(reply), scriptErrorName) == 0;
     if (refused && params && g_variant_is_of_type(params, G_VARIANT_TYPE("(s)"))) {
         const char* why = nullptr;
         g_variant_get(params, "(&s)", &why);
@@ -114,6 +119,7 @@ JSCValue* postWithReply(GPtrArray* args, gpointer data) {
 void windowObjectCleared(WebKitScriptWorld* world, WebKitWebPage* page, WebKitFrame* frame,
                          gpointer) {
     if (!webkit_frame_is_main_frame(frame)) return;
+    g_object_set_data_full(G_OBJECT(page), mainFrameKey, g_object_ref(frame), g_object_unref);
     JSCContext* context = webkit_frame_get_js_context_for_script_world(frame, world);
     JSCValue* handlers = jsc_value_new_object(context, nullptr, nullptr);
     // The window object is made for a document that has committed: the frame's address is now
@@ -148,6 +154,48 @@ void windowObjectCleared(WebKitScriptWorld* world, WebKitWebPage* page, WebKitFr
     g_object_unref(context);
 }
 
+// Runs a script of the application in the page's main frame and replies with its value.
+gboolean evaluateInPage(WebKitWebPage* page, WebKitUserMessage* message, gpointer) {
+    if (g_strcmp0(webkit_user_message_get_name(message), evaluateName) != 0) return FALSE;
+    GVariant* params = webkit_user_message_get_parameters(message);
+    const char* script = nullptr;
+    if (params && g_variant_is_of_type(params, G_VARIANT_TYPE("(s)")))
+        g_variant_get(params, "(&s)", &script);
+    auto* frame = static_cast<WebKitFrame*>(g_object_get_data(G_OBJECT(page), mainFrameKey));
+    JSCContext* context = frame ? webkit_frame_get_js_context(frame) : nullptr;
+    std::string value, error;
+    if (!script) {
+        error = "no script";
+    } else if (!context) {
+        error = "no document";
+    } else {
+        JSCValue* result = jsc_context_evaluate(context, script, -1);
+        char* json = nullptr;
+        if (!jsc_context_get_exception(context) && result && !jsc_value_is_undefined(result))
+            json = jsc_value_to_json(result, 0);
+        if (JSCException* exception = jsc_context_get_exception(context)) {
+            char* report = jsc_exception_to_string(exception);
+            error = report ? report : "the script failed";
+            g_free(report);
+            jsc_context_clear_exception(context);
+        } else if (json) {
+            value = json;
+        }
+        g_free(json);
+        if (result) g_object_unref(result);
+    }
+    if (context) g_object_unref(context);
+    const bool failed = !error.empty();
+    webkit_user_message_send_reply(
+        message, webkit_user_message_new(failed ? scriptErrorName : scriptReplyName,
+                                         g_variant_new("(s)", (failed ? error : value).c_str())));
+    return TRUE;
+}
+
+void pageCreated(WebKitWebExtension*, WebKitWebPage* page, gpointer) {
+    g_signal_connect(page, "user-message-received", G_CALLBACK(evaluateInPage), nullptr);
+}
+
 void readNames(GVariant* data, const char* key, std::set<std::string>& into) {
     const char** names = nullptr;
     if (data && g_variant_is_of_type(data, G_VARIANT_TYPE_VARDICT) &&
@@ -162,10 +210,11 @@ void readNames(GVariant* data, const char* key, std::set<std::string>& into) {
 
 using namespace zuroru::shell;
 
-extern "C" G_MODULE_EXPORT void webkit_web_extension_initialize_with_user_data(WebKitWebExtension*,
-                                                                               GVariant* data) {
+extern "C" G_MODULE_EXPORT void webkit_web_extension_initialize_with_user_data(
+    WebKitWebExtension* extension, GVariant* data) {
     readNames(data, "handlers", plainHandlers);
     readNames(data, "replyHandlers", replyHandlers);
     g_signal_connect(webkit_script_world_get_default(), "window-object-cleared",
                      G_CALLBACK(windowObjectCleared), nullptr);
+    g_signal_connect(extension, "page-created", G_CALLBACK(pageCreated), nullptr);
 }
