@@ -6,6 +6,8 @@
 #              stand-in, POST /page/event, seen through the control API's held answer)
 #   pss_mib    the PSS of the process and all its descendants (UI, web and network processes)
 #              3 s after that
+#   uss_mib    the memory only these processes hold (private pages), which other programs
+#              sharing the same libraries do not move as they move PSS
 #   rss_mib    the same for RSS (counts shared libraries once per process)
 # Runs inside a private headless session against the local stand-in service.
 #   bench/startup.sh [RUNS]        (default 10; build first with scripts/test or scripts/run)
@@ -69,7 +71,8 @@ measure() {
     sleep 3 # the figure is memory 3 s after the script ran (a measurement, not a wait for logic)
     local pids
     pids=$(tree_pids "$pid")
-    echo "$name,$run,$(((ran - start) / 1000000)),$(($(sum_kb status VmRSS $pids) / 1024)),$(($(sum_kb smaps_rollup Pss $pids) / 1024)),$(echo $pids | wc -w)" |
+    local uss=$(($(sum_kb smaps_rollup Private_Clean $pids) + $(sum_kb smaps_rollup Private_Dirty $pids)))
+    echo "$name,$run,$(((ran - start) / 1000000)),$(($(sum_kb status VmRSS $pids) / 1024)),$(($(sum_kb smaps_rollup Pss $pids) / 1024)),$((uss / 1024)),$(echo $pids | wc -w)" |
         tee -a "$work/results.csv"
     kill -- -"$pid" 2>/dev/null
     wait "$pid" 2>/dev/null
@@ -79,7 +82,7 @@ app=("$build/zuroru")
 # The floor renders as the application does (it turns the DMA-BUF renderer off unless the user
 # chose it): otherwise the two would differ in the renderer, not in what they load.
 browser=(env "WEBKIT_DISABLE_DMABUF_RENDERER=${WEBKIT_DISABLE_DMABUF_RENDERER:-1}" "$floor" "$base/chat")
-echo "program,run,script_ms,rss_mib,pss_mib,processes" | tee "$work/results.csv"
+echo "program,run,script_ms,rss_mib,pss_mib,uss_mib,processes" | tee "$work/results.csv"
 for i in $(seq "$runs"); do
     if ((i % 2)); then
         measure app "$i" "${app[@]}"
@@ -97,7 +100,7 @@ def med(program, key):
     return statistics.median(int(r[key]) for r in rows if r["program"] == program)
 print(f"\n{'':24}{'app':>8}{'MiniBrowser':>13}{'ratio':>8}")
 for key, label in (("script_ms", "start -> script (ms)"), ("pss_mib", "PSS (MiB)"),
-                   ("rss_mib", "RSS (MiB)")):
+                   ("uss_mib", "USS (MiB)"), ("rss_mib", "RSS (MiB)")):
     a, m = med("app", key), med("MiniBrowser", key)
     print(f"median {label:17}{a:>8}{m:>13}{a / m:>8.2f}")
 PY
