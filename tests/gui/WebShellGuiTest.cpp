@@ -499,9 +499,10 @@ TEST_F(WebShellGuiTest, DownloadsTakeTheNextFreeNameAndDialogsAnswerThePage) {
     const std::string downloads = h.app.home() / "Downloads";
     std::ofstream(downloads + "/report.txt") << "mine";
 
-    for (int i = 0; i < 2; ++i)
-        h.command({{"action", "navigate"}, {"url", "/page/download?name=report.txt&size=2048"}});
+    // One download at a time: a navigation issued before the previous one has its answer
+    // cancels it in the engine, before it can become a download.
     for (const char* name : {"report 2.txt", "report 3.txt"}) {
+        h.command({{"action", "navigate"}, {"url", "/page/download?name=report.txt&size=2048"}});
         const std::string path = downloads + "/" + name;
         EXPECT_TRUE(waitFor([&] {
             std::error_code ec;
