@@ -24,16 +24,26 @@ void store(platform::Preferences& preferences, const char* key, const std::strin
         preferences.set(key, text);  // a value of the wrong type
 }
 
+// The token store takes threads to make and to write: one for the whole run, signed in, so
+// an input costs no thread.
+struct SignedIn {
+    SignedIn() {
+        keychain.threads().join();
+        keychain.setToken("tok");
+    }
+    fakes::FakeSecretStore secrets;
+    base::ManualMainQueue mainQueue;
+    Keychain keychain{secrets, mainQueue, "fuzz"};
+};
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     auto parts = fuzz::split(fuzz::text(data, size), '\0');
     parts.resize(4);
+    static SignedIn signedIn;
     fakes::FakePlatform fake;
     const AppConfig config(fake.bundle);
-    Keychain keychain(fake.secrets, fake.mainQueue, "fuzz");
-    keychain.threads().join();
-    keychain.setToken("tok");
     store(fake.preferences, SessionWatcher::marksKey, parts[0]);
     store(fake.preferences, SessionWatcher::lastIDKey, parts[1]);
     fake.http.handler = [&](const platform::HttpRequest& r) -> platform::HttpResponse {
@@ -42,8 +52,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     };
 
     auto watcher = std::make_shared<SessionWatcher>(
-        SessionWatcher::Services{config, keychain, fake.preferences, fake.notifier, fake.mainQueue,
-                                 fake.http},
+        SessionWatcher::Services{config, signedIn.keychain, fake.preferences, fake.notifier,
+                                 fake.mainQueue, fake.http},
         [](std::function<void(std::stop_token)> work) { work({}); });
     int64_t reported = 0;
     watcher->onNotified = [&](int64_t n) { reported += n; };

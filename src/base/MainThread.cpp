@@ -7,10 +7,10 @@
 
 namespace zuroru::base {
 
-void offMainThread(const std::source_location& where) {
+void offMainThread(const CallSite& where) {
     log(LogLevel::Error, "",
-        std::string("ZuroRU: ") + where.function_name() + " must run on the main thread (" +
-            where.file_name() + ":" + std::to_string(where.line()) + ")");
+        std::string("ZuroRU: ") + where.function + " must run on the main thread (" + where.file +
+            ":" + std::to_string(where.line) + ")");
     std::abort();
 }
 
