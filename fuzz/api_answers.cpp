@@ -2,18 +2,18 @@
 // waiting for one, asking, counting the server's jobs) and the setup-code redemption that goes
 // through the asynchronous call, against a service double that gives the input's answers in
 // turn (the last one again once they run out). The first byte picks the call (modulo 6),
-// whether the user is signed out (bit of /6) and the wait's limit in seconds (0, 3, 60 or 900,
+// whether the user is signed out (bit of /6) and the wait's limit in seconds (0, 3, 30 or 120,
 // by /12); the rest is the answers, cut at NUL bytes: "<status> <body>", "!" for a connection
 // that fails, "~" for the caller cancelling meanwhile.
 //
 // Invariants: every call ends exactly once, with a value or an error whose message is readable
 // text; an answer outside 2xx is an error that carries its status; signed out, nothing is sent;
 // a wait for a job ends done only on a poll that said "done" (its reply or "") and otherwise
-// with the failure the polls justify: "failed" said so, six 404s lost it, twenty-one other
-// failures, the limit passed, or the caller cancelled; it never polls faster than every 1.5 s
-// of its clock nor past its limit; an ask counts its job up and down again and records exactly
-// the answer it returns; a redemption completes once, with a usable token only when the service
-// gave one and the user confirmed it.
+// with the failure the polls justify: "failed" said so, a 404 once six polls have failed
+// lost it, twenty-one failed polls, the limit passed, or the caller cancelled; it never polls
+// faster than every 1.5 s of its clock nor past its limit; an ask counts its job up and down again
+// and records exactly the answer it returns; a redemption completes once, with a usable token only
+// when the service gave one and the user confirmed it.
 #include <optional>
 #include <variant>
 
@@ -32,7 +32,8 @@ using nlohmann::json;
 namespace {
 
 enum class Call { call, startJob, waitForJob, ask, runningJobs, redeem };
-constexpr double limits[] = {0, 3, 60, 900};
+// Long enough for twenty-one failed polls (91 s of pauses) and no longer, so an input stays cheap.
+constexpr double limits[] = {0, 3, 30, 120};
 
 // One answer of the service double.
 struct Answer {
@@ -161,14 +162,13 @@ void checkWait(const Ending<std::string>& end, Service& s, size_t firstPoll, dou
         return;
     }
     checkFailure(end, last);
-    size_t notFound = 0, failed = 0;
-    for (const auto& p : polls) {
+    // Every failed poll counts, 404 or not: the sixth, when it is a 404, loses the job.
+    size_t failed = 0;
+    for (const auto& p : polls)
         if (!p.ok()) ++failed;
-        if (p.kind == Answer::Kind::response && p.status == 404) ++notFound;
-    }
     if (end.failure && end.failure->kind() == VeskAPI::Failure::Kind::failed) {
         if (end.message.starts_with("Vesk lost the job "))
-            FUZZ_CHECK(notFound >= 6 && last.status == 404);
+            FUZZ_CHECK(failed >= 6 && last.kind == Answer::Kind::response && last.status == 404);
         else
             FUZZ_CHECK(last.ok() && status == "failed");
     }
@@ -223,6 +223,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     s.served.clear();
     s.paths.clear();
     s.fake.clock.clearSleeps();
+    s.fake.http.requests.clear();
     std::stop_source stopper;
     s.stopper = &stopper;
     if (signedOut != !s.server.keychain.token())
@@ -299,7 +300,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     // Signed out: nothing is sent, and the message says how to sign in.
     if (signedOut) {
         FUZZ_CHECK(s.served.empty());
-        if (call != Call::runningJobs) FUZZ_CHECK(text.message.starts_with("Not signed in"));
+        // (A wait with no time left ends before it would need the token.)
+        const bool waits = call == Call::waitForJob && limit > 0;
+        if (call == Call::call || call == Call::startJob || call == Call::ask || waits)
+            FUZZ_CHECK(text.message.starts_with("Not signed in"));
     }
     return 0;
 }

@@ -219,7 +219,7 @@ void checkJob(const std::string& type, const json& message, const Page& p, const
         const double asked =
             count != message.end() && count->is_number() ? count->get<double>() : 0;
         // The page's count cut to a whole number; 0 for what no whole number can hold.
-        if (std::isfinite(asked) && std::fabs(asked) < 9e18)
+        if (std::isfinite(asked) && std::fabs(asked) < 9.2e18)
             FUZZ_CHECK(std::fabs(double(shown) - asked) < 1 &&
                        (shown == 0 || (shown > 0) == (asked > 0)));
         else
