@@ -172,7 +172,9 @@ std::string downloadBaseName(std::string_view suggested) {
             dot != std::string::npos && dot > 0 && name.size() - dot <= 16 ? name.substr(dot) : "";
         size_t keep = limit - ext.size();
         while (keep > 0 && (static_cast<unsigned char>(name[keep]) & 0xC0) == 0x80) --keep;
-        name = name.substr(0, keep) + ext;
+        // A name that is not UTF-8 may have no boundary to cut at: then no stem is left.
+        const std::string stem = name.substr(0, keep);
+        name = (stem.empty() ? std::string("download") : stem) + ext;
     }
     return name;
 }

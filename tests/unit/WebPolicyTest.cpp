@@ -248,6 +248,10 @@ TEST_F(WebPolicyTest, LongDownloadNamesAreCutOnACharacterKeepingTheExtension) {
     EXPECT_LE(name.size(), 200u);
     EXPECT_TRUE(name.ends_with(".pdf"));
     EXPECT_EQ((name.size() - 4) % 2, 0u) << "cut inside a character";
+
+    // Bytes that are not UTF-8 and hold no character boundary leave no stem to keep.
+    EXPECT_EQ(WebPolicy::downloadBaseName(std::string(230, '\x9e')), "download");
+    EXPECT_EQ(WebPolicy::downloadBaseName(std::string(230, '\x9e') + ".pdf"), "download.pdf");
 }
 
 }  // namespace
