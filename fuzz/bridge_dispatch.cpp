@@ -334,7 +334,15 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
                   stringMember(message.body, "type").value_or("")) !=
             MacAppsBridge::allowedTypes().end();
     const bool refused = !obeyed || (desk && !typed);
-    FUZZ_CHECK(logs.count(desk ? "refused a message" : "refused a ") == (refused ? 1u : 0u));
-    if (refused) FUZZ_CHECK(logs.count(refusal) == 1);
+    // Lines that begin as refusals (the page's own text may appear inside other lines).
+    const std::string head = desk ? "ZuroRU: veskMac refused a message from "
+                                  : "ZuroRU: refused a " + std::string(name) + " message from ";
+    size_t refusals = 0, exact = 0;
+    for (const auto& line : logs.lines()) {
+        refusals += line.message.starts_with(head);
+        exact += line.message == refusal;
+    }
+    FUZZ_CHECK(refusals == (refused ? 1u : 0u));
+    if (refused) FUZZ_CHECK(exact == 1);
     return 0;
 }
