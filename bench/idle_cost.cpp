@@ -31,6 +31,7 @@
 #include "support/ChildProcess.h"
 #include "support/DevService.h"
 #include "support/PageDriver.h"
+#include "support/Tool.h"
 
 using namespace zuroru;
 using namespace testsupport;
@@ -145,7 +146,7 @@ struct World {
             {"timeout", "30", "xdotool", "search", "--sync", "--onlyvisible", "--class", "xlogo"});
         window = window.substr(0, window.find('\n'));
         commandOutput({"xdotool", "windowactivate", "--sync", window});
-        if (commandOutput({"xdotool", "getactivewindow"}) != window)
+        if (activeWindow() != window)
             throw std::runtime_error("the other window did not take the focus");
     }
 

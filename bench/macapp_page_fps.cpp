@@ -26,6 +26,7 @@
 #include "support/AppUnderTest.h"
 #include "support/DevService.h"
 #include "support/PageDriver.h"
+#include "support/Tool.h"
 #include "support/WaitFor.h"
 
 using namespace zuroru;

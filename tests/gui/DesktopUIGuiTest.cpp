@@ -15,6 +15,7 @@
 #include "support/DevService.h"
 #include "support/Files.h"
 #include "support/StatusNotifierHost.h"
+#include "support/Tool.h"
 #include "support/WaitFor.h"
 
 using namespace zuroru;

@@ -21,6 +21,7 @@
 #include "support/DevService.h"
 #include "support/Files.h"
 #include "support/Processes.h"
+#include "support/Tool.h"
 #include "support/WaitFor.h"
 
 using namespace zuroru;
@@ -111,7 +112,7 @@ TEST_F(DeviceAgentGuiTest, AnswersCommandsWithTheirExactResults) {
     ASSERT_TRUE(waitFor(
         [&] {
             auto window = app->visibleWindow(displayName());
-            return !window.empty() && commandOutput({"xdotool", "getactivewindow"}) == window;
+            return !window.empty() && activeWindow() == window;
         },
         60s));
     const std::string home = app->home().path();

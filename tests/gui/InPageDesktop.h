@@ -11,6 +11,7 @@
 #include "support/AppUnderTest.h"
 #include "support/DevService.h"
 #include "support/PageDriver.h"
+#include "support/Tool.h"
 
 namespace zuroru::testsupport {
 
@@ -25,8 +26,9 @@ class InPageDesktopTest : public testing::Test {
     void TearDown() override {
         if (HasFailure() && started) std::cerr << app.process().output();
         // Closing their connection to the display ends them, with or without a process id.
-        std::istringstream ids(commandOutput({"xdotool", "search", "--name", "^ZuroRU-"}));
-        for (std::string id; std::getline(ids, id);) commandOutput({"xdotool", "windowkill", id});
+        // A window may have gone by itself since the search: its kill may fail.
+        for (const auto& id : searchWindows({"--name", "^ZuroRU-"}))
+            runTool({"xdotool", "windowkill", id});
     }
 
     std::string library() const { return app.home() / ".local/share/Vesk AI/Apps"; }

@@ -14,6 +14,7 @@
 #include "support/Artifacts.h"
 #include "support/DevService.h"
 #include "support/Files.h"
+#include "support/Tool.h"
 #include "support/WaitFor.h"
 
 using namespace zuroru;
@@ -105,13 +106,13 @@ TEST_F(InstalledApplicationGuiTest, RunsFromThePrefixAndTakesALinkOpenedThroughI
     std::string window;
     ASSERT_TRUE(waitFor(
         [&] {
-            window = commandOutput({"xdotool", "search", "--all", "--onlyvisible", "--pid",
-                                    std::to_string(app.pid()), "--name", "^Vesk AI$"});
+            auto ids = searchWindows({"--all", "--onlyvisible", "--pid", std::to_string(app.pid()),
+                                      "--name", "^Vesk AI$"});
+            window = ids.empty() ? "" : ids.front();
             return !window.empty();
         },
         60s))
         << app.output();
-    window = window.substr(0, window.find('\n'));
     EXPECT_FALSE(service.waitForRequest("route=/chat&method=GET", 60s).is_null());
     ASSERT_TRUE(
         waitFor([&] { return app.output().find("splash hidden") != std::string::npos; }, 60s))

@@ -10,6 +10,7 @@
 #include "base/Url.h"
 #include "gui/InPageDesktop.h"
 #include "support/Files.h"
+#include "support/Tool.h"
 #include "support/WaitFor.h"
 
 using namespace zuroru;
@@ -97,7 +98,6 @@ class MacAppInputGuiTest : public InPageDesktopTest {
         return commandOutput({"xwininfo", "-id", window["id"].dump()}).find("IsViewable") !=
                std::string::npos;
     }
-    std::string activeWindow() { return commandOutput({"xdotool", "getactivewindow"}); }
     std::string appWindow() { return app.visibleWindow("Vesk AI"); }
 
     std::string probeLog, termOut;

@@ -96,7 +96,7 @@ TEST_F(SessionWatcherGuiTest, NewAssistantMessageWhileHiddenIsAnnouncedOnceAndBa
     // notification of this poll has been seen.
     EXPECT_TRUE(waitFor(
         [&] {
-            auto updates = bus.badgeUpdates(mark);
+            auto updates = bus.badgeUpdates(app.appID(), mark);
             return !updates.empty() && badgeCount(updates.back()) == 1;
         },
         30s))

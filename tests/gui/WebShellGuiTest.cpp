@@ -17,6 +17,8 @@
 #include "support/Artifacts.h"
 #include "support/DevService.h"
 #include "support/Files.h"
+#include "support/ScopedEnv.h"
+#include "support/Tool.h"
 #include "support/WaitFor.h"
 
 using namespace zuroru;
@@ -105,20 +107,10 @@ class Harness {
     }
 
     std::optional<std::string> storedToken() {
-        auto out = commandOutput({"secret-tool", "lookup", "service", app.appID() + ".app.session",
-                                  "account", "vesk_session"});
-        if (out.empty()) return std::nullopt;
-        return out;
+        return commandQuery({"secret-tool", "lookup", "service", app.appID() + ".app.session",
+                             "account", "vesk_session"});
     }
-    void storeToken(const std::string& token) {
-        ChildProcess child(ChildSpec{{"sh", "-c",
-                                      "printf %s \"$TOKEN\" | secret-tool store --label=test "
-                                      "service \"$SERVICE\" account vesk_session"},
-                                     {{"TOKEN", token}, {"SERVICE", app.appID() + ".app.session"}},
-                                     "",
-                                     ""});
-        ASSERT_EQ(child.waitExit(30s), 0) << child.output();
-    }
+    void storeToken(const std::string& token) { ASSERT_EQ(app.storeToken(token), ""); }
 
     // Puts a session cookie into the web view's cookie store (libsoup's table), as an earlier
     // visit to `domain` would have left it. Call before start().
@@ -158,11 +150,10 @@ class Harness {
                 pattern += '\\';
             pattern += c;
         }
-        std::istringstream ids(
-            commandOutput({"xdotool", "search", "--onlyvisible", "--pid",
-                           std::to_string(app.process().pid()), "--name", pattern + "$"}));
-        for (std::string id; std::getline(ids, id);)
-            if (!id.empty() && commandOutput({"xdotool", "getwindowname", id}) == title) return id;
+        for (const auto& id :
+             searchWindows({"--onlyvisible", "--pid", std::to_string(app.process().pid()), "--name",
+                            pattern + "$"}))
+            if (commandOutput({"xdotool", "getwindowname", id}) == title) return id;
         return "";
     }
     std::string waitWindow(const std::string& title, std::chrono::milliseconds deadline = 30s) {
@@ -206,9 +197,9 @@ class WebShellGuiTest : public testing::Test {
     void SetUp() override {
         if (!haveDisplay()) GTEST_SKIP() << "needs the headless session of scripts/test";
         // The bridge's debug lines show which page messages reached the application.
-        setenv("G_MESSAGES_DEBUG", ZURORU_DEFAULT_APP_ID, 1);
+        debugLines.emplace("G_MESSAGES_DEBUG", ZURORU_DEFAULT_APP_ID);
     }
-    void TearDown() override { unsetenv("G_MESSAGES_DEBUG"); }
+    std::optional<ScopedEnv> debugLines;
 };
 
 TEST_F(WebShellGuiTest, PageGetsTheBridgeAndEachMessageReachesTheApplication) {

@@ -15,6 +15,7 @@
 #include "support/ChildProcess.h"
 #include "support/LogCapture.h"
 #include "support/MainLoop.h"
+#include "support/ScopedEnv.h"
 #include "support/SessionBus.h"
 #include "support/WaitFor.h"
 
@@ -217,19 +218,20 @@ class FakeNotificationServer {
 
 // A private session bus for this test process, so the fake service can own the name even where
 // a real notification daemon runs on the user's bus. Set before anything connects (GLib keeps
-// one session connection per process).
-std::unique_ptr<testsupport::ChildProcess> startPrivateBus() {
+// one session connection per process). `address` names it until the suite ends.
+std::unique_ptr<testsupport::ChildProcess> startPrivateBus(
+    std::optional<testsupport::ScopedEnv>& address) {
     auto bus = std::make_unique<testsupport::ChildProcess>(testsupport::ChildSpec{
         {"dbus-daemon", "--session", "--nofork", "--print-address=1"}, {}, "", ""});
     // The address is the daemon's first line.
-    std::string address;
+    std::string printed;
     testsupport::waitFor([&] {
         auto out = bus->output();
-        if (auto nl = out.find('\n'); nl != std::string::npos) address = out.substr(0, nl);
-        return !address.empty();
+        if (auto nl = out.find('\n'); nl != std::string::npos) printed = out.substr(0, nl);
+        return !printed.empty();
     });
-    if (address.empty()) return nullptr;
-    setenv("DBUS_SESSION_BUS_ADDRESS", address.c_str(), 1);
+    if (printed.empty()) return nullptr;
+    address.emplace("DBUS_SESSION_BUS_ADDRESS", printed);
     return bus;
 }
 
@@ -237,7 +239,7 @@ std::unique_ptr<testsupport::ChildProcess> startPrivateBus() {
 class DbusNotifierTest : public testing::Test {
   protected:
     static void SetUpTestSuite() {
-        bus_ = startPrivateBus().release();
+        bus_ = startPrivateBus(busAddress_).release();
         if (bus_) server_ = new FakeNotificationServer;
     }
     static void TearDownTestSuite() {
@@ -245,8 +247,10 @@ class DbusNotifierTest : public testing::Test {
         server_ = nullptr;
         delete bus_;
         bus_ = nullptr;
+        busAddress_.reset();
     }
     static inline testsupport::ChildProcess* bus_ = nullptr;
+    static inline std::optional<testsupport::ScopedEnv> busAddress_;
     void SetUp() override {
         if (!server_) GTEST_SKIP() << "no session bus";
         if (!server_->owned()) GTEST_SKIP() << "another notification service owns the name";

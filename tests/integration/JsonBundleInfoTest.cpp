@@ -7,6 +7,7 @@
 
 #include "linux/adapters/JsonBundleInfo.h"
 #include "support/LogCapture.h"
+#include "support/ScopedEnv.h"
 #include "support/TempDir.h"
 
 using namespace zuroru;
@@ -19,32 +20,15 @@ using testsupport::TempDir;
 namespace {
 
 // Sets or clears ZURORU_BUNDLE_FILE for one test.
-class BundleFileVariable {
-  public:
-    explicit BundleFileVariable(const char* value) {
-        if (const char* old = getenv(name)) saved_ = old;
-        if (value)
-            setenv(name, value, 1);
-        else
-            unsetenv(name);
-    }
-    ~BundleFileVariable() {
-        if (saved_)
-            setenv(name, saved_->c_str(), 1);
-        else
-            unsetenv(name);
-    }
-
-  private:
-    static constexpr const char* name = "ZURORU_BUNDLE_FILE";
-    std::optional<std::string> saved_;
-};
+testsupport::ScopedEnv bundleFileVariable(const char* value) {
+    return {"ZURORU_BUNDLE_FILE", value ? std::optional<std::string>(value) : std::nullopt};
+}
 
 TEST(JsonBundleInfo, theVariableChoosesTheFile) {
     TempDir dir;
     std::ofstream(dir / "devservice.json") << R"({"VeskBaseURL": "http://127.0.0.1:8765",
         "VeskKeychainService": "", "VeskAutoLaunchAtLogin": false})";
-    BundleFileVariable var((dir / "devservice.json").c_str());
+    auto var = bundleFileVariable((dir / "devservice.json").c_str());
     LogCapture log;
     JsonBundleInfo bundle;
     EXPECT_EQ(bundle.path(), dir / "devservice.json");
@@ -60,7 +44,7 @@ TEST(JsonBundleInfo, theVariableChoosesTheFile) {
 TEST(JsonBundleInfo, withoutTheVariableTheFileBesideTheBinaryIsRead) {
     const auto beside = std::filesystem::canonical(ZURORU_TESTS_BINARY_DIR) / "bundle.json";
     for (const char* value : {static_cast<const char*>(nullptr), ""}) {
-        BundleFileVariable var(value);
+        auto var = bundleFileVariable(value);
         EXPECT_EQ(JsonBundleInfo::defaultPath(), beside.string());
     }
 }

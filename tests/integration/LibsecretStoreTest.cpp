@@ -8,22 +8,22 @@
 
 #include <atomic>
 #include <chrono>
-#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <optional>
-#include <sstream>
 #include <string>
 
-#include "base/Log.h"
 #include "core/AppConfig.h"
 #include "fakes/FakePlatform.h"
 #include "linux/adapters/GlibMainQueue.h"
 #include "server/Keychain.h"
 #include "support/ChildProcess.h"
+#include "support/Keyring.h"
+#include "support/LogCapture.h"
 #include "support/MainLoop.h"
 #include "support/TempDir.h"
+#include "support/Tool.h"
 
 using namespace zuroru;
 
@@ -31,30 +31,14 @@ namespace {
 
 using namespace std::chrono_literals;
 
-struct ToolResult {
-    int exitCode;
-    std::string out;
-};
-
-// Runs secret-tool with the given arguments (no shell quoting needed: names are plain).
-ToolResult secretTool(const std::string& args) {
-    ToolResult r{-1, ""};
-    FILE* pipe = ::popen(("secret-tool " + args + " 2>/dev/null").c_str(), "r");
-    if (!pipe) return r;
-    char buffer[4096];
-    while (size_t n = std::fread(buffer, 1, sizeof buffer, pipe)) r.out.append(buffer, n);
-    int status = ::pclose(pipe);
-    r.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-    return r;
+// The token as another Secret Service client finds it, by service and account alone.
+std::optional<std::string> lookedUpByTool(const std::string& service) {
+    return testsupport::commandQuery(
+        {"secret-tool", "lookup", "service", service, "account", "vesk_session"});
 }
 
-int itemCount(const std::string& service) {
-    auto r = secretTool("search --all service " + service + " account vesk_session");
-    int count = 0;
-    std::istringstream lines(r.out);
-    for (std::string line; std::getline(lines, line);)
-        if (line.rfind("[", 0) == 0) ++count;
-    return count;
+size_t itemCount(const std::string& service) {
+    return testsupport::keyringSecrets(service).size();
 }
 
 class LibsecretStoreTest : public testing::Test {
@@ -81,14 +65,11 @@ TEST_F(LibsecretStoreTest, StoresLooksUpAndRemoves) {
     EXPECT_EQ(store->lookup(service, "vesk_session"), token);
     EXPECT_EQ(store->lookup(service, "another_account"), std::nullopt);
 
-    // Found by service and account alone, as any Secret Service client would.
-    auto tool = secretTool("lookup service " + service + " account vesk_session");
-    EXPECT_EQ(tool.exitCode, 0);
-    EXPECT_EQ(tool.out, token);
+    EXPECT_EQ(lookedUpByTool(service), token);
 
     store->remove(service, "vesk_session");
     EXPECT_EQ(store->lookup(service, "vesk_session"), std::nullopt);
-    EXPECT_EQ(secretTool("lookup service " + service + " account vesk_session").exitCode, 1);
+    EXPECT_EQ(lookedUpByTool(service), std::nullopt);
 }
 
 TEST_F(LibsecretStoreTest, KeychainWritesKeepOneItem) {
@@ -99,13 +80,13 @@ TEST_F(LibsecretStoreTest, KeychainWritesKeepOneItem) {
     keychain.threads().join();
     keychain.setToken("same-token");
     keychain.threads().join();
-    EXPECT_EQ(itemCount(service), 1);
+    EXPECT_EQ(itemCount(service), 1u);
     EXPECT_EQ(keychain.token(), "same-token");
     EXPECT_FALSE(keychain.lastWriteFailed());
 
     keychain.setToken("");
     keychain.threads().join();
-    EXPECT_EQ(itemCount(service), 0);
+    EXPECT_EQ(itemCount(service), 0u);
     EXPECT_EQ(keychain.token(), std::nullopt);
 }
 
@@ -151,11 +132,14 @@ class LibsecretStoreChild : public testing::Test {
   protected:
     void SetUp() override {
         if (!inPrivateBusChild()) GTEST_SKIP() << "runs only under the private bus";
-        base::setLogSink([this](base::LogLevel, std::string_view, std::string_view m) {
-            logged.emplace_back(m);
-        });
+        log.emplace();
     }
-    void TearDown() override { base::setLogSink(nullptr); }
+    // The messages logged so far.
+    std::vector<std::string> logged() const {
+        std::vector<std::string> messages;
+        for (const auto& line : log->lines()) messages.push_back(line.message);
+        return messages;
+    }
 
     template <class F>
     static std::chrono::steady_clock::duration timed(F&& f) {
@@ -164,7 +148,7 @@ class LibsecretStoreChild : public testing::Test {
         return std::chrono::steady_clock::now() - start;
     }
 
-    std::vector<std::string> logged;
+    std::optional<testsupport::LogCapture> log;
 };
 
 TEST_F(LibsecretStoreChild, WithoutASecretServiceNothingIsStored) {
@@ -172,9 +156,10 @@ TEST_F(LibsecretStoreChild, WithoutASecretServiceNothingIsStored) {
     EXPECT_FALSE(store.store("svc", "vesk_session", "never-logged-token"));
     EXPECT_EQ(store.lookup("svc", "vesk_session"), std::nullopt);
     store.remove("svc", "vesk_session");
-    ASSERT_EQ(logged.size(), 1u) << "logged once";
-    EXPECT_NE(logged[0].find("secret service unavailable"), std::string::npos) << logged[0];
-    EXPECT_EQ(logged[0].find("never-logged-token"), std::string::npos);
+    const auto messages = logged();
+    ASSERT_EQ(messages.size(), 1u) << "logged once";
+    EXPECT_NE(messages[0].find("secret service unavailable"), std::string::npos) << messages[0];
+    EXPECT_EQ(messages[0].find("never-logged-token"), std::string::npos);
 }
 
 // Drops every method call sent to this connection: a service that never answers, like a
@@ -237,9 +222,10 @@ TEST_F(LibsecretStoreChild, ASilentSecretServiceIsGivenUpInTime) {
     EXPECT_LT(timed([&] { found = store.lookup("svc", "vesk_session"); }), 10s);
     EXPECT_EQ(found, std::nullopt);
 
-    ASSERT_EQ(logged.size(), 1u) << "logged once";
-    EXPECT_NE(logged[0].find("did not answer in time"), std::string::npos) << logged[0];
-    EXPECT_EQ(logged[0].find("never-logged"), std::string::npos);
+    const auto messages = logged();
+    ASSERT_EQ(messages.size(), 1u) << "logged once";
+    EXPECT_NE(messages[0].find("did not answer in time"), std::string::npos) << messages[0];
+    EXPECT_EQ(messages[0].find("never-logged"), std::string::npos);
 }
 
 // The token kept in memory, on a keyring that does not answer: the main loop keeps turning

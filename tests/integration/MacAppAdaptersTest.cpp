@@ -17,6 +17,7 @@
 #include "support/AppUnderTest.h"
 #include "support/LiveMacAppHost.h"
 #include "support/TempDir.h"
+#include "support/Tool.h"
 #include "support/WaitFor.h"
 
 using namespace zuroru;

@@ -1,3 +1,5 @@
+#include <unistd.h>
+
 #include <cstdlib>
 #include <thread>
 #include <vector>
@@ -36,13 +38,23 @@ Update readUpdate(GVariant* params) {
     return u;
 }
 
-// Listens on a connection of its own, as a dock would.
+// An object path of this test process's own: tests that run side by side on one bus (and other
+// runs of them) each have theirs.
+std::string entryPath(const std::string& name) {
+    return "/ai/vesk/zuroru/test/p" + std::to_string(::getpid()) + "/" + name;
+}
+
+// Listens on a connection of its own, as a dock would, to the updates of one entry: those this
+// process sends (on GLib's shared session connection, as the badge does) from `objectPath`.
+// Another application's badge, or another test's, is never taken for it.
 class LauncherEntryListener {
   public:
-    LauncherEntryListener() {
+    explicit LauncherEntryListener(const std::string& objectPath) {
         connection_ = testsupport::newSessionBusConnection();
+        shared_ = g_bus_get_sync(G_BUS_TYPE_SESSION, nullptr, nullptr);
         subscription_ = g_dbus_connection_signal_subscribe(
-            connection_, nullptr, "com.canonical.Unity.LauncherEntry", "Update", nullptr, nullptr,
+            connection_, g_dbus_connection_get_unique_name(shared_),
+            "com.canonical.Unity.LauncherEntry", "Update", objectPath.c_str(), nullptr,
             G_DBUS_SIGNAL_FLAGS_NONE, onSignal, this, nullptr);
         // The match rule is in place once a round trip to the bus has completed.
         GVariant* id = g_dbus_connection_call_sync(
@@ -54,9 +66,12 @@ class LauncherEntryListener {
         g_dbus_connection_signal_unsubscribe(connection_, subscription_);
         g_dbus_connection_close_sync(connection_, nullptr, nullptr);
         g_object_unref(connection_);
+        g_object_unref(shared_);
     }
 
     GDBusConnection* connection() const { return connection_; }
+    // The unique bus name the badge answers Query under.
+    const char* badgeOwner() const { return g_dbus_connection_get_unique_name(shared_); }
     std::vector<Update> updates;
 
   private:
@@ -65,6 +80,7 @@ class LauncherEntryListener {
         static_cast<LauncherEntryListener*>(self)->updates.push_back(readUpdate(params));
     }
     GDBusConnection* connection_ = nullptr;
+    GDBusConnection* shared_ = nullptr;
     guint subscription_ = 0;
 };
 
@@ -72,18 +88,34 @@ class UnityLauncherBadgeTest : public testing::Test {
   protected:
     void SetUp() override {
         if (!std::getenv("DBUS_SESSION_BUS_ADDRESS")) GTEST_SKIP() << "no session bus";
-        listener_ = std::make_unique<LauncherEntryListener>();
+        listener_ = std::make_unique<LauncherEntryListener>(path_);
     }
+    const std::string path_ =
+        entryPath(testing::UnitTest::GetInstance()->current_test_info()->name());
     std::unique_ptr<LauncherEntryListener> listener_;
 };
 
 TEST_F(UnityLauncherBadgeTest, updatesCarryTheCountAndItsVisibility) {
-    UnityLauncherBadge badge("ai.vesk.zuroru.desktop", "/ai/vesk/zuroru/test/launcher1");
+    // Another application's entry (on a path of its own) and this entry from another sender:
+    // neither is this entry's update.
+    UnityLauncherBadge other("ai.vesk.other.desktop", entryPath("other"));
+    other.setBadge("7");
+    GDBusConnection* stranger = testsupport::newSessionBusConnection();
+    ASSERT_TRUE(stranger);
+    g_dbus_connection_emit_signal(
+        stranger, nullptr, path_.c_str(), "com.canonical.Unity.LauncherEntry", "Update",
+        g_variant_new("(s@a{sv})", "application://ai.vesk.zuroru.desktop", other.properties()),
+        nullptr);
+    g_dbus_connection_flush_sync(stranger, nullptr, nullptr);
+    g_object_unref(stranger);
+
+    UnityLauncherBadge badge("ai.vesk.zuroru.desktop", path_);
     std::thread([&] { badge.setBadge("3"); }).join();  // any thread may set it
     badge.setBadge(std::nullopt);
     badge.setBadge("not a count");
     badge.setBadge("12");
-    ASSERT_TRUE(runMainLoopUntil([&] { return listener_->updates.size() == 4; }));
+    ASSERT_TRUE(runMainLoopUntil([&] { return listener_->updates.size() >= 4; }));
+    ASSERT_EQ(listener_->updates.size(), 4u);
     const auto& u = listener_->updates;
     for (const auto& update : u) EXPECT_EQ(update.appUri, "application://ai.vesk.zuroru.desktop");
     EXPECT_EQ(u[0].count, 3);
@@ -95,15 +127,13 @@ TEST_F(UnityLauncherBadgeTest, updatesCarryTheCountAndItsVisibility) {
 }
 
 TEST_F(UnityLauncherBadgeTest, aDockStartingLaterCanQueryTheState) {
-    UnityLauncherBadge badge("ai.vesk.zuroru.desktop", "/ai/vesk/zuroru/test/launcher2");
+    UnityLauncherBadge badge("ai.vesk.zuroru.desktop", path_);
     badge.setBadge("5");
-    GDBusConnection* shared = g_bus_get_sync(G_BUS_TYPE_SESSION, nullptr, nullptr);
-    ASSERT_TRUE(shared);
     GVariant* reply = nullptr;
     g_dbus_connection_call(
-        listener_->connection(), g_dbus_connection_get_unique_name(shared),
-        "/ai/vesk/zuroru/test/launcher2", "com.canonical.Unity.LauncherEntry", "Query", nullptr,
-        G_VARIANT_TYPE("(sa{sv})"), G_DBUS_CALL_FLAGS_NONE, -1, nullptr,
+        listener_->connection(), listener_->badgeOwner(), path_.c_str(),
+        "com.canonical.Unity.LauncherEntry", "Query", nullptr, G_VARIANT_TYPE("(sa{sv})"),
+        G_DBUS_CALL_FLAGS_NONE, -1, nullptr,
         [](GObject* source, GAsyncResult* result, gpointer out) {
             *static_cast<GVariant**>(out) =
                 g_dbus_connection_call_finish(G_DBUS_CONNECTION(source), result, nullptr);
@@ -113,7 +143,6 @@ TEST_F(UnityLauncherBadgeTest, aDockStartingLaterCanQueryTheState) {
     ASSERT_TRUE(runMainLoopUntil([&] { return reply != nullptr; }));
     Update u = readUpdate(reply);
     g_variant_unref(reply);
-    g_object_unref(shared);
     EXPECT_EQ(u.appUri, "application://ai.vesk.zuroru.desktop");
     EXPECT_EQ(u.count, 5);
     EXPECT_EQ(u.visible, true);

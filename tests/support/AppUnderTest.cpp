@@ -9,20 +9,12 @@
 
 #include "support/Artifacts.h"
 #include "support/Files.h"
+#include "support/Tool.h"
 #include "support/WaitFor.h"
 
 namespace zuroru {
 
 namespace testsupport {
-namespace {
-
-std::string trimNewline(std::string s) {
-    while (!s.empty() && (s.back() == '\n' || s.back() == '\r')) s.pop_back();
-    return s;
-}
-
-}  // namespace
-
 AppUnderTest::AppUnderTest(DevService& service, nlohmann::json bundleOverrides)
     : service_(service) {
     static std::atomic<int> counter{0};
@@ -75,12 +67,9 @@ std::string AppUnderTest::visibleWindow(const std::string& title) const {
     if (!process_) return "";
     // Only this instance's windows: match its process id.
     // "--all": every criterion must hold (xdotool's default is any of them).
-    std::string ids = commandOutput({"xdotool", "search", "--all", "--onlyvisible", "--pid",
-                                     std::to_string(process_->pid()), "--name", "^" + title + "$"});
-    std::istringstream lines(ids);
-    std::string first;
-    std::getline(lines, first);
-    return first;
+    auto ids = searchWindows({"--all", "--onlyvisible", "--pid", std::to_string(process_->pid()),
+                              "--name", "^" + title + "$"});
+    return ids.empty() ? "" : ids.front();
 }
 
 void AppUnderTest::closeWindow(const std::string& windowID) const {
@@ -98,6 +87,34 @@ std::string AppUnderTest::storeToken(const std::string& token) const {
     return code == 0 ? "" : "secret-tool failed: " + child.output();
 }
 
+std::vector<std::string> searchWindows(const std::vector<std::string>& criteria) {
+    std::vector<std::string> argv = {"xdotool", "search"};
+    argv.insert(argv.end(), criteria.begin(), criteria.end());
+    for (int attempt = 1;; ++attempt) {
+        const ToolRun run = runTool(argv);
+        if (run.exitCode == 0 || (run.exitCode == 1 && run.err.empty())) {
+            std::vector<std::string> ids;
+            std::istringstream lines(run.out);
+            for (std::string id; std::getline(lines, id);)
+                if (!id.empty()) ids.push_back(id);
+            return ids;
+        }
+        if (attempt == 3 || run.err.find("BadWindow") == std::string::npos)
+            return {commandOutput(argv)};  // fails the test with the tool's own words
+    }
+}
+
+std::string activeWindow() {
+    // "_NET_ACTIVE_WINDOW(WINDOW): window id # 0x1200007"; 0x0 while none is active, and
+    // "_NET_ACTIVE_WINDOW:  not found." until a window was first active.
+    const std::string out = commandOutput({"xprop", "-root", "_NET_ACTIVE_WINDOW"});
+    if (out == "_NET_ACTIVE_WINDOW:  not found.") return "";
+    const auto at = out.find("# 0x");
+    if (at == std::string::npos) throw ToolFailure("xprop: no active window property in: " + out);
+    const unsigned long id = std::stoul(out.substr(at + 4), nullptr, 16);
+    return id == 0 ? "" : std::to_string(id);
+}
+
 nlohmann::json AppUnderTest::preferences() const {
     std::ifstream in(home_ / (".config/" + appID_ + "/preferences.json"));
     if (!in) return nullptr;
@@ -111,12 +128,6 @@ void AppUnderTest::writePreferences(const nlohmann::json& preferences) const {
     std::ofstream out(dir + "/preferences.json", std::ios::trunc);
     out << preferences.dump();
     if (!out.flush()) throw std::runtime_error("cannot write the preferences in " + dir);
-}
-
-std::string commandOutput(const std::vector<std::string>& argv) {
-    ChildProcess child(ChildSpec{argv, {}, "", ""});
-    child.waitExit(std::chrono::seconds(30));
-    return trimNewline(child.output());
 }
 
 }  // namespace testsupport

@@ -63,8 +63,14 @@ inline bool haveDisplay() {
     return std::getenv("DISPLAY") && std::getenv("DBUS_SESSION_BUS_ADDRESS");
 }
 
-// Runs a command and returns its standard output (trimmed of the final newline).
-std::string commandOutput(const std::vector<std::string>& argv);
+// The ids of the windows `xdotool search` finds with these criteria (none: an empty list). A
+// window that closes while xdotool walks the tree makes it fail with BadWindow; that search is
+// made again (a few times), so only a tool that keeps failing fails the test.
+std::vector<std::string> searchWindows(const std::vector<std::string>& criteria);
+
+// The X window id of the active window (decimal, as xdotool writes ids), or empty while none
+// is active. (xdotool getactivewindow fails then, like it fails when it breaks.)
+std::string activeWindow();
 
 }  // namespace testsupport
 

@@ -2,6 +2,7 @@
 
 #include <sstream>
 
+#include "linux/adapters/UnityLauncherBadge.h"
 #include "support/WaitFor.h"
 
 namespace zuroru {
@@ -43,6 +44,17 @@ BusWatch::BusWatch()
 bool BusWatch::ready() {
     return waitFor([&] { return monitor_.output().find("NameAcquired") != std::string::npos; },
                    std::chrono::seconds(30));
+}
+
+std::vector<BusMessage> BusWatch::badgeUpdates(const std::string& appID, size_t from) {
+    const std::string path =
+        std::string(" path=") + adapters::UnityLauncherBadge::defaultObjectPath;
+    std::vector<BusMessage> out;
+    for (auto& update : select("Update", from))
+        if (update.header.find(path + ";") != std::string::npos &&
+            update.has("string \"application://" + appID + ".desktop\""))
+            out.push_back(std::move(update));
+    return out;
 }
 
 std::vector<BusMessage> BusWatch::select(const std::string& member, size_t from) {

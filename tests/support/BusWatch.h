@@ -29,7 +29,9 @@ class BusWatch {
     // dbus-monitor announces itself with the name it acquired once it is listening.
     bool ready();
     std::vector<BusMessage> notifies(size_t from = 0) { return select("Notify", from); }
-    std::vector<BusMessage> badgeUpdates(size_t from = 0) { return select("Update", from); }
+    // The updates of one application's launcher entry: sent from the entry's object path and
+    // naming the application, so another application's badge is never taken for it.
+    std::vector<BusMessage> badgeUpdates(const std::string& appID, size_t from = 0);
     size_t size() { return busMessages(monitor_.output()).size(); }
 
   private:

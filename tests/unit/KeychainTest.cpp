@@ -4,10 +4,10 @@
 
 #include <thread>
 
-#include "base/Log.h"
 #include "base/NotificationCenter.h"
 #include "core/AppConfig.h"
 #include "fakes/FakePlatform.h"
+#include "support/LogCapture.h"
 #include "support/WaitFor.h"
 
 using namespace zuroru;
@@ -25,10 +25,7 @@ class KeychainTest : public testing::Test {
                 announcedOnMain = announcedOnMain && fake.mainQueue.isMainThread();
             });
     }
-    void TearDown() override {
-        store().release();
-        base::setLogSink(nullptr);
-    }
+    void TearDown() override { store().release(); }
     fakes::FakeSecretStore& store() { return fake.secrets; }
     std::string service() { return std::string(ZURORU_DEFAULT_APP_ID) + ".app.session"; }
     void stored(const std::string& token) { store().items[{service(), Keychain::account}] = token; }
@@ -141,9 +138,7 @@ TEST_F(KeychainTest, BackgroundWriteAnnouncesOnTheMainThreadAfterReturning) {
 // token, the stored one stays as it was, the writer hears of it, and the log says it once,
 // without the token.
 TEST_F(KeychainTest, AFailedWriteIsToldAndLoggedOnceWithoutTheToken) {
-    std::vector<std::string> logged;
-    base::setLogSink(
-        [&](base::LogLevel, std::string_view, std::string_view m) { logged.emplace_back(m); });
+    testsupport::LogCapture log;
     stored("old");
     auto& k = make();
     store().available = false;
@@ -158,8 +153,8 @@ TEST_F(KeychainTest, AFailedWriteIsToldAndLoggedOnceWithoutTheToken) {
     EXPECT_TRUE(k.lastWriteFailed());
     EXPECT_EQ(k.token(), "secret-token-value");
     EXPECT_EQ(store().items.at({service(), Keychain::account}), "old");
-    ASSERT_EQ(logged.size(), 1u);
-    EXPECT_EQ(logged[0].find("secret-token-value"), std::string::npos);
+    ASSERT_EQ(log.lines().size(), 1u);
+    EXPECT_EQ(log.lines()[0].message.find("secret-token-value"), std::string::npos);
 
     store().available = true;
     k.setToken("secret-token-value", [&](bool ok) { told.push_back(ok); });
