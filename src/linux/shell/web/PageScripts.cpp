@@ -6,14 +6,20 @@ namespace zuroru::shell {
 
 namespace {
 
+// A value's JSON text read back; absent for no text (undefined) and for text that is not JSON.
+std::optional<nlohmann::json> jsonOfText(const char* text) {
+    if (!text || !*text) return std::nullopt;
+    auto parsed = nlohmann::json::parse(text, nullptr, false);
+    if (parsed.is_discarded()) return std::nullopt;
+    return parsed;
+}
+
 // The JSON form of a script's value; absent for undefined (and for what JSON cannot carry).
 std::optional<nlohmann::json> jsonOf(JSCValue* value) {
     if (!value || jsc_value_is_undefined(value)) return std::nullopt;
     char* text = jsc_value_to_json(value, 0);
-    if (!text) return std::nullopt;
-    auto parsed = nlohmann::json::parse(text, nullptr, false);
+    auto parsed = jsonOfText(text);
     g_free(text);
-    if (parsed.is_discarded()) return std::nullopt;
     return parsed;
 }
 
@@ -73,9 +79,8 @@ void pageScriptFinished(GObject* source, GAsyncResult* result, gpointer data) {
         g_variant_get(params, "(&s)", &text);
         if (g_strcmp0(webkit_user_message_get_name(reply), scriptErrorName) == 0) {
             r.error = text;
-        } else if (*text) {
-            auto value = nlohmann::json::parse(text, nullptr, false);
-            if (!value.is_discarded()) r.value = std::move(value);
+        } else {
+            r.value = jsonOfText(text);
         }
     }
     if (reply) g_object_unref(reply);
