@@ -75,11 +75,13 @@ zs_private_dirs() {
 
 # A virtual display with openbox as its window manager. Xvfb chooses a free display number
 # itself (-displayfd) and writes it once it accepts connections, so sessions started side by
-# side never share a display and nothing has to guess which server won a number.
+# side never share a display and nothing has to guess which server won a number. -noreset:
+# by default the server resets when its last client leaves, and a client connecting meanwhile
+# (the window manager just after the readiness check) is refused.
 zs_start_display() {
     local screen=${ZURORU_SCREEN:-1600x1000x24} numberfile="$ZS_DIR/display-number" n
     : >"$numberfile"
-    setsid Xvfb -displayfd 3 -screen 0 "$screen" -nolisten tcp \
+    setsid Xvfb -displayfd 3 -screen 0 "$screen" -nolisten tcp -noreset \
         3>"$numberfile" >"$ZS_DIR/logs/xvfb.log" 2>&1 </dev/null &
     ZS_PIDS+=("$!")
     zs_wait_for 60 "the virtual display" grep -qx '[0-9][0-9]*' "$numberfile" || return 1
