@@ -119,6 +119,28 @@ Outcome FileReader::listFolder(const std::string& resolved) const {
     return Outcome::success(std::move(output));
 }
 
+int FileReader::readUpTo(int fd, size_t limit, size_t reportedSize, std::string& bytes) {
+    constexpr size_t unknownSizeStep = 64 * 1024;  // pseudo files report 0
+    // One byte more than reported shows a file that grew since.
+    bytes.resize(reportedSize >= limit ? limit
+                 : reportedSize > 0    ? reportedSize + 1
+                                       : std::min(limit, unknownSizeStep));
+    size_t got = 0;
+    while (got < limit) {
+        if (got == bytes.size()) bytes.resize(std::min(limit, bytes.size() * 2));
+        ssize_t n = ::read(fd, bytes.data() + got, bytes.size() - got);
+        if (n > 0) {
+            got += size_t(n);
+            continue;
+        }
+        if (n < 0 && errno == EINTR) continue;
+        if (n < 0 && errno != EAGAIN) return errno;
+        break;
+    }
+    bytes.resize(got);
+    return 0;
+}
+
 Outcome FileReader::readRegularFile(const std::string& resolved, size_t limit) const {
     // Non-blocking and without following a link swapped in meanwhile.
     int fd = open(resolved.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
@@ -134,19 +156,10 @@ Outcome FileReader::readRegularFile(const std::string& resolved, size_t limit) c
     if (haveSize && !S_ISREG(st.st_mode))
         return Outcome::failure("not a regular file: " + displayable(resolved));
 
-    std::string bytes(limit, '\0');
-    size_t got = 0;
-    while (got < limit) {
-        ssize_t n = ::read(fd, bytes.data() + got, limit - got);
-        if (n > 0) {
-            got += size_t(n);
-            continue;
-        }
-        if (n < 0 && errno == EINTR) continue;
-        if (n < 0 && errno != EAGAIN) return Outcome::failure(describeErrno(resolved, errno));
-        break;
-    }
-    bytes.resize(got);
+    std::string bytes;
+    if (int error = readUpTo(fd, limit, haveSize ? size_t(st.st_size) : 0, bytes))
+        return Outcome::failure(describeErrno(resolved, error));
+    const size_t got = bytes.size();
     // Files of the kernel's pseudo file systems report no size.
     size_t total = haveSize ? std::max(size_t(st.st_size), got) : got;
     bool truncated = got < total;

@@ -29,6 +29,11 @@ class FileReader {
     }
     const DenyList& denied() const { return denied_; }
 
+    // Reads from `fd` until its end or `limit` bytes into `bytes`; 0, or the error number. The
+    // buffer starts at `reportedSize` (the size the file reports, 0 when it reports none) and
+    // grows only as the file turns out longer, so a small file never costs the whole cap.
+    static int readUpTo(int fd, size_t limit, size_t reportedSize, std::string& bytes);
+
   private:
     Outcome listFolder(const std::string& resolved) const;
     Outcome readRegularFile(const std::string& resolved, size_t limit) const;

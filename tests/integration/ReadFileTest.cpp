@@ -1,5 +1,6 @@
 // readFile on a real temporary tree: text, truncation, binary files, folders, symbolic links
 // into denied places, and files that are not files.
+#include <fcntl.h>
 #include <glib.h>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
@@ -71,6 +72,32 @@ TEST_F(ReadFileTest, LargeTextIsCutAtTheByteCapWithoutBreakingACharacter) {
                            std::to_string(text.size()) + " bytes]";
     EXPECT_EQ(r.output, expected);
     EXPECT_EQ(read("big.txt", {{"max_bytes", 5000000}}).output, expected);
+}
+
+// The buffer follows the file, not the size it reported: a file that grew or shrank since, or
+// one that reports no size (as the kernel's pseudo files do), is read to its end or the cap.
+TEST_F(ReadFileTest, ReadsWhatTheFileHoldsWhateverSizeItReported) {
+    std::string content;
+    while (content.size() < 200000) content += char('a' + content.size() % 26);
+    write("long.txt", content);
+    struct Case {
+        size_t limit, reported, expected;
+    };
+    for (const Case& c : {Case{1048576, 0, 200000}, Case{150000, 0, 150000},
+                          Case{1048576, 10, 200000}, Case{1048576, 999999, 200000},
+                          Case{1048576, 200000, 200000}, Case{100, 200000, 100}, Case{1, 0, 1}}) {
+        int fd = ::open((tree / "long.txt").c_str(), O_RDONLY | O_CLOEXEC);
+        ASSERT_GE(fd, 0);
+        std::string bytes;
+        EXPECT_EQ(FileReader::readUpTo(fd, c.limit, c.reported, bytes), 0);
+        ::close(fd);
+        EXPECT_EQ(bytes.size(), c.expected) << "limit " << c.limit << ", reported " << c.reported;
+        EXPECT_EQ(bytes, content.substr(0, c.expected));
+    }
+    int folder = ::open(tree.path().c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    std::string bytes;
+    EXPECT_EQ(FileReader::readUpTo(folder, 100, 0, bytes), EISDIR);
+    ::close(folder);
 }
 
 TEST_F(ReadFileTest, BinaryAndLatin1FilesAreAttachedWithTheirMimeType) {
