@@ -50,7 +50,8 @@ DeviceAgent::~DeviceAgent() {
 
 void DeviceAgent::start() {
     if (started_) return;
-    started_ = tasks_.run([this](std::stop_token stop) { loop(stop); });
+    poller_ = newPoller();
+    started_ = tasks_.run([this](std::stop_token stop) { poll(*poller_, stop, true); });
 }
 
 bool DeviceAgent::stop(std::chrono::milliseconds timeout) {
@@ -80,45 +81,64 @@ void DeviceAgent::registerDevice(const std::string& id, std::stop_token stop) {
     server_.call("POST", "/device/register", body, registrationTimeout, stop);
 }
 
-bool DeviceAgent::enqueue(json command) {
-    return queue_.add([this, command = std::move(command)](std::stop_token stop) {
+CommandQueue::Work DeviceAgent::commandTask(json command) {
+    return [this, command = std::move(command)](std::stop_token stop) {
         json result = commands_.execute(command, stop);
         if (!stop.stop_requested()) postResult(result, stop);
-    });
+    };
+}
+
+bool DeviceAgent::enqueue(json command) {
+    return queue_.add(commandTask(std::move(command)));
+}
+
+DeviceAgent::Poller DeviceAgent::newPoller() {
+    Poller p;
+    p.id = deviceID();
+    p.path = "/device/commands?device=" + base::percentEncodeQueryValue(p.id) + "&wait=25";
+    return p;
+}
+
+// Each poll would repeat the status line; only a change goes to the main thread.
+void DeviceAgent::showStatus(Poller& p, const std::string& text) {
+    if (text == p.shown) return;
+    p.shown = text;
+    status(text);
 }
 
 void DeviceAgent::loop(std::stop_token stop) {
-    auto& clock = s_.clock;
-    std::optional<base::Clock::TimePoint> lastRegistration;
-    double delay = firstBackOff;
-    const std::string id = deviceID();
-    const std::string pollPath =
-        "/device/commands?device=" + base::percentEncodeQueryValue(id) + "&wait=25";
+    Poller p = newPoller();
+    poll(p, stop, false);
+}
 
-    // Each poll would repeat the status line; only a change goes to the main thread.
-    std::string shown;
-    auto status = [this, &shown](const std::string& text) {
-        if (text == shown) return;
-        shown = text;
-        this->status(text);
-    };
+void DeviceAgent::poll(Poller& p, std::stop_token stop, bool exchange) {
+    auto& clock = s_.clock;
     while (!stop.stop_requested()) {
         if (!server_.signedIn()) {
-            status("Not signed in");
+            showStatus(p, "Not signed in");
             clock.sleepFor(base::seconds(signedOutPause), stop);
             continue;
         }
         try {
-            if (!lastRegistration ||
-                base::toSeconds(clock.now() - *lastRegistration) > reRegisterAfter) {
-                registerDevice(id, stop);
-                lastRegistration = clock.now();
+            if (!p.lastRegistration ||
+                base::toSeconds(clock.now() - *p.lastRegistration) > reRegisterAfter) {
+                registerDevice(p.id, stop);
+                p.lastRegistration = clock.now();
             }
             const auto asked = clock.now();
-            json answer = server_.call("GET", pollPath, std::nullopt, pollTimeout, stop);
-            status("Connected \u00b7 " + id);
-            delay = firstBackOff;
+            json answer = server_.call("GET", p.path, std::nullopt, pollTimeout, stop);
+            showStatus(p, "Connected \u00b7 " + p.id);
+            p.delay = firstBackOff;
             auto commands = commandsOf(answer);
+            // A lone command starts here at once, with no hand-off to a worker, while a free
+            // worker takes over the polling; this thread then serves as a worker.
+            if (exchange && commands.size() == 1) {
+                auto task = commandTask(std::move(commands[0]));
+                auto polling = [this, &p](std::stop_token s) { poll(p, s, true); };
+                if (queue_.runInExchangeFor(task, polling, stop)) return;
+                queue_.add(std::move(task));
+                continue;
+            }
             for (auto& command : commands) enqueue(std::move(command));
             // A server that answers an empty poll at once (it does not hold the request) would
             // otherwise be asked again and again without a pause.
@@ -129,18 +149,19 @@ void DeviceAgent::loop(std::stop_token stop) {
             break;
         } catch (const VeskAPI::Failure& f) {
             if (isClientError(f)) {
-                lastRegistration.reset();
-                status(f.status() == 404 ? "Waiting for Vesk's server (device routes not live)"
-                                         : "Server said " + std::to_string(f.status()));
+                p.lastRegistration.reset();
+                showStatus(p, f.status() == 404
+                                  ? "Waiting for Vesk's server (device routes not live)"
+                                  : "Server said " + std::to_string(f.status()));
             } else {
-                status(std::string("Offline: ") + f.what());
+                showStatus(p, std::string("Offline: ") + f.what());
             }
         } catch (const std::exception& e) {  // transport errors and anything unexpected
             if (stop.stop_requested()) break;
-            status(std::string("Offline: ") + e.what());
+            showStatus(p, std::string("Offline: ") + e.what());
         }
-        clock.sleepFor(base::seconds(delay), stop);
-        delay = std::min(delay * 2, maxBackOff);
+        clock.sleepFor(base::seconds(p.delay), stop);
+        p.delay = std::min(p.delay * 2, maxBackOff);
     }
 }
 

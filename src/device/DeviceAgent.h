@@ -3,7 +3,9 @@
 // service for commands, hands each to the commands (at most eight at once, the rest waiting in
 // arrival order), posts the results back, and keeps the status line. The loop and the commands
 // run on the agent's own task group and never on the main thread; stopping the agent ends them
-// within a bounded time.
+// within a bounded time. A poll answer of one command runs it on the polling thread itself,
+// while a free worker takes over the polling (leader and followers): the command starts without
+// waiting for another thread to wake.
 #include <chrono>
 #include <functional>
 #include <optional>
@@ -12,6 +14,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "base/Clock.h"
 #include "base/TaskGroup.h"
 #include "device/CommandQueue.h"
 #include "device/DeviceCommands.h"
@@ -64,7 +67,7 @@ class DeviceAgent {
     // Waits until every command received so far has ended and posted its result.
     void waitForCommands() { queue_.waitIdle(); }
 
-    // The loop; returns when `stop` is requested.
+    // The loop, polling on this thread only; returns when `stop` is requested.
     void loop(std::stop_token stop);
     // POST /device/register; throws what the service call throws.
     void registerDevice(const std::string& deviceID, std::stop_token stop = {});
@@ -79,11 +82,26 @@ class DeviceAgent {
     std::string deviceID();
 
   private:
+    // What the polling carries from one poll to the next, whichever thread polls.
+    struct Poller {
+        std::string id, path;
+        std::optional<base::Clock::TimePoint> lastRegistration;
+        double delay = firstBackOff;
+        std::string shown;  // the status line last published
+    };
+    Poller newPoller();
+    // Polls until `stop`; with `exchange`, a lone command runs on this thread while a free
+    // worker takes over the polling.
+    void poll(Poller& p, std::stop_token stop, bool exchange);
+    void showStatus(Poller& p, const std::string& text);
+    CommandQueue::Work commandTask(nlohmann::json command);
+
     DeviceServices s_;
     const DeviceCommands& commands_;
     Server server_;
     ClientIdentity identity_;
     bool started_ = false;
+    std::optional<Poller> poller_;  // the polling of the agent's own threads
     // The queue is declared first so that it outlives the group's threads, which use it.
     CommandQueue queue_{tasks_, maxRunningCommands};
     base::TaskGroup tasks_{"device agent"};

@@ -2,8 +2,11 @@
 // the hop to the main thread that fails instead of hanging or breaking a promise.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <atomic>
 #include <condition_variable>
 #include <mutex>
+#include <numeric>
 #include <thread>
 #include <vector>
 
@@ -36,14 +39,21 @@ TEST(CommandQueueTest, RunsAtMostTheLimitAtOnceInArrivalOrder) {
     for (int i = 0; i < 6; ++i) {
         {
             std::unique_lock lock(mutex);
-            // The two oldest commands not yet released are the ones running.
-            changed.wait(lock, [&] { return started.size() >= size_t(std::min(i + 2, 6)); });
+            // The two oldest commands not yet released are the ones running: what has started
+            // is the oldest commands, though two started at once may note it in either order.
+            const size_t expected = std::min(i + 2, 6);
+            changed.wait(lock, [&] { return started.size() >= expected; });
+            EXPECT_EQ(started.size(), expected);
+            std::vector<int> sorted = started;
+            std::sort(sorted.begin(), sorted.end());
+            std::vector<int> oldest(expected);
+            std::iota(oldest.begin(), oldest.end(), 0);
+            EXPECT_EQ(sorted, oldest);
             released = i + 1;
         }
         changed.notify_all();
     }
     queue.waitIdle();
-    EXPECT_EQ(started, (std::vector<int>{0, 1, 2, 3, 4, 5}));
     EXPECT_EQ(most, 2);
 }
 
@@ -112,6 +122,50 @@ TEST(CommandQueueTest, AFreeWorkerIsReusedButNeverTakesTwoCommandsAtOnce) {
     changed.notify_all();
     queue.waitIdle();
     EXPECT_EQ(group.running(), 2u);
+}
+
+TEST(CommandQueueTest, ALoneCommandRunsOnTheCallerWhileAFreeWorkerTakesOverItsJob) {
+    base::TaskGroup group("test");
+    CommandQueue queue(group, 2);
+    std::mutex mutex;
+    auto here = [&](std::thread::id& into) {
+        std::lock_guard lock(mutex);
+        into = std::this_thread::get_id();
+    };
+    auto seen = [&](const std::thread::id& id) {
+        std::lock_guard lock(mutex);
+        return id != std::thread::id();
+    };
+
+    // No free worker: nothing runs and the work stays with the caller.
+    int ran = 0;
+    CommandQueue::Work work = [&](std::stop_token) { ++ran; };
+    EXPECT_FALSE(queue.runInExchangeFor(work, [](std::stop_token) {}, {}));
+    ASSERT_TRUE(work);
+    EXPECT_EQ(ran, 0);
+
+    std::thread::id worker, caller, workOn, jobOn, laterOn;
+    queue.add([&](std::stop_token) { here(worker); });
+    queue.waitIdle();
+    std::atomic<int> exchanged = -1;
+    group.run([&](std::stop_token stop) {
+        here(caller);
+        CommandQueue::Work lone = [&](std::stop_token) { here(workOn); };
+        exchanged = queue.runInExchangeFor(
+            lone, [&](std::stop_token) { here(jobOn); }, stop);
+    });
+    ASSERT_TRUE(testsupport::waitFor([&] { return seen(jobOn) && seen(workOn); }));
+    queue.waitIdle();
+    EXPECT_EQ(workOn, caller);
+    EXPECT_EQ(jobOn, worker);
+
+    // The caller now serves in the worker's place, until the group stops.
+    queue.add([&](std::stop_token) { here(laterOn); });
+    queue.waitIdle();
+    EXPECT_EQ(laterOn, caller);
+    EXPECT_EQ(exchanged, -1);
+    EXPECT_TRUE(group.stop());
+    EXPECT_EQ(exchanged, 1);
 }
 
 // A main queue whose thread is elsewhere: it runs, keeps or drops what is posted.
