@@ -2,6 +2,7 @@
 // from them, and runs either the windowed application or a command-line action.
 #include <gdk/gdk.h>
 #include <glib-unix.h>
+#include <malloc.h>
 
 #include <algorithm>
 #include <chrono>
@@ -106,6 +107,11 @@ int quit(int status, base::MainQueue& mainQueue, base::QuitSequence& sequence) {
 
 int main(int argc, char** argv) {
     using namespace zuroru;
+    // Two malloc arenas, set before any thread starts. The C library's default gives threads
+    // up to eight per core, and what the threads of requests, asks and commands free stays
+    // scattered over all of them: under server faults the process grew steadily that way
+    // (docs/reliability.md, "Server faults").
+    mallopt(M_ARENA_MAX, 2);
     Invocation invocation = parseCommandLine(std::vector<std::string>(argv + 1, argv + argc));
     if (invocation.kind == Invocation::Kind::Usage) {
         std::fputs(invocation.usage.c_str(), stderr);
