@@ -99,11 +99,11 @@ class Harness {
     json call(const std::string& method, json args = json::array()) {
         return command({{"action", "call"}, {"method", method}, {"args", args}});
     }
-    // A call that replaces the page (signing out reloads it): the page may be gone before it
-    // reports the command done, so only the command is queued.
+    // A command that replaces the page (signing out reloads it, the sign-in gate navigates):
+    // the page may be gone before it reports the command done, so only the command is queued.
+    void commandReplacingThePage(json cmd) { service.control("POST", "/_dev/page/commands", cmd); }
     void callReloading(const std::string& method) {
-        service.control("POST", "/_dev/page/commands",
-                        json{{"action", "call"}, {"method", method}, {"args", json::array()}});
+        commandReplacingThePage({{"action", "call"}, {"method", method}, {"args", json::array()}});
     }
 
     std::optional<std::string> storedToken() {
@@ -364,7 +364,7 @@ TEST_F(WebShellGuiTest, CookieFollowsTheTokenBothWaysAndSignOutClearsOnlyCookies
     EXPECT_TRUE(waitFor([&] { return !h.storedToken(); })) << "the keyring forgets it behind";
 
     // Signing in inside the page: its new session cookie reaches the token store.
-    h.command({{"action", "click"}, {"element", "gate-here"}});
+    h.commandReplacingThePage({{"action", "click"}, {"element", "gate-here"}});
     EXPECT_TRUE(h.waitEvent("driver-ready")["signedIn"].get<bool>());
     std::optional<std::string> adopted;
     EXPECT_TRUE(waitFor([&] { return (adopted = h.storedToken()).has_value(); }));
@@ -373,7 +373,7 @@ TEST_F(WebShellGuiTest, CookieFollowsTheTokenBothWaysAndSignOutClearsOnlyCookies
     EXPECT_NE(adopted, token);
 
     // The page's own sign-out revokes the session and the application forgets the token.
-    h.command({{"action", "click"}, {"element", "signOut"}});
+    h.commandReplacingThePage({{"action", "click"}, {"element", "signOut"}});
     EXPECT_TRUE(waitFor([&] { return !h.storedToken(); }, 30s));
     auto logouts = h.service.control("GET", "/_dev/logouts")["logouts"];
     ASSERT_FALSE(logouts.empty());
@@ -390,7 +390,7 @@ TEST_F(WebShellGuiTest, OnlyTheServiceSessionCookieIsAdopted) {
     EXPECT_FALSE(h.start()["signedIn"].get<bool>());
     EXPECT_EQ(h.storedToken(), std::nullopt) << "adopted at start without a token";
 
-    h.command({{"action", "click"}, {"element", "gate-here"}});
+    h.commandReplacingThePage({{"action", "click"}, {"element", "gate-here"}});
     EXPECT_TRUE(h.waitEvent("driver-ready")["signedIn"].get<bool>());
     std::optional<std::string> adopted;
     EXPECT_TRUE(waitFor([&] { return (adopted = h.storedToken()).has_value(); }));
