@@ -153,7 +153,7 @@ class Harness {
         for (const auto& id :
              searchWindows({"--onlyvisible", "--pid", std::to_string(app.process().pid()), "--name",
                             pattern + "$"}))
-            if (commandOutput({"xdotool", "getwindowname", id}) == title) return id;
+            if (windowName(id) == title) return id;  // absent: it closed meanwhile
         return "";
     }
     std::string waitWindow(const std::string& title, std::chrono::milliseconds deadline = 30s) {

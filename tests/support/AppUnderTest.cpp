@@ -104,6 +104,18 @@ std::vector<std::string> searchWindows(const std::vector<std::string>& criteria)
     }
 }
 
+std::optional<std::string> windowName(const std::string& id) {
+    const std::vector<std::string> argv = {"xdotool", "getwindowname", id};
+    const ToolRun run = runTool(argv);
+    if (run.exitCode == 0) {
+        std::string name = run.out;
+        if (!name.empty() && name.back() == '\n') name.pop_back();
+        return name;
+    }
+    if (run.err.find("BadWindow") != std::string::npos) return std::nullopt;
+    return commandOutput(argv);  // fails the test with the tool's own words
+}
+
 std::string activeWindow() {
     // "_NET_ACTIVE_WINDOW(WINDOW): window id # 0x1200007"; 0x0 while none is active, and
     // "_NET_ACTIVE_WINDOW:  not found." until a window was first active.

@@ -5,6 +5,7 @@
 #include <atomic>
 #include <cstdlib>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -67,6 +68,10 @@ inline bool haveDisplay() {
 // window that closes while xdotool walks the tree makes it fail with BadWindow; that search is
 // made again (a few times), so only a tool that keeps failing fails the test.
 std::vector<std::string> searchWindows(const std::vector<std::string>& criteria);
+
+// The title of window `id`, or absent when the window has gone (xdotool fails with BadWindow);
+// any other failure of the tool fails the test.
+std::optional<std::string> windowName(const std::string& id);
 
 // The X window id of the active window (decimal, as xdotool writes ids), or empty while none
 // is active. (xdotool getactivewindow fails then, like it fails when it breaks.)
