@@ -68,10 +68,12 @@ std::string AppConfig::chatURL() const {
     return url.str();
 }
 
+bool AppConfig::isServiceHost(std::string_view host) const {
+    return isSameOrSubdomain(base::asciiLower(host), baseHost());
+}
+
 bool AppConfig::isTrustedHost(std::string_view host) const {
-    auto lower = base::asciiLower(host);
-    if (lower.empty()) return false;
-    return isSameOrSubdomain(lower, builtInServiceDomain) || isSameOrSubdomain(lower, baseHost());
+    return isServiceHost(host) || isSameOrSubdomain(base::asciiLower(host), builtInServiceDomain);
 }
 
 bool AppConfig::isTrustedOrigin(std::string_view protocol, std::string_view host) const {
@@ -88,8 +90,7 @@ bool AppConfig::isOpenableExternally(const base::Url& url, bool allowContact) {
 }
 
 bool AppConfig::isInternal(const base::Url& url) const {
-    if (!hasNonEmptyHost(url)) return true;
-    return isSameOrSubdomain(base::asciiLower(url.host), baseHost());
+    return !hasNonEmptyHost(url) || isServiceHost(url.host);
 }
 
 }  // namespace zuroru

@@ -36,6 +36,9 @@ class AppConfig {
     // fragment.
     std::string chatURL() const;
 
+    // The base host or a subdomain of it, in any case ("" is none).
+    bool isServiceHost(std::string_view host) const;
+    // A service host or one of the built-in service domain.
     bool isTrustedHost(std::string_view host) const;
     bool isTrustedOrigin(std::string_view protocol, std::string_view host) const;
     static bool isOpenableExternally(const base::Url& url, bool allowContact);

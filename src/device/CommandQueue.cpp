@@ -68,11 +68,11 @@ void CommandQueue::runGuarded(Work& work, std::stop_token stop) {
 // One worker: runs the oldest waiting command, then waits for the next, until the group stops;
 // or takes over a job handed to it and leaves the workers.
 void CommandQueue::serve(std::stop_token stop) {
+    const auto self = std::this_thread::get_id();
+    auto jobForMe = [&] { return job_ && jobFrom_ != self; };
     std::unique_lock lock(mutex_);
     while (true) {
         ++free_;
-        const auto self = std::this_thread::get_id();
-        auto jobForMe = [&] { return job_ && jobFrom_ != self; };
         arrived_.wait(lock, stop, [&] { return !waiting_.empty() || jobForMe() || stopped_; });
         --free_;
         if (stop.stop_requested() || stopped_) break;

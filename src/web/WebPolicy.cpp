@@ -41,15 +41,6 @@ bool endsWithHost(std::string_view host, std::string_view suffix) {
            host.substr(host.size() - suffix.size()) == suffix;
 }
 
-// The base host or a subdomain of it, compared in lower case.
-bool isServiceHost(const AppConfig& config, std::string_view host) {
-    const std::string lower = base::asciiLower(host);
-    const std::string& base = config.baseHost();
-    // A subdomain has a label of its own before the dot (".vesk.ai" is no host).
-    return !lower.empty() &&
-           (lower == base || (lower.size() > base.size() + 1 && endsWithHost(lower, "." + base)));
-}
-
 }  // namespace
 
 Decision navigation(const AppConfig& config, const Navigation& action) {
@@ -114,13 +105,13 @@ NewWindow newWindow(const AppConfig& config, const std::optional<std::string>& t
 MediaAnswer mediaPermission(const AppConfig& config, std::string_view mainDocument) {
     const auto url = base::Url::parse(mainDocument);
     if (!url || (url->scheme != "http" && url->scheme != "https")) return MediaAnswer::refuse;
-    return isServiceHost(config, url->host) ? MediaAnswer::grant : MediaAnswer::refuse;
+    return config.isServiceHost(url->host) ? MediaAnswer::grant : MediaAnswer::refuse;
 }
 
 bool isServiceCookieDomain(const AppConfig& config, std::string_view domain) {
     while (domain.starts_with('.')) domain.remove_prefix(1);
     while (domain.ends_with('.')) domain.remove_suffix(1);  // the same host in DNS
-    return isServiceHost(config, domain);
+    return config.isServiceHost(domain);
 }
 
 std::string addressForLog(std::string_view address) {
