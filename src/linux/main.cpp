@@ -23,6 +23,7 @@
 #include "device/DeviceAgent.h"
 #include "linux/adapters/AtspiAccessibility.h"
 #include "linux/adapters/AtspiAccessibleWindows.h"
+#include "linux/adapters/ChildEnvironment.h"
 #include "linux/adapters/ChildGroups.h"
 #include "linux/adapters/CurlTransport.h"
 #include "linux/adapters/DbusNotifier.h"
@@ -123,10 +124,11 @@ int main(int argc, char** argv) {
     // application runs through XWayland (and says so once it starts). A GDK_BACKEND naming
     // another backend would leave GDK with none at all, so it is dropped.
     gdk_set_allowed_backends("x11");
-    g_unsetenv("GDK_BACKEND");
+    adapters::ChildEnvironment::remove("GDK_BACKEND");
     // Shared-memory rendering: the web process needs about a third less memory and works on
-    // virtual displays without GPU buffers.
-    g_setenv("WEBKIT_DISABLE_DMABUF_RENDERER", "1", FALSE);
+    // virtual displays without GPU buffers. Programs the application starts get the user's
+    // environment without either change.
+    adapters::ChildEnvironment::setDefault("WEBKIT_DISABLE_DMABUF_RENDERER", "1");
 
     installGlibLogSink();
     adapters::JsonBundleInfo bundle;

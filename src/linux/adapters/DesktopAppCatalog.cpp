@@ -8,6 +8,7 @@
 
 #include <fstream>
 
+#include "linux/adapters/ChildEnvironment.h"
 #include "linux/adapters/DesktopWorkspace.h"
 
 namespace zuroru::adapters {
@@ -170,7 +171,7 @@ std::vector<platform::AppInstance> DesktopAppCatalog::instances(const std::strin
 std::string DesktopAppCatalog::launch(const std::string& desktopFile) {
     GDesktopAppInfo* info = g_desktop_app_info_new_from_filename(desktopFile.c_str());
     if (!info) return "it is not an application's desktop file";
-    GAppLaunchContext* context = g_app_launch_context_new();
+    GAppLaunchContext* context = ChildEnvironment::newLaunchContext();
     std::set<int64_t> pids;
     auto onLaunched = +[](GAppLaunchContext*, GAppInfo*, GVariant* data, gpointer out) {
         gint32 pid = 0;

@@ -8,6 +8,7 @@
 #include <memory>
 
 #include "base/Log.h"
+#include "linux/adapters/ChildEnvironment.h"
 #include "linux/adapters/X11Windows.h"
 
 namespace zuroru::adapters {
@@ -155,14 +156,7 @@ std::optional<platform::RunningApp> DesktopWorkspace::frontmostApplication() {
 }
 
 bool DesktopWorkspace::openURL(const std::string& url) {
-    GError* error = nullptr;
-    bool ok = g_app_info_launch_default_for_uri(url.c_str(), nullptr, &error);
-    if (!ok) {
-        base::log(std::string("ZuroRU: could not open a link: ") +
-                  (error ? error->message : "no handler"));
-        g_clear_error(&error);
-    }
-    return ok;
+    return ChildEnvironment::openWithDefaultApp(url);
 }
 
 }  // namespace zuroru::adapters

@@ -17,8 +17,7 @@
 #include <optional>
 
 #include "base/Utf8.h"
-
-extern char** environ;  // the process environment (POSIX)
+#include "linux/adapters/ChildEnvironment.h"
 
 namespace zuroru::adapters {
 
@@ -137,8 +136,13 @@ Proc::Result Proc::run(const std::string& path, const std::vector<std::string>& 
     for (const auto& a : arguments) argv.push_back(const_cast<char*>(a.c_str()));
     argv.push_back(nullptr);
 
+    const std::vector<std::string> environment = ChildEnvironment::entries();
+    std::vector<char*> envp;
+    for (const auto& e : environment) envp.push_back(const_cast<char*>(e.c_str()));
+    envp.push_back(nullptr);
+
     pid_t pid = -1;
-    int spawnError = posix_spawn(&pid, path.c_str(), &actions, &attr, argv.data(), environ);
+    int spawnError = posix_spawn(&pid, path.c_str(), &actions, &attr, argv.data(), envp.data());
     posix_spawn_file_actions_destroy(&actions);
     posix_spawnattr_destroy(&attr);
     ::close(outPipe[1]);

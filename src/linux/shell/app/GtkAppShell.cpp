@@ -1,6 +1,6 @@
 #include "linux/shell/app/GtkAppShell.h"
 
-#include "base/Log.h"
+#include "linux/adapters/ChildEnvironment.h"
 #include "linux/shell/app/WindowFocus.h"
 
 namespace zuroru::shell {
@@ -55,12 +55,7 @@ void GtkAppShell::unhideApplication() {
 }
 
 void GtkAppShell::openURL(const std::string& url) {
-    GError* error = nullptr;
-    if (!g_app_info_launch_default_for_uri(url.c_str(), nullptr, &error)) {
-        base::log(std::string("ZuroRU: could not open a link: ") +
-                  (error ? error->message : "unknown error"));
-        g_clear_error(&error);
-    }
+    adapters::ChildEnvironment::openWithDefaultApp(url);
 }
 
 }  // namespace zuroru::shell

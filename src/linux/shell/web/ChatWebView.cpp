@@ -1,6 +1,6 @@
 #include "linux/shell/web/ChatWebView.h"
 
-#include "base/Log.h"
+#include "linux/adapters/ChildEnvironment.h"
 #include "linux/adapters/GtkDialogs.h"
 #include "linux/shell/web/PageScripts.h"
 #include "linux/shell/web/WebContext.h"
@@ -182,12 +182,7 @@ bool ChatWebView::hasWindow() const {
 }
 
 void ChatWebView::openExternally(const std::string& url) {
-    GError* error = nullptr;
-    if (!g_app_info_launch_default_for_uri(url.c_str(), nullptr, &error)) {
-        base::log(std::string("ZuroRU: could not open a link: ") +
-                  (error ? error->message : "unknown error"));
-        g_clear_error(&error);
-    }
+    adapters::ChildEnvironment::openWithDefaultApp(url);
 }
 
 }  // namespace zuroru::shell

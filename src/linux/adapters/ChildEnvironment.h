@@ -1,0 +1,25 @@
+#pragma once
+// What the programs the application starts see of its environment. The application changes a
+// few variables for itself at start (its renderer, its GDK backend); the programs it starts, the
+// user's apps and browser among them, get the user's own values back.
+#include <string>
+#include <vector>
+
+typedef struct _GAppLaunchContext GAppLaunchContext;
+
+namespace zuroru::adapters::ChildEnvironment {
+
+// Sets `name` for this process unless the user already set it. At start only, before any
+// other thread runs.
+void setDefault(const std::string& name, const std::string& value);
+// Removes `name` from this process's environment. At start only, as above.
+void remove(const std::string& name);
+
+// The environment for a program started with spawn or exec, as "NAME=value" entries.
+std::vector<std::string> entries();
+// A launch context for GIO's launches with the user's values (release with g_object_unref).
+GAppLaunchContext* newLaunchContext();
+// Opens `url` with the user's default application for it; false, logged, when none opened it.
+bool openWithDefaultApp(const std::string& url);
+
+}  // namespace zuroru::adapters::ChildEnvironment
