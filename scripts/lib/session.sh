@@ -48,7 +48,9 @@ zs_bus_has_name() {
 
 # Running and not a zombie (our own children stay zombies until waited for).
 zs_alive() {
-    [ -r "/proc/$1/status" ] && ! grep -q '^State:[[:space:]]*Z' "/proc/$1/status"
+    local state
+    state=$(grep -s '^State:' "/proc/$1/status") || return 1  # gone, even while it is read
+    [[ ! $state =~ ^State:[[:space:]]*Z ]]
 }
 
 zuroru_display_usable() {
