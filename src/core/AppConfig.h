@@ -38,7 +38,7 @@ class AppConfig {
 
     // The base host or a subdomain of it, in any case ("" is none).
     bool isServiceHost(std::string_view host) const;
-    // A service host or one of the built-in service domain.
+    // A service host, or the built-in service domain or a subdomain of it.
     bool isTrustedHost(std::string_view host) const;
     bool isTrustedOrigin(std::string_view protocol, std::string_view host) const;
     static bool isOpenableExternally(const base::Url& url, bool allowContact);
