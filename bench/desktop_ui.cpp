@@ -23,7 +23,7 @@
 #include "linux/adapters/GlibMainQueue.h"
 #include "linux/adapters/KeybinderHotKeys.h"
 #include "linux/shell/ask/GtkAskPanel.h"
-#include "linux/shell/menubar/GtkTray.h"
+#include "linux/shell/menubar/GtkTrayMenu.h"
 #include "menubar/HotKeyCenter.h"
 #include "menubar/LoginItem.h"
 #include "menubar/StatusItemController.h"
@@ -67,7 +67,8 @@ struct Tray : fakes::MenubarRig {
                                          .runInBackground = nullptr,
                                          .runningServerJobs = nullptr,
                                          .listDesktopApps = nullptr,
-                                         .desktopApps = nullptr};
+                                         .desktopApps = nullptr,
+                                         .appLibrary = ""};
         controller = std::make_unique<StatusItemController>(s, StatusItemController::Actions{});
     }
 };
@@ -81,9 +82,11 @@ BENCHMARK(BM_TrayMenuAsData)->Unit(benchmark::kMicrosecond);
 void BM_TrayMenuRebuildGtk(benchmark::State& state) {
     if (!haveDisplay()) return state.SkipWithError("no display");
     Tray tray;
-    // Without a StatusNotifier host the tray is a status icon; the rebuild is the same.
-    shell::GtkTray gtkTray(*tray.controller, tray.state, {"bench", "starred", "Vesk AI", nullptr});
-    measure(state, [&] { gtkTray.rebuild(); });
+    // A menu made anew each time: the widgets of every item, as on a status icon's opening.
+    measure(state, [&] {
+        shell::GtkTrayMenu menu(nullptr);
+        menu.show(tray.controller->items());
+    });
 }
 BENCHMARK(BM_TrayMenuRebuildGtk)->Unit(benchmark::kMicrosecond);
 

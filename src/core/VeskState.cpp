@@ -36,8 +36,10 @@ void VeskState::announceChange() {
 }
 
 void VeskState::setLocalJobs(int64_t value) {
+    value = std::max<int64_t>(0, value);
+    if (value == localJobs_) return;
     announceChange();
-    localJobs_ = std::max<int64_t>(0, value);
+    localJobs_ = value;
 }
 
 void VeskState::adjustLocalJobs(int64_t delta) {
@@ -51,11 +53,13 @@ void VeskState::adjustLocalJobs(int64_t delta) {
 }
 
 void VeskState::setServerJobs(std::optional<int64_t> value) {
+    if (value == serverJobs_) return;
     announceChange();
     serverJobs_ = value;
 }
 
 void VeskState::setDeviceStatus(std::string value) {
+    if (value == deviceStatus_) return;
     announceChange();
     deviceStatus_ = std::move(value);
 }
@@ -85,8 +89,8 @@ bool VeskState::allowActions() const {
 }
 
 void VeskState::setAllowActions(bool allow) {
-    announceChange();
-    preferences_.set(allowKey, allow);
+    if (allow != allowActions()) announceChange();
+    preferences_.set(allowKey, allow);  // also when equal: a stored value of another type goes
 }
 
 void VeskState::settleAllowDefault() {

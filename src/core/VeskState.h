@@ -4,8 +4,9 @@
 // Main thread only, except allowActions(), setAllowActions()'s preference write,
 // settleAllowDefault() and time(), which touch only the thread-safe preferences and clock.
 //
-// Observers register with observe(); the store announces every assignment of an observable
-// field just before it happens, and observers re-read what they need.
+// Observers register with observe(); the store announces every change of an observable field
+// just before it happens (assigning the value a field already holds is no change), and
+// observers re-read what they need.
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -58,7 +59,8 @@ class VeskState {
               const base::MainQueue* mainQueue = nullptr);
 
     using Observer = std::function<void()>;
-    // Called just before every change; observation ends when the token is destroyed.
+    // Called just before every change (never for an assignment of the same value); observation
+    // ends when the token is destroyed.
     [[nodiscard]] base::NotificationCenter::Token observe(Observer observer);
     // Sends the change signal without a change of a field.
     void announceChange();
@@ -81,7 +83,7 @@ class VeskState {
 
     // The stored switch when it is a boolean; false otherwise. Any thread.
     bool allowActions() const;
-    // Announces the change (main thread), then writes the switch.
+    // Announces the change when the switch changes (main thread), then writes it.
     void setAllowActions(bool allow);
     // When no value is stored under allowKey: stores true when a device identity exists (an
     // installation that already acted), false otherwise. Any thread.

@@ -52,6 +52,8 @@
 #include "linux/shell/device/GtkOwnerPrompt.h"
 #include "linux/shell/macapps/GtkSelfWindows.h"
 #include "macapps/MacAppsBridge.h"
+#include "menubar/HostDesktopApps.h"
+#include "menubar/StatusMenu.h"
 #include "server/ClientIdentity.h"
 #include "server/Keychain.h"
 #include "server/VeskAPI.h"
@@ -228,6 +230,8 @@ int main(int argc, char** argv) {
          identity.shortVersion(), config.displayName()});
     MacAppsBridge macAppsBridge(macAppHost, mainQueue, screenState, config);
     options.macApps = &macAppsBridge;
+    // The tray's desktop-apps submenu: the host's permissions, input mode and library.
+    HostDesktopApps trayDesktopApps(macAppHost, screenState, preferences);
 
     // The owners of background work, stopped in this order at quit.
     base::QuitSequence stopping;
@@ -276,6 +280,8 @@ int main(int argc, char** argv) {
                 [&api](std::stop_token stop) {
                     return api.call("GET", "/macapps?do=list", std::nullopt, 20, stop);
                 },
+            .desktopApps = &trayDesktopApps,
+            .appLibrary = StatusMenu::shownFolder(macAppHost.libraryDir(), g_get_home_dir()),
             .notificationBody =
                 [](const std::string& answer) {
                     return SessionWatcher::plain(answer, "Vesk answered.");

@@ -40,6 +40,12 @@ void HotKeyCenter::installHandler() {
 }
 
 std::optional<std::string> HotKeyCenter::applySaved() {
+    auto note = registerSaved();
+    if (onChange) onChange();
+    return note;
+}
+
+std::optional<std::string> HotKeyCenter::registerSaved() {
     HotKeyPreset preset = saved();
     installHandler();
     if (showHideRegistered_) keys_.unregisterKey(showHideNumber);

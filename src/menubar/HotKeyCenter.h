@@ -35,6 +35,8 @@ class HotKeyCenter {
 
     std::function<void()> onPress;  // the show/hide key
     std::function<void()> onAsk;    // the Ask key
+    // After the show/hide key was applied again: its choice, active key or note may differ.
+    std::function<void()> onChange;
 
     // (Re-)registers the show/hide key from the saved choice; a note when the choice could not
     // be honoured as asked.
@@ -50,6 +52,7 @@ class HotKeyCenter {
 
   private:
     void installHandler();
+    std::optional<std::string> registerSaved();
 
     platform::HotKeys& keys_;
     platform::Preferences& prefs_;

@@ -21,6 +21,12 @@ LoginItem::LoginItem(platform::LoginItems& items, platform::Preferences& prefs,
       markerFolder_(std::move(markerFolder)) {}
 
 std::optional<std::string> LoginItem::set(bool on) {
+    auto message = apply(on);
+    if (onChange) onChange();
+    return message;
+}
+
+std::optional<std::string> LoginItem::apply(bool on) {
     if (!on) return items_.unregisterApp();
     if (auto error = items_.registerApp()) return error;
     if (items_.status() == Status::requiresApproval)

@@ -1,6 +1,7 @@
 #pragma once
 // Launch at login: the user's switch (from the tray menu and the settings), and the one
 // automatic registration on first run, remembered by a preference and a marker file.
+#include <functional>
 #include <optional>
 #include <string>
 
@@ -26,6 +27,8 @@ class LoginItem {
 
     // Turns launching at login on or off; a message for the user, or absent.
     std::optional<std::string> set(bool on);
+    // After every set() (whatever came of it).
+    std::function<void()> onChange;
     platform::LoginItems::Status status() const { return items_.status(); }
     bool enabled() const { return status() == platform::LoginItems::Status::enabled; }
     // The first-run registration, unless the build forbids it or it was done before.
@@ -46,6 +49,8 @@ class LoginItem {
                                          const std::string& bundleID);
 
   private:
+    std::optional<std::string> apply(bool on);
+
     platform::LoginItems& items_;
     platform::Preferences& prefs_;
     std::string displayName_, loginItemsPlace_;

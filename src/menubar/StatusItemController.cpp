@@ -16,12 +16,14 @@ StatusItemController::StatusItemController(Services services, Actions actions)
 
 StatusItemController::~StatusItemController() = default;
 
-std::vector<MenuItem> StatusItemController::build() {
-    std::optional<StatusMenu::DesktopApps> apps;
-    if (s_.desktopApps)
-        apps = StatusMenu::DesktopApps{macApps_, s_.desktopApps->screenCaptureAllowed(),
-                                       s_.desktopApps->accessibilityAllowed(),
-                                       s_.desktopApps->inputModeInside()};
+std::optional<StatusMenu::DesktopApps> StatusItemController::desktopApps() const {
+    if (!s_.desktopApps) return std::nullopt;
+    return StatusMenu::DesktopApps{macApps_, s_.desktopApps->screenCaptureAllowed(),
+                                   s_.desktopApps->accessibilityAllowed(),
+                                   s_.desktopApps->inputModeInside(), s_.appLibrary};
+}
+
+std::vector<MenuItem> StatusItemController::items() {
     std::optional<std::string> activeTitle;
     if (s_.hotKeys.active()) activeTitle = s_.hotKeys.active()->title;
     StatusMenu::Inputs in{s_.displayName,
@@ -37,20 +39,21 @@ std::vector<MenuItem> StatusItemController::build() {
                           s_.hotKeys.note(),
                           activeTitle,
                           s_.signedIn && s_.signedIn(),
-                          apps,
+                          desktopApps(),
                           [&state = s_.state](VeskState::Time t) { return state.time(t); }};
     return StatusMenu::build(in);
 }
 
 std::vector<MenuItem> StatusItemController::menuNeedsUpdate() {
-    auto items = build();
+    auto built = items();
     if (s_.desktopApps) refreshDesktopApps();
     refreshJobs();
-    return items;
+    return built;
 }
 
 void StatusItemController::refreshJobs() {
-    if (!s_.runInBackground || !s_.runningServerJobs) return;
+    if (!s_.runInBackground || !s_.runningServerJobs || refreshingJobs_) return;
+    refreshingJobs_ = true;
     std::weak_ptr<StatusItemController*> weak = alive_;
     auto fetch = s_.runningServerJobs;
     auto& mainQueue = s_.mainQueue;
@@ -65,6 +68,7 @@ void StatusItemController::refreshJobs() {
             auto alive = weak.lock();
             if (!alive) return;
             StatusItemController* self = *alive;
+            self->refreshingJobs_ = false;
             self->s_.state.setServerJobs(count);
             if (self->onJobsTitle)
                 self->onJobsTitle(
@@ -74,7 +78,8 @@ void StatusItemController::refreshJobs() {
 }
 
 void StatusItemController::refreshDesktopApps() {
-    if (!s_.runInBackground || !s_.listDesktopApps) return;
+    if (!s_.runInBackground || !s_.listDesktopApps || refreshingApps_) return;
+    refreshingApps_ = true;
     std::weak_ptr<StatusItemController*> weak = alive_;
     auto fetch = s_.listDesktopApps;
     auto& mainQueue = s_.mainQueue;
@@ -89,15 +94,11 @@ void StatusItemController::refreshDesktopApps() {
             auto alive = weak.lock();
             if (!alive) return;
             StatusItemController* self = *alive;
+            self->refreshingApps_ = false;
             if (apps) self->macApps_ = *apps;  // a failure keeps the last list
-            if (self->onDesktopApps && self->s_.desktopApps) {
-                StatusMenu::DesktopApps d{self->macApps_,
-                                          self->s_.desktopApps->screenCaptureAllowed(),
-                                          self->s_.desktopApps->accessibilityAllowed(),
-                                          self->s_.desktopApps->inputModeInside()};
+            if (auto d = self->desktopApps(); d && self->onDesktopApps)
                 self->onDesktopApps(
-                    StatusMenu::desktopAppsItems(d, self->s_.displayName, self->s_.words));
-            }
+                    StatusMenu::desktopAppsItems(*d, self->s_.displayName, self->s_.words));
         });
     });
 }

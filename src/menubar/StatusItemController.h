@@ -1,7 +1,7 @@
 #pragma once
 // The tray item's logic: builds the menu on each opening, answers its items, and refreshes the
-// jobs count and the desktop-apps list in the background. The tray glue shows what build()
-// returns and calls activate() with the chosen item. Main thread only.
+// jobs count and the desktop-apps list in the background. The tray glue shows what
+// menuNeedsUpdate() returns and calls activate() with the chosen item. Main thread only.
 #include <functional>
 #include <memory>
 #include <optional>
@@ -19,7 +19,7 @@ class MainQueue;
 class HotKeyCenter;
 class LoginItem;
 
-// What the tray needs of the desktop-app host: its permissions and input mode.
+// What the tray needs of the desktop-app host: its permissions and input mode. Main thread.
 class DesktopAppsHost {
   public:
     virtual ~DesktopAppsHost() = default;
@@ -45,6 +45,8 @@ class StatusItemController {
         // The server's desktop-apps list answer; throws on failure.
         std::function<nlohmann::json(std::stop_token)> listDesktopApps;
         DesktopAppsHost* desktopApps = nullptr;  // absent: no desktop-apps submenu
+        // The app library folder as the library line shows it; empty: the word table's.
+        std::string appLibrary;
     };
     // The application's side of the items.
     struct Actions {
@@ -59,8 +61,12 @@ class StatusItemController {
     StatusItemController(Services services, Actions actions);
     ~StatusItemController();
 
-    // Rebuilds the menu (and starts the two refreshes).
+    // The menu as it is about to open: its items, and the two refreshes started (a refresh
+    // still under way is not started again).
     std::vector<MenuItem> menuNeedsUpdate();
+    // The items from what is known now, starting nothing (for a menu kept current between
+    // openings).
+    std::vector<MenuItem> items();
     void activate(const MenuItem& item);
 
     // Called when a refresh changed what an open menu shows.
@@ -70,7 +76,7 @@ class StatusItemController {
     const std::vector<nlohmann::json>& macApps() const { return macApps_; }
 
   private:
-    std::vector<MenuItem> build();
+    std::optional<StatusMenu::DesktopApps> desktopApps() const;
     void refreshJobs();
     void refreshDesktopApps();
     void toggleAllow();
@@ -78,6 +84,7 @@ class StatusItemController {
     Services s_;
     Actions a_;
     std::vector<nlohmann::json> macApps_;
+    bool refreshingJobs_ = false, refreshingApps_ = false;
     std::shared_ptr<StatusItemController*> alive_;
 };
 

@@ -36,6 +36,16 @@ std::string StatusMenu::allowLogText(bool nowOn, const PlatformWords& words) {
                  : "You turned off Vesk acting on " + words.thisComputer;
 }
 
+std::string StatusMenu::shownFolder(const std::string& path, const std::string& home) {
+    std::string h = home;
+    while (h.size() > 1 && h.back() == '/') h.pop_back();
+    if (h.empty() || h == "/") return path;
+    if (path == h) return "~";
+    if (path.size() > h.size() && path.compare(0, h.size(), h) == 0 && path[h.size()] == '/')
+        return "~" + path.substr(h.size());
+    return path;
+}
+
 std::optional<std::vector<json>> StatusMenu::appsFromList(const json& answer) {
     if (!answer.is_object() || !answer.contains("vesk") || !answer["vesk"].is_array())
         return std::nullopt;
@@ -67,7 +77,8 @@ std::vector<MenuItem> StatusMenu::desktopAppsItems(const DesktopApps& d,
         items.push_back(item);
     }
     items.push_back(MenuItem::separator());
-    items.push_back(MenuItem::info("Library: " + words.appLibrary));
+    items.push_back(
+        MenuItem::info("Library: " + (d.library.empty() ? words.appLibrary : d.library)));
     std::vector<std::string> missing;
     if (!d.screenCaptureAllowed) missing.push_back(words.screenCapture);
     if (!d.accessibilityAllowed) missing.push_back(words.accessibility);

@@ -44,6 +44,7 @@ struct StatusMenu {
         bool screenCaptureAllowed = false;
         bool accessibilityAllowed = false;
         bool inputModeInside = false;
+        std::string library;  // the app library folder as shown; empty: the word table's
     };
 
     struct Inputs {
@@ -78,6 +79,8 @@ struct StatusMenu {
     // absent when the answer has another shape.
     static std::optional<std::vector<nlohmann::json>> appsFromList(const nlohmann::json& answer);
     static std::string allowLogText(bool nowOn, const PlatformWords& words);
+    // `path` as the user knows it: "~" for the home folder `home` when it starts there.
+    static std::string shownFolder(const std::string& path, const std::string& home);
 };
 
 }  // namespace zuroru

@@ -1,7 +1,5 @@
 #include "support/StatusNotifierHost.h"
 
-#include <cstdio>
-
 #include <chrono>
 
 #include "support/WaitFor.h"
@@ -22,30 +20,6 @@ const char* watcherXml = R"(<node>
     <signal name="StatusNotifierHostRegistered"/>
   </interface>
 </node>)";
-
-StatusNotifierHost::MenuEntry parseEntry(GVariant* v) {
-    StatusNotifierHost::MenuEntry e;
-    GVariant* props = nullptr;
-    GVariant* children = nullptr;
-    g_variant_get(v, "(i@a{sv}@av)", &e.id, &props, &children);
-    const char* label = nullptr;
-    if (g_variant_lookup(props, "label", "&s", &label)) e.label = label;
-    gboolean b;
-    if (g_variant_lookup(props, "enabled", "b", &b)) e.enabled = b;
-    if (g_variant_lookup(props, "visible", "b", &b)) e.visible = b;
-    int toggle;
-    if (g_variant_lookup(props, "toggle-state", "i", &toggle)) e.toggleState = toggle;
-    GVariantIter it;
-    g_variant_iter_init(&it, children);
-    GVariant* child;
-    while (g_variant_iter_next(&it, "v", &child)) {
-        e.children.push_back(parseEntry(child));
-        g_variant_unref(child);
-    }
-    g_variant_unref(props);
-    g_variant_unref(children);
-    return e;
-}
 
 }  // namespace
 
@@ -127,88 +101,25 @@ std::vector<std::string> StatusNotifierHost::items() {
     return items_;
 }
 
-bool StatusNotifierHost::itemAddress(std::string& service, std::string& path) {
+std::optional<std::string> StatusNotifierHost::firstItem() {
     auto all = items();
-    if (all.empty()) return false;
-    size_t slash = all[0].find('/');
-    service = all[0].substr(0, slash);
-    path = all[0].substr(slash);
-    return true;
-}
-
-std::optional<std::string> StatusNotifierHost::menuPath() {
-    std::string service, path;
-    if (!itemAddress(service, path)) return std::nullopt;
-    GVariant* reply = g_dbus_connection_call_sync(
-        bus_, service.c_str(), path.c_str(), "org.freedesktop.DBus.Properties", "Get",
-        g_variant_new("(ss)", "org.kde.StatusNotifierItem", "Menu"), G_VARIANT_TYPE("(v)"),
-        G_DBUS_CALL_FLAGS_NONE, 5000, nullptr, nullptr);
-    if (!reply) return std::nullopt;
-    GVariant* v = nullptr;
-    g_variant_get(reply, "(v)", &v);
-    std::string menu = g_variant_get_string(v, nullptr);
-    g_variant_unref(v);
-    g_variant_unref(reply);
-    return menu;
+    if (all.empty()) return std::nullopt;
+    return all[0];
 }
 
 std::optional<StatusNotifierHost::MenuEntry> StatusNotifierHost::menu() {
-    std::string service, path;
-    auto menu = menuPath();
-    if (!menu || !itemAddress(service, path)) return std::nullopt;
-    // A panel asks before it shows the menu.
-    GVariant* shown = g_dbus_connection_call_sync(
-        bus_, service.c_str(), menu->c_str(), "com.canonical.dbusmenu", "AboutToShow",
-        g_variant_new("(i)", 0), nullptr, G_DBUS_CALL_FLAGS_NONE, 5000, nullptr, nullptr);
-    if (shown) g_variant_unref(shown);
-    const char* none[] = {nullptr};
-    GVariant* reply =
-        g_dbus_connection_call_sync(bus_, service.c_str(), menu->c_str(), "com.canonical.dbusmenu",
-                                    "GetLayout", g_variant_new("(ii^as)", 0, -1, none), nullptr,
-                                    G_DBUS_CALL_FLAGS_NONE, 5000, nullptr, nullptr);
-    if (!reply) return std::nullopt;
-    guint revision = 0;
-    GVariant* layout = nullptr;
-    g_variant_get(reply, "(u@(ia{sv}av))", &revision, &layout);
-    MenuEntry root = parseEntry(layout);
-    g_variant_unref(layout);
-    g_variant_unref(reply);
-    return root;
+    auto item = firstItem();
+    return item ? itemMenu(*item) : std::nullopt;
 }
 
 bool StatusNotifierHost::click(int id) {
-    std::string service, path;
-    auto menu = menuPath();
-    if (!menu || !itemAddress(service, path)) return false;
-    GError* error = nullptr;
-    GVariant* reply = g_dbus_connection_call_sync(
-        bus_, service.c_str(), menu->c_str(), "com.canonical.dbusmenu", "Event",
-        g_variant_new("(isvu)", id, "clicked", g_variant_new_int32(0), 0u), nullptr,
-        G_DBUS_CALL_FLAGS_NONE, 5000, nullptr, &error);
-    if (reply) g_variant_unref(reply);
-    if (error) {
-        std::fprintf(stderr, "StatusNotifierHost: Event %d failed: %s\n", id, error->message);
-        g_error_free(error);
-    }
-    return reply != nullptr;
+    auto item = firstItem();
+    return item && clickItemMenu(*item, id);
 }
 
 bool StatusNotifierHost::secondaryActivate() {
-    std::string service, path;
-    if (!itemAddress(service, path)) return false;
-    GVariant* reply = g_dbus_connection_call_sync(
-        bus_, service.c_str(), path.c_str(), "org.kde.StatusNotifierItem", "SecondaryActivate",
-        g_variant_new("(ii)", 0, 0), nullptr, G_DBUS_CALL_FLAGS_NONE, 5000, nullptr, nullptr);
-    if (reply) g_variant_unref(reply);
-    return reply != nullptr;
-}
-
-const StatusNotifierHost::MenuEntry* StatusNotifierHost::find(const MenuEntry& root,
-                                                              const std::string& label) {
-    if (root.label == label) return &root;
-    for (const auto& c : root.children)
-        if (auto* f = find(c, label)) return f;
-    return nullptr;
+    auto item = firstItem();
+    return item && secondaryActivateItem(*item);
 }
 
 }  // namespace zuroru::testsupport

@@ -11,6 +11,8 @@
 #include <thread>
 #include <vector>
 
+#include "support/StatusNotifierItems.h"
+
 namespace zuroru::testsupport {
 
 class StatusNotifierHost {
@@ -22,13 +24,7 @@ class StatusNotifierHost {
     // The items registered so far ("<bus name><object path>" as the item sent them).
     std::vector<std::string> items();
 
-    struct MenuEntry {
-        int id = 0;
-        std::string label;
-        bool enabled = true, visible = true;
-        int toggleState = -1;  // -1 when not a check item
-        std::vector<MenuEntry> children;
-    };
+    using MenuEntry = testsupport::MenuEntry;
     // The layout of the first registered item's menu; absent when it cannot be read.
     std::optional<MenuEntry> menu();
     // Sends "clicked" to the entry `id` of the first item's menu.
@@ -36,11 +32,12 @@ class StatusNotifierHost {
     // The first item's SecondaryActivate (a middle click).
     bool secondaryActivate();
 
-    static const MenuEntry* find(const MenuEntry& root, const std::string& label);
+    static const MenuEntry* find(const MenuEntry& root, const std::string& label) {
+        return findEntry(root, label);
+    }
 
   private:
-    bool itemAddress(std::string& service, std::string& path);
-    std::optional<std::string> menuPath();
+    std::optional<std::string> firstItem();
 
     GMainContext* context_ = nullptr;
     GMainLoop* loop_ = nullptr;

@@ -172,7 +172,7 @@ TEST(StatusMenu, DesktopAppsSubmenu) {
     EXPECT_FALSE(StatusMenu::appsFromList(json::parse(R"([1])")));
     EXPECT_FALSE(StatusMenu::appsFromList(json::parse(R"({"vesk":[1]})")));
 
-    StatusMenu::DesktopApps d{*apps, true, false, true};
+    StatusMenu::DesktopApps d{*apps, true, false, true, ""};
     auto items = StatusMenu::desktopAppsItems(d, "Vesk AI", linuxWords());
     EXPECT_EQ(titles(items),
               (std::vector<std::string>{"Notes", "App", "—", "Library: ~/.local/share/Vesk AI/Apps",
@@ -184,12 +184,12 @@ TEST(StatusMenu, DesktopAppsSubmenu) {
     EXPECT_TRUE(items.back().checked);
     EXPECT_EQ(items.back().toolTip, StatusMenu::inputModeTip);
 
-    d = {{}, false, false, false};
+    d = {{}, false, false, false, ""};
     items = StatusMenu::desktopAppsItems(d, "Vesk AI", macWords());
     EXPECT_EQ(items[0].title, "No Mac apps on the Vesk desktop yet");
     EXPECT_EQ(items[3].title,
               "Shown by Vesk AI on this Mac: needs Screen Recording + Accessibility");
-    d = {{}, true, true, false};
+    d = {{}, true, true, false, ""};
     items = StatusMenu::desktopAppsItems(d, "Vesk AI", linuxWords());
     EXPECT_EQ(items[3].title, "Shown by Vesk AI on this computer: on");
     EXPECT_EQ(items[4].title, "Use apps without leaving Vesk");
@@ -219,7 +219,8 @@ struct ControllerTest : testing::Test, fakes::MenubarRig {
             .runInBackground = [this](auto work) { background.push_back(work); },
             .runningServerJobs = [this](std::stop_token) { return serverJobs; },
             .listDesktopApps = nullptr,
-            .desktopApps = nullptr};
+            .desktopApps = nullptr,
+            .appLibrary = ""};
         StatusItemController::Actions a;
         a.showAnswer = [this](const VeskState::Answer& x) { calls.push_back("answer " + x.id); };
         a.pickHotKey = [this](const std::string& id) { calls.push_back("pick " + id); };

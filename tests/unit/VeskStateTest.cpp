@@ -4,6 +4,7 @@
 #include <unicode/locid.h>
 #include <unicode/timezone.h>
 
+#include <functional>
 #include <optional>
 
 #include <nlohmann/json.hpp>
@@ -164,11 +165,11 @@ TEST_F(VeskStateTest, TextThatIsNotUtf8IsStillStored) {
     EXPECT_EQ(array[0]["text"], "bad \uFFFD byte");
 }
 
-TEST_F(VeskStateTest, EveryAssignmentIsAnnouncedBeforeItHappens) {
+TEST_F(VeskStateTest, EveryChangeIsAnnouncedBeforeItHappens) {
     std::vector<std::string> seen;
     auto token = state().observe([&] { seen.push_back(state().deviceStatus()); });
     state().setDeviceStatus("Connected");
-    state().setDeviceStatus("Connected");  // same value: still an assignment
+    state().setDeviceStatus("Disconnected");
     ASSERT_EQ(seen, (std::vector<std::string>{"Starting", "Connected"}));
 
     int count = 0;
@@ -183,6 +184,44 @@ TEST_F(VeskStateTest, EveryAssignmentIsAnnouncedBeforeItHappens) {
     counter = {};  // observation ends with the token
     state().setServerJobs(std::nullopt);
     EXPECT_EQ(count, 5);
+}
+
+// An assignment of the value a field holds is no change: a tray that rebuilds its menu on
+// every announcement and refreshes the jobs count while rebuilding would otherwise never rest.
+TEST_F(VeskStateTest, AssigningTheSameValueAnnouncesNothing) {
+    state().setDeviceStatus("Connected");
+    state().setServerJobs(2);
+    state().setLocalJobs(3);
+    state().setAllowActions(true);
+    int count = 0;
+    auto counter = state().observe([&] { ++count; });
+    const std::pair<const char*, std::function<void()>> sameValue[] = {
+        {"device status", [&] { state().setDeviceStatus("Connected"); }},
+        {"server jobs", [&] { state().setServerJobs(2); }},
+        {"local jobs", [&] { state().setLocalJobs(3); }},
+        {"local jobs by nothing", [&] { state().adjustLocalJobs(0); }},
+        {"allow switch", [&] { state().setAllowActions(true); }},
+    };
+    for (const auto& [what, assign] : sameValue) {
+        assign();
+        EXPECT_EQ(count, 0) << what;
+    }
+    // Clamped to what it holds already.
+    state().setLocalJobs(0);
+    count = 0;
+    state().setLocalJobs(-4);
+    state().adjustLocalJobs(-1);
+    EXPECT_EQ(count, 0);
+    // An unknown count after a known one is a change, and so is a known one after it.
+    state().setServerJobs(std::nullopt);
+    state().setServerJobs(0);
+    EXPECT_EQ(count, 2);
+    // A stored switch of another type reads as off: writing off normalises it silently.
+    fake.preferences.set(VeskState::allowKey, std::string("maybe"));
+    count = 0;
+    state().setAllowActions(false);
+    EXPECT_EQ(count, 0);
+    EXPECT_EQ(fake.preferences.boolean(VeskState::allowKey), false);
 }
 
 TEST_F(VeskStateTest, AllowSwitchWriterAnnouncesFirst) {

@@ -37,7 +37,7 @@ DesktopUI::DesktopUI(Services s, GtkApplication* app, AppDelegate& delegate, Gtk
       status_({s_.state, hotKeys_, loginItem_, s_.mainQueue, platformWords(), s_.displayName,
                s_.signedIn,
                [this](std::function<void(std::stop_token)> work) { tasks_.run(std::move(work)); },
-               s_.runningServerJobs, s_.listDesktopApps, nullptr},
+               s_.runningServerJobs, s_.listDesktopApps, s_.desktopApps, s_.appLibrary},
               {[this] { askPanel_.show(std::nullopt, false, "hotkey"); },
                [this](const VeskState::Answer& a) { askPanel_.showAnswer(a); },
                [this] { delegate_.openVesk(); }, [this] { delegate_.newChat(); },
@@ -73,9 +73,10 @@ DesktopUI::DesktopUI(Services s, GtkApplication* app, AppDelegate& delegate, Gtk
     s_.whenSignInKnown([this, weak] {
         if (!weak.lock()) return;
         tray_ = std::make_unique<GtkTray>(
-            status_, s_.state, GtkTray::Options{s_.appID, "starred", s_.displayName, [this] {
-                                                    delegate_.toggleWindowFromMenuBar();
-                                                }});
+            ExportedStatusMenu::Services{status_, s_.state, hotKeys_, loginItem_,
+                                         base::NotificationCenter::defaultCenter(), s_.mainQueue},
+            GtkTray::Options{s_.appID, "starred", s_.displayName,
+                             [this] { delegate_.toggleWindowFromMenuBar(); }});
     });
 
     // Hot keys: the show/hide key toggles the window, the Ask key the panel.

@@ -60,6 +60,9 @@ class DesktopUI {
             ask;
         std::function<std::optional<int64_t>(std::stop_token)> runningServerJobs;
         std::function<nlohmann::json(std::stop_token)> listDesktopApps;
+        // The desktop-app host as the tray's submenu sees it, and its library as shown.
+        DesktopAppsHost* desktopApps = nullptr;
+        std::string appLibrary;
         std::function<std::string(const std::string&)> notificationBody;
         std::string notifyKey;
         std::function<bool()> notifyEnabled;

@@ -1,25 +1,25 @@
 #pragma once
 // The tray item on GTK 3: a StatusNotifier item (libayatana-appindicator, its GtkMenu exported
-// over D-Bus) when a StatusNotifier host is registered, else a GtkStatusIcon. The menu shows
-// what the controller builds; it is rebuilt when it opens (and, for the exported menu, when
-// the state it shows changes, since the host opens it without telling the application; then
-// the widgets are updated in place when only texts and marks changed).
+// over D-Bus) while a StatusNotifier host is registered, else a GtkStatusIcon; it changes over
+// when a host comes or goes. The status icon's menu is rebuilt when it opens; the exported menu
+// is kept current (see ExportedStatusMenu) and refreshed when the host is about to show it.
 // A middle click (the indicator's secondary activation) toggles the main window. Main thread
 // only.
 #include <gtk/gtk.h>
 
 #include <functional>
-#include <list>
 #include <memory>
 #include <string>
-#include <vector>
 
-#include "base/NotificationCenter.h"
-#include "menubar/StatusItemController.h"
+#include "menubar/ExportedStatusMenu.h"
 
 typedef struct _AppIndicator AppIndicator;
 
 namespace zuroru::shell {
+
+class GtkTrayMenu;
+class IndicatorCalls;
+class StatusNotifierWatch;
 
 class GtkTray {
   public:
@@ -29,46 +29,37 @@ class GtkTray {
         std::string displayName;  // tool tip and title
         std::function<void()> toggleWindow;
     };
-    GtkTray(StatusItemController& controller, VeskState& state, Options options);
+    GtkTray(ExportedStatusMenu::Services services, Options options);
     ~GtkTray();
 
-    // Opens the menu (the "menu" link). With an exported menu only the host can open it, so
-    // the menu is refreshed instead.
+    // Opens the menu at the pointer (the "menu" link). A host opens the exported menu only by
+    // itself, so a copy of it is shown then.
     void open();
-    void rebuild();
     bool exported() const { return indicator_ != nullptr; }
-    GtkMenu* menu() const { return menu_; }
-
-    // Whether a StatusNotifier host is registered on the session bus.
-    static bool statusNotifierHostRegistered();
+    // The menu the last open() showed.
+    GtkMenu* openedMenu() const;
 
   private:
-    void fill(GtkMenuShell* shell, const std::vector<MenuItem>& items);
-    GtkWidget* widgetFor(const MenuItem& item);
-    void watchSecondaryActivation();
-    // The entries of a menu.
-    std::vector<GtkWidget*> entries(GtkMenuShell* shell) const;
-    bool sameShape(GtkMenuShell* shell, const std::vector<MenuItem>& items) const;
-    void update(GtkMenuShell* shell, const std::vector<MenuItem>& items);
-    static int shape(const MenuItem& item);
-    static void onActivate(GtkMenuItem* w, gpointer self);
-    void popup();
+    void useHost(bool registered);
+    void teardown();
+    void showIndicator();
+    void showStatusIcon();
+    void popup(GtkTrayMenu& menu);
+    void activate(const MenuItem& item);
     static void onIconActivate(GtkStatusIcon*, gpointer self);
     static void onIconPopup(GtkStatusIcon*, guint, guint, gpointer self);
     static gboolean onIconPress(GtkStatusIcon*, GdkEventButton* e, gpointer self);
 
+    ExportedStatusMenu::Services s_;
     StatusItemController& controller_;
     Options options_;
-    GtkMenu* menu_ = nullptr;
+    std::unique_ptr<GtkTrayMenu> menu_;  // the exported menu, or the status icon's
+    std::unique_ptr<GtkTrayMenu> copy_;  // shown by open() beside an exported menu
     AppIndicator* indicator_ = nullptr;
+    std::unique_ptr<ExportedStatusMenu> exportedMenu_;
+    std::unique_ptr<IndicatorCalls> calls_;
     GtkStatusIcon* icon_ = nullptr;
-    GtkWidget* jobsItem_ = nullptr;
-    GtkWidget* appsMenu_ = nullptr;
-    std::list<MenuItem> items_;  // the data behind the widgets' "activate" handlers
-    base::NotificationCenter::Token stateObserver_;
-    guint pendingRebuild_ = 0;
-    GDBusConnection* bus_ = nullptr;
-    guint filter_ = 0;
+    std::unique_ptr<StatusNotifierWatch> watch_;
     std::shared_ptr<GtkTray*> alive_ = std::make_shared<GtkTray*>(this);
 };
 

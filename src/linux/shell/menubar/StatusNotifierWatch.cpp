@@ -1,0 +1,84 @@
+#include "linux/shell/menubar/StatusNotifierWatch.h"
+
+#include "linux/adapters/DbusProperty.h"
+
+namespace zuroru::shell {
+
+namespace {
+constexpr const char* watcherName = "org.kde.StatusNotifierWatcher";
+constexpr const char* watcherPath = "/StatusNotifierWatcher";
+constexpr const char* property = "IsStatusNotifierHostRegistered";
+using Weak = std::weak_ptr<StatusNotifierWatch*>;
+}  // namespace
+
+StatusNotifierWatch::StatusNotifierWatch(std::function<void(bool)> onChange)
+    : onChange_(std::move(onChange)) {
+    registered_ = adapters::booleanProperty(G_BUS_TYPE_SESSION, watcherName, watcherPath,
+                                            watcherName, property, 2000)
+                      .value_or(false);
+    bus_ = g_bus_get_sync(G_BUS_TYPE_SESSION, nullptr, nullptr);
+    if (!bus_) return;
+    cancel_ = g_cancellable_new();
+    nameWatch_ = g_bus_watch_name_on_connection(
+        bus_, watcherName, G_BUS_NAME_WATCHER_FLAGS_NONE,
+        [](GDBusConnection*, const char*, const char*, gpointer self) {
+            static_cast<StatusNotifierWatch*>(self)->ask();
+        },
+        [](GDBusConnection*, const char*, gpointer self) {
+            static_cast<StatusNotifierWatch*>(self)->set(false);
+        },
+        this, nullptr);
+    signals_ = g_dbus_connection_signal_subscribe(
+        bus_, watcherName, watcherName, nullptr, watcherPath, nullptr, G_DBUS_SIGNAL_FLAGS_NONE,
+        [](GDBusConnection*, const char*, const char*, const char*, const char* signal, GVariant*,
+           gpointer self) {
+            auto* watch = static_cast<StatusNotifierWatch*>(self);
+            if (g_strcmp0(signal, "StatusNotifierHostRegistered") == 0) watch->set(true);
+            if (g_strcmp0(signal, "StatusNotifierHostUnregistered") == 0) watch->ask();
+        },
+        this, nullptr);
+}
+
+StatusNotifierWatch::~StatusNotifierWatch() {
+    alive_.reset();
+    if (cancel_) {
+        g_cancellable_cancel(cancel_);
+        g_object_unref(cancel_);
+    }
+    if (nameWatch_) g_bus_unwatch_name(nameWatch_);
+    if (bus_) {
+        if (signals_) g_dbus_connection_signal_unsubscribe(bus_, signals_);
+        g_object_unref(bus_);
+    }
+}
+
+void StatusNotifierWatch::set(bool registered) {
+    if (registered == registered_) return;
+    registered_ = registered;
+    if (onChange_) onChange_(registered);
+}
+
+void StatusNotifierWatch::ask() {
+    g_dbus_connection_call(
+        bus_, watcherName, watcherPath, "org.freedesktop.DBus.Properties", "Get",
+        g_variant_new("(ss)", watcherName, property), G_VARIANT_TYPE("(v)"), G_DBUS_CALL_FLAGS_NONE,
+        5000, cancel_,
+        [](GObject* bus, GAsyncResult* result, gpointer data) {
+            std::unique_ptr<Weak> weak(static_cast<Weak*>(data));
+            GVariant* reply =
+                g_dbus_connection_call_finish(G_DBUS_CONNECTION(bus), result, nullptr);
+            bool registered = false;
+            if (reply) {
+                GVariant* value = nullptr;
+                g_variant_get(reply, "(v)", &value);
+                registered = g_variant_is_of_type(value, G_VARIANT_TYPE_BOOLEAN) &&
+                             g_variant_get_boolean(value);
+                g_variant_unref(value);
+                g_variant_unref(reply);
+            }
+            if (auto alive = weak->lock()) (*alive)->set(registered);
+        },
+        new Weak(alive_));
+}
+
+}  // namespace zuroru::shell

@@ -1,0 +1,47 @@
+#include "menubar/ExportedStatusMenu.h"
+
+#include "base/MainQueue.h"
+#include "menubar/HotKeyCenter.h"
+#include "menubar/LoginItem.h"
+
+namespace zuroru {
+
+ExportedStatusMenu::ExportedStatusMenu(Services services, Show show)
+    : s_(services), show_(std::move(show)) {
+    // Observers run just before a change: the rebuild waits for the change to be made.
+    stateObserver_ = s_.state.observe([this] { changed(); });
+    authObserver_ = s_.notifications.observe(base::veskAuthChanged, [this] { changed(); });
+    sessionObserver_ = s_.notifications.observe(base::veskSessionChanged, [this] { changed(); });
+    s_.hotKeys.onChange = [this] { changed(); };
+    s_.loginItem.onChange = [this] { changed(); };
+    show_(s_.controller.items());
+}
+
+ExportedStatusMenu::~ExportedStatusMenu() {
+    s_.hotKeys.onChange = nullptr;
+    s_.loginItem.onChange = nullptr;
+}
+
+void ExportedStatusMenu::aboutToShow() {
+    show_(s_.controller.menuNeedsUpdate());
+}
+
+void ExportedStatusMenu::activate(const MenuItem& item) {
+    // A choice may change what the menu shows without telling anyone (the input mode).
+    changed();
+    s_.controller.activate(item);
+}
+
+void ExportedStatusMenu::changed() {
+    if (std::exchange(pending_, true)) return;
+    std::weak_ptr<ExportedStatusMenu*> weak = alive_;
+    s_.mainQueue.post([weak] {
+        auto alive = weak.lock();
+        if (!alive) return;
+        ExportedStatusMenu* self = *alive;
+        self->pending_ = false;
+        self->show_(self->s_.controller.items());
+    });
+}
+
+}  // namespace zuroru
