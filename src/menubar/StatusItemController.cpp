@@ -23,7 +23,7 @@ std::vector<MenuItem> StatusItemController::build() {
                                        s_.desktopApps->accessibilityAllowed(),
                                        s_.desktopApps->inputModeInside()};
     std::optional<std::string> activeTitle;
-    if (s_.hotKeys.active()) activeTitle = s_.hotKeys.active()->title;
+    if (s_.hotKeys.active()) activeTitle = s_.hotKeys.active()->title(s_.words);
     StatusMenu::Inputs in{s_.displayName,
                           s_.words,
                           s_.state.answers(),
