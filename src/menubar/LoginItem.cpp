@@ -31,7 +31,7 @@ std::optional<std::string> LoginItem::set(bool on) {
 std::optional<LoginItem::Alert> LoginItem::toggle() {
     auto message = set(status() != Status::enabled);
     if (!message) return std::nullopt;
-    return Alert{*message, status() == Status::requiresApproval};
+    return Alert{*message, status() == Status::requiresApproval && canOpenSettings()};
 }
 
 void LoginItem::enableOnce(bool allowed) {
