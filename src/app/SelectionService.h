@@ -1,7 +1,7 @@
 #pragma once
 // Sends the text the user selected in any application to the Ask panel, which asks at once
-// (via "services"). The selection is the primary selection, else the clipboard. Main thread
-// only.
+// (via "services"). The selection is the primary selection only: the clipboard often holds
+// something copied on purpose, a password among them, and is never sent. Main thread only.
 #include <functional>
 #include <optional>
 #include <string>
@@ -19,8 +19,7 @@ class SelectionService {
   public:
     static constexpr const char* nothingSelected = "No text was selected.";
 
-    SelectionService(platform::Clipboard& primary, platform::Clipboard& clipboard,
-                     base::MainQueue& mainQueue,
+    SelectionService(platform::Clipboard& primary, base::MainQueue& mainQueue,
                      std::function<void(const std::string& text)> askNow);
 
     // `done` gets absent when the text went to the panel, else the message for the user.
@@ -28,7 +27,6 @@ class SelectionService {
 
   private:
     platform::Clipboard& primary_;
-    platform::Clipboard& clipboard_;
     base::MainQueue& mainQueue_;
     std::function<void(const std::string&)> askNow_;
 };

@@ -90,6 +90,7 @@ class MacAppHost {
     // The app-name pattern: 1 to 200 letters, digits, ".", "_", "-", not starting with the
     // last three.
     static bool isAppName(std::string_view text);
+    // The answer's message for a state, in the platform's words.
     static const std::map<std::string, std::string>& messages();
     // Whether a record's item is the boolean true.
     static bool isTrue(const json& record, const char* key);

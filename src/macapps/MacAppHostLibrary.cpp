@@ -2,6 +2,7 @@
 // instances of an app, launching, bringing forward and quitting.
 #include <algorithm>
 
+#include "core/PlatformWords.h"
 #include "macapps/MacAppHost.h"
 
 namespace zuroru {
@@ -91,7 +92,7 @@ std::optional<std::string> MacAppHost::appURL(const std::string& bundle, const s
 json MacAppHost::launch(const std::string& bundle, const std::string& path, bool activate,
                         double wait) {
     auto url = appURL(bundle, path);
-    if (!url) throw Fail("that app is not installed on the Mac", "not_installed");
+    if (!url) throw Fail(platformWords().appNotInstalled, "not_installed");
     const std::string id = s_.catalog.read(*url) ? stem(baseName(*url)) : bundle;
     desktopFiles_[id] = {*url, s_.clock.now()};
     const bool wasRunning = !s_.catalog.instances(id, *url).empty();

@@ -4,6 +4,7 @@
 #include <set>
 
 #include "base/Graphemes.h"
+#include "core/PlatformWords.h"
 #include "macapps/MacAppHost.h"
 
 namespace zuroru {
@@ -48,16 +49,7 @@ bool MacAppHost::isAppName(std::string_view t) {
 }
 
 const std::map<std::string, std::string>& MacAppHost::messages() {
-    static const std::map<std::string, std::string> table = {
-        {"asleep", "Your Mac is asleep"},
-        {"locked", "Your Mac is locked"},
-        {"busy", "Vesk is using the Mac right now"},
-        {"not_running", "The app is not open on your Mac"},
-        {"no_window", "The app has no window open on your Mac"},
-        {"not_installed", "That app is not installed on your Mac"},
-        {"unreachable", "Vesk cannot reach your Mac right now"},
-    };
-    return table;
+    return platformWords().routeMessages;
 }
 
 void MacAppHost::sleep(base::Clock::Duration d) {
@@ -308,8 +300,8 @@ std::string MacAppHost::screenWord(const json& s) {
 
 void MacAppHost::needAX() {
     auto facts = s_.screen.facts();
-    if (facts.locked) throw Fail("the Mac is locked", "locked");
-    if (facts.asleep) throw Fail("the Mac's display is asleep", "asleep");
+    if (facts.locked) throw Fail(platformWords().screenLocked, "locked");
+    if (facts.asleep) throw Fail(platformWords().displayAsleep, "asleep");
     if (!s_.screen.accessibilityTrusted())
         throw Fail("Accessibility is not allowed for " + settings_.displayName, "error");
 }

@@ -63,14 +63,14 @@ std::optional<std::string> HotKeyCenter::registerSaved() {
     const HotKeyPreset& fallback = HotKeyPreset::fallback();
     if (preset == fallback ||
         keys_.registerKey(showHideNumber, fallback.keyCode, fallback.modifiers) != 0) {
-        note_ = preset.title + " could not be registered (error " + std::to_string(error) +
+        note_ = preset.title(words_) + " could not be registered (error " + std::to_string(error) +
                 "); another app may be using it.";
     } else {
         showHideRegistered_ = true;
         active_ = fallback;
-        note_ = preset.title + " could not be registered on " + words_.thisComputer + " (error " +
-                std::to_string(error) + words_.hotKeyRefusedWhy + "). Using " + fallback.title +
-                " instead.";
+        note_ = preset.title(words_) + " could not be registered on " + words_.thisComputer +
+                " (error " + std::to_string(error) + words_.hotKeyRefusedWhy + "). Using " +
+                fallback.title(words_) + " instead.";
     }
     return note_;
 }
@@ -79,8 +79,7 @@ bool HotKeyCenter::registerAsk() {
     installHandler();
     if (askRegistered_) keys_.unregisterKey(askNumber);
     askRegistered_ = false;
-    askActive_ = keys_.registerKey(askNumber, platform::HotKeys::keyK,
-                                   platform::HotKeys::command | platform::HotKeys::option) == 0;
+    askActive_ = keys_.registerKey(askNumber, askKeyCode, askModifiers) == 0;
     askRegistered_ = askActive_;
     return askActive_;
 }

@@ -9,6 +9,7 @@
 
 #include "core/PlatformWords.h"
 #include "menubar/HotKeyPreset.h"
+#include "platform/HotKeys.h"
 
 namespace zuroru {
 
@@ -17,14 +18,18 @@ class MainQueue;
 }
 namespace platform {
 class BundleInfo;
-class HotKeys;
 class Preferences;
 }  // namespace platform
 
 class HotKeyCenter {
   public:
     static constexpr uint32_t showHideNumber = 1, askNumber = 2;
-    static constexpr const char* askTitle = "⌥⌘K";
+    static constexpr uint32_t askKeyCode = platform::HotKeys::keyK;
+    static constexpr uint32_t askModifiers = platform::HotKeys::command | platform::HotKeys::option;
+    // The Ask key as menus and the settings show it: "Alt+Super+K" here, "⌥⌘K" on the Mac.
+    static std::string askTitle(const PlatformWords& words) {
+        return words.keys.label(askKeyCode, askModifiers);
+    }
 
     HotKeyCenter(platform::HotKeys& keys, platform::Preferences& prefs,
                  const platform::BundleInfo& bundle, base::MainQueue& mainQueue,

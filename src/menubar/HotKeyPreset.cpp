@@ -10,15 +10,20 @@ using platform::HotKeys;
 
 const std::vector<HotKeyPreset>& HotKeyPreset::all() {
     static const std::vector<HotKeyPreset> list{
-        {"opt-space", "⌥ Space", HotKeys::space, HotKeys::option},
-        {"ctrl-opt-space", "⌃⌥ Space", HotKeys::space, HotKeys::control | HotKeys::option},
-        {"cmd-shift-space", "⇧⌘ Space", HotKeys::space, HotKeys::command | HotKeys::shift},
-        {"ctrl-space", "⌃ Space", HotKeys::space, HotKeys::control},
-        {"cmd-shift-k", "⇧⌘ K", HotKeys::keyK, HotKeys::command | HotKeys::shift},
-        {"ctrl-opt-k", "⌃⌥ K", HotKeys::keyK, HotKeys::control | HotKeys::option},
-        {"off", "Off", 0, 0},
+        {"opt-space", HotKeys::space, HotKeys::option},
+        {"ctrl-opt-space", HotKeys::space, HotKeys::control | HotKeys::option},
+        {"cmd-shift-space", HotKeys::space, HotKeys::command | HotKeys::shift},
+        {"ctrl-space", HotKeys::space, HotKeys::control},
+        {"cmd-shift-k", HotKeys::keyK, HotKeys::command | HotKeys::shift},
+        {"ctrl-opt-k", HotKeys::keyK, HotKeys::control | HotKeys::option},
+        {"off", 0, 0},
     };
     return list;
+}
+
+std::string HotKeyPreset::title(const PlatformWords& words) const {
+    if (*this == off()) return "Off";
+    return words.keys.presetLabel(keyCode, modifiers);
 }
 
 std::optional<HotKeyPreset> HotKeyPreset::preset(const std::string& id) {

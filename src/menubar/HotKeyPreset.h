@@ -5,6 +5,8 @@
 #include <string>
 #include <vector>
 
+#include "core/PlatformWords.h"
+
 namespace zuroru {
 
 namespace platform {
@@ -17,10 +19,12 @@ struct HotKeyPreset {
     static constexpr const char* bundleKey = "VeskDefaultHotKey";
 
     std::string id;
-    std::string title;
     uint32_t keyCode = 0;
     uint32_t modifiers = 0;
     bool operator==(const HotKeyPreset&) const = default;
+
+    // What menus and the settings show: "Alt+Space" here ("⌥ Space" on the Mac), or "Off".
+    std::string title(const PlatformWords& words) const;
 
     // In menu order; the last one, "off", registers nothing.
     static const std::vector<HotKeyPreset>& all();

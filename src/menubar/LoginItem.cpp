@@ -37,7 +37,7 @@ std::optional<std::string> LoginItem::apply(bool on) {
 std::optional<LoginItem::Alert> LoginItem::toggle() {
     auto message = set(status() != Status::enabled);
     if (!message) return std::nullopt;
-    return Alert{*message, status() == Status::requiresApproval};
+    return Alert{*message, status() == Status::requiresApproval && canOpenSettings()};
 }
 
 void LoginItem::enableOnce(bool allowed) {

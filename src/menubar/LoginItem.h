@@ -35,12 +35,13 @@ class LoginItem {
     void enableOnce(bool allowed);
 
     // The tray menu's switch: what to tell the user (absent: nothing) and whether to offer
-    // the login-items settings.
+    // the login-items settings (only where there is a place to open).
     struct Alert {
         std::string text;
         bool offerSettings = false;
     };
     std::optional<Alert> toggle();
+    bool canOpenSettings() const { return items_.canOpenSettings(); }
     void openSettings() { items_.openSettings(); }
 
     // Whether this build may register itself: never for an identifier ending ".betatest";

@@ -23,6 +23,7 @@ SettingsModel::SettingsModel(Services services) : s_(std::move(services)) {
     hotKeyNote = s_.hotKeys.note().value_or("");
     launchAtLogin = s_.loginItem.enabled();
     loginNote = waitingNote(s_.loginItem, s_.words);
+    offersLoginItems = s_.loginItem.canOpenSettings();
     notify = s_.notifyEnabled ? s_.notifyEnabled() : true;
     signedIn = s_.signedIn && s_.signedIn();
     allowActions = s_.state.allowActions();
@@ -91,11 +92,17 @@ void SettingsModel::signIn() {
 }
 
 void SettingsModel::openLoginItems() {
-    s_.loginItem.openSettings();
+    if (offersLoginItems) s_.loginItem.openSettings();
+}
+
+std::vector<std::pair<std::string, std::string>> SettingsModel::hotKeyChoices() const {
+    std::vector<std::pair<std::string, std::string>> choices;
+    for (const auto& p : HotKeyPreset::all()) choices.emplace_back(p.id, p.title(s_.words));
+    return choices;
 }
 
 std::string SettingsModel::askFootnote() const {
-    return std::string("Ask Vesk: ") + HotKeyCenter::askTitle +
+    return "Ask Vesk: " + HotKeyCenter::askTitle(s_.words) +
            (s_.hotKeys.askActive() ? "" : " (could not be registered)") + ". " +
            "Every action Vesk takes here (clipboard, files, screenshots, shortcuts, links, "
            "notifications) " +

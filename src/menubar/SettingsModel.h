@@ -5,6 +5,8 @@
 #include <functional>
 #include <optional>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "base/NotificationCenter.h"
 #include "core/PlatformWords.h"
@@ -51,6 +53,7 @@ class SettingsModel {
     std::string hotKeyNote;
     bool launchAtLogin = false;
     std::string loginNote;
+    bool offersLoginItems = false;  // the "Open Login Items" button: only with a place to open
     bool notify = true;
     bool signedIn = false;
     bool allowActions = false;
@@ -70,6 +73,8 @@ class SettingsModel {
     std::string allowTitle() const { return "Allow Vesk to act on " + s_.words.thisComputer; }
     std::string sectionTitle() const { return "Vesk on " + s_.words.thisComputer; }
     std::string askFootnote() const;
+    // The picker's choices in menu order: each preset's id and title.
+    std::vector<std::pair<std::string, std::string>> hotKeyChoices() const;
     std::string accountText() const { return signedIn ? "Signed in" : "Not signed in"; }
     const std::optional<std::string>& sessionNotice() const { return s_.sessionNotice; }
 

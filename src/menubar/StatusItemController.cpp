@@ -25,7 +25,7 @@ std::optional<StatusMenu::DesktopApps> StatusItemController::desktopApps() const
 
 std::vector<MenuItem> StatusItemController::items() {
     std::optional<std::string> activeTitle;
-    if (s_.hotKeys.active()) activeTitle = s_.hotKeys.active()->title;
+    if (s_.hotKeys.active()) activeTitle = s_.hotKeys.active()->title(s_.words);
     StatusMenu::Inputs in{s_.displayName,
                           s_.words,
                           s_.state.answers(),

@@ -1,6 +1,7 @@
 #include "menubar/StatusMenu.h"
 
 #include "base/Graphemes.h"
+#include "menubar/HotKeyCenter.h"
 #include "menubar/HotKeyPreset.h"
 
 namespace zuroru {
@@ -98,7 +99,7 @@ std::vector<MenuItem> StatusMenu::desktopAppsItems(const DesktopApps& d,
 std::vector<MenuItem> StatusMenu::build(const Inputs& in) {
     std::vector<MenuItem> items;
     MenuItem ask = MenuItem::command("Ask Vesk…", askVesk);
-    ask.key = "<Alt><Super>k";
+    ask.key = askAccelerator;
     ask.icon = "dialog-question-symbolic";
     items.push_back(ask);
     items.push_back(MenuItem::command("Open Chat Window", openVesk));
@@ -116,7 +117,9 @@ std::vector<MenuItem> StatusMenu::build(const Inputs& in) {
 
     items.push_back(MenuItem::separator());
     items.push_back(MenuItem::header("Recent answers"));
-    if (in.answers.empty()) items.push_back(MenuItem::info("No answers yet — press ⌥⌘K to ask"));
+    if (in.answers.empty())
+        items.push_back(MenuItem::info("No answers yet — press " +
+                                       HotKeyCenter::askTitle(in.words) + " to ask"));
     for (size_t i = 0; i < in.answers.size() && i < answersShown; ++i) {
         const auto& a = in.answers[i];
         MenuItem item = MenuItem::command(line(a.question, answerTitleLimit), showAnswer, a.id);
@@ -141,7 +144,8 @@ std::vector<MenuItem> StatusMenu::build(const Inputs& in) {
         hotKeys.toolTip = *in.hotKeyNote;
     }
     for (const auto& preset : HotKeyPreset::all()) {
-        MenuItem p = MenuItem::check(preset.title, pickHotKey, preset.id == in.savedHotKey);
+        MenuItem p =
+            MenuItem::check(preset.title(in.words), pickHotKey, preset.id == in.savedHotKey);
         p.argument = preset.id;
         hotKeys.submenu.push_back(p);
     }

@@ -23,6 +23,9 @@ struct StatusMenu {
         "On: clicks and keys go to the app while Vesk stays in front. Off: the app comes to the "
         "front for each input, then Vesk comes back.";
 
+    // The Ask item's accelerator, in GTK's notation: the Ask hot key.
+    static constexpr const char* askAccelerator = "<Alt><Super>k";
+
     // Action names of the items.
     static constexpr const char* askVesk = "askVesk";
     static constexpr const char* openVesk = "openVesk";

@@ -13,7 +13,9 @@ class LoginItems {
     // Absent on success, else the error's message for the user.
     virtual std::optional<std::string> registerApp() = 0;
     virtual std::optional<std::string> unregisterApp() = 0;
-    // Opens the system's place where login items are managed (when it has one).
+    // Whether the system has a place where login items are managed that openSettings opens.
+    virtual bool canOpenSettings() const = 0;
+    // Opens that place (nothing happens without one).
     virtual void openSettings() = 0;
 };
 

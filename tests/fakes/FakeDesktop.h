@@ -47,11 +47,13 @@ class FakeLoginItems : public platform::LoginItems {
         current = Status::notRegistered;
         return std::nullopt;
     }
+    bool canOpenSettings() const override { return settingsPlace; }
     void openSettings() override { ++settingsOpened; }
 
     Status current = Status::notRegistered;
     Status afterRegister = Status::enabled;
     std::optional<std::string> error;
+    bool settingsPlace = true;
     int registers = 0, unregisters = 0, settingsOpened = 0;
 };
 

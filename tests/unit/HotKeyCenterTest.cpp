@@ -21,7 +21,6 @@ struct HotKeyCenterTest : testing::Test {
 
 TEST_F(HotKeyCenterTest, PresetsTableAndChoice) {
     ASSERT_EQ(HotKeyPreset::all().size(), 7u);
-    EXPECT_EQ(HotKeyPreset::all().front().title, "⌥ Space");
     EXPECT_EQ(HotKeyPreset::off().id, "off");
     EXPECT_EQ(HotKeyPreset::preset("ctrl-opt-k")->modifiers, HotKeys::control | HotKeys::option);
     EXPECT_FALSE(HotKeyPreset::preset("Ctrl-Opt-K"));
@@ -60,14 +59,37 @@ TEST_F(HotKeyCenterTest, RegistersSavedChoiceAndOff) {
     EXPECT_EQ(platform.preferences.string("vesk.hotkey"), "off");
 }
 
+TEST(HotKeyTitles, EachPresetAndTheAskKeyInBothWordTables) {
+    // The stored ids never change; only the words for the keys do.
+    struct Case {
+        std::string id, linux, mac;
+    };
+    const std::vector<Case> cases = {{"opt-space", "Alt+Space", "⌥ Space"},
+                                     {"ctrl-opt-space", "Ctrl+Alt+Space", "⌃⌥ Space"},
+                                     {"cmd-shift-space", "Shift+Super+Space", "⇧⌘ Space"},
+                                     {"ctrl-space", "Ctrl+Space", "⌃ Space"},
+                                     {"cmd-shift-k", "Shift+Super+K", "⇧⌘ K"},
+                                     {"ctrl-opt-k", "Ctrl+Alt+K", "⌃⌥ K"},
+                                     {"off", "Off", "Off"}};
+    ASSERT_EQ(HotKeyPreset::all().size(), cases.size());
+    for (size_t i = 0; i < cases.size(); ++i) {
+        const HotKeyPreset& p = HotKeyPreset::all()[i];
+        EXPECT_EQ(p.id, cases[i].id);
+        EXPECT_EQ(p.title(linuxWords()), cases[i].linux) << p.id;
+        EXPECT_EQ(p.title(macWords()), cases[i].mac) << p.id;
+    }
+    EXPECT_EQ(HotKeyCenter::askTitle(linuxWords()), "Alt+Super+K");
+    EXPECT_EQ(HotKeyCenter::askTitle(macWords()), "⌥⌘K");
+}
+
 TEST_F(HotKeyCenterTest, RefusedPresetFallsBackWithNote) {
     keys.taken.insert({HotKeys::space, HotKeys::option});
     platform.preferences.set("vesk.hotkey", std::string("opt-space"));
     auto note = center.applySaved();
     ASSERT_TRUE(note);
     EXPECT_EQ(*note,
-              "⌥ Space could not be registered on this computer (error 10; the window manager or "
-              "another app already holds that key). Using ⌃⌥ Space instead.");
+              "Alt+Space could not be registered on this computer (error 10; the window manager "
+              "or another app already holds that key). Using Ctrl+Alt+Space instead.");
     EXPECT_EQ(center.active()->id, "ctrl-opt-space");
     EXPECT_EQ(center.note(), note);
     EXPECT_EQ(platform.preferences.string("vesk.hotkey"), "opt-space");  // the choice stays
@@ -75,10 +97,11 @@ TEST_F(HotKeyCenterTest, RefusedPresetFallsBackWithNote) {
     // The fallback itself refused: no second try, the other note, nothing active.
     keys.taken.insert({HotKeys::space, HotKeys::control | HotKeys::option});
     note = center.applySaved();
-    EXPECT_EQ(*note, "⌥ Space could not be registered (error 10); another app may be using it.");
+    EXPECT_EQ(*note, "Alt+Space could not be registered (error 10); another app may be using it.");
     EXPECT_FALSE(center.active());
     note = *center.choose("ctrl-opt-space");
-    EXPECT_EQ(*note, "⌃⌥ Space could not be registered (error 10); another app may be using it.");
+    EXPECT_EQ(*note,
+              "Ctrl+Alt+Space could not be registered (error 10); another app may be using it.");
 }
 
 TEST_F(HotKeyCenterTest, PressesReachTheirOwnCallbackThroughTheMainQueue) {

@@ -81,32 +81,31 @@ TEST_F(LinkHandlerTest, MenuOpensAfterItsDelay) {
 
 #include "app/SelectionService.h"
 
-TEST(SelectionService, PrimaryElseClipboardTrimmedElseNothingSelected) {
+TEST(SelectionService, OnlyThePrimarySelectionTrimmedElseNothingSelected) {
     fakes::FakePlatform platform;
-    fakes::FakeClipboard primary, clipboard;
+    fakes::FakeClipboard primary;
     std::vector<std::string> asked;
-    SelectionService service(primary, clipboard, platform.mainQueue,
+    SelectionService service(primary, platform.mainQueue,
                              [&](const std::string& t) { asked.push_back(t); });
     std::vector<std::optional<std::string>> results;
     auto record = [&](const std::optional<std::string>& e) { results.push_back(e); };
 
     primary.text = "\n\n  selected words \n";
-    clipboard.text = "clipboard";
     service.sendToVesk(record);
     EXPECT_TRUE(asked.empty());  // deferred to the main queue
     platform.mainQueue.drain();
     EXPECT_EQ(asked, std::vector<std::string>{"selected words"});
 
-    primary.text = " \n ";
-    service.sendToVesk(record);
-    platform.mainQueue.drain();
-    EXPECT_EQ(asked.back(), "clipboard");
-
-    primary.text.reset();
-    clipboard.text = "\t";
-    service.sendToVesk(record);
-    platform.mainQueue.drain();
-    EXPECT_EQ(asked.size(), 2u);
+    // White space only, or no text at all: nothing is sent, whatever the clipboard holds
+    // (the service never reads it).
+    for (std::optional<std::string> selection :
+         {std::optional<std::string>(" \n\t "), std::optional<std::string>()}) {
+        primary.text = selection;
+        service.sendToVesk(record);
+        platform.mainQueue.drain();
+    }
+    EXPECT_EQ(asked.size(), 1u);
     EXPECT_EQ(results, (std::vector<std::optional<std::string>>{
-                           std::nullopt, std::nullopt, std::string("No text was selected.")}));
+                           std::nullopt, std::string("No text was selected."),
+                           std::string("No text was selected.")}));
 }

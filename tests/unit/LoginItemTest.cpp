@@ -96,4 +96,11 @@ TEST_F(LoginItemTest, ToggleAndItsAlerts) {
     ASSERT_TRUE(alert);
     EXPECT_EQ(alert->text, "Approve Vesk AI in the place.");
     EXPECT_TRUE(alert->offerSettings);
+
+    // With no place to open, the alert offers none.
+    items.settingsPlace = false;
+    items.current = Status::notRegistered;
+    alert = item.toggle();
+    ASSERT_TRUE(alert);
+    EXPECT_FALSE(alert->offerSettings);
 }

@@ -110,7 +110,7 @@ TEST_F(MacAppLibraryTest, LaunchOutcomes) {
     json missing = host.route("/macapp?do=launch&path=/opt/none.desktop")->body;
     EXPECT_EQ(missing["state"], "not_installed");
     EXPECT_EQ(missing["ok"], false);
-    EXPECT_EQ(missing["error"], "that app is not installed on the Mac");
+    EXPECT_EQ(missing["error"], "that app is not installed on this computer");
     EXPECT_FALSE(missing.contains("via_local"));
 
     // Already running: no second start, no wait; asked to come forward, its window does.

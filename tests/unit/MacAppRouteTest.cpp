@@ -4,6 +4,7 @@
 
 #include <cmath>
 
+#include "core/PlatformWords.h"
 #include "fakes/FakeMacApps.h"
 
 using namespace zuroru;
@@ -144,7 +145,7 @@ TEST_F(MacAppRouteTest, AnswerRecord) {
     EXPECT_EQ(a, (json{{"ok", false},
                        {"state", "not_installed"},
                        {"app", "calc"},
-                       {"message", "That app is not installed on your Mac"},
+                       {"message", "That app is not installed on this computer"},
                        {"at", 1700000000.0},
                        {"extra", 1}}));
     EXPECT_EQ(host.answer("locked", "", {})["ok"], true);
@@ -157,6 +158,18 @@ TEST_F(MacAppRouteTest, AnswerRecord) {
     EXPECT_EQ(o["state"], "s");
     EXPECT_EQ(o["app"], "y");
     EXPECT_EQ(o["at"], 1);
+}
+
+TEST(MacAppRouteWords, EveryStateHasAMessageThatNamesThisComputer) {
+    // The states and every wire name stay; the words the page shows are the platform's.
+    for (const char* state :
+         {"asleep", "locked", "busy", "not_running", "no_window", "not_installed", "unreachable"}) {
+        ASSERT_TRUE(linuxWords().routeMessages.contains(state)) << state;
+        ASSERT_TRUE(macWords().routeMessages.contains(state)) << state;
+        EXPECT_EQ(linuxWords().routeMessages.at(state).find("Mac"), std::string::npos) << state;
+        EXPECT_NE(macWords().routeMessages.at(state).find("Mac"), std::string::npos) << state;
+    }
+    EXPECT_EQ(&MacAppHost::messages(), &platformWords().routeMessages);
 }
 
 TEST_F(MacAppRouteTest, FramesAreSizedByScaleAndWidthCap) {
@@ -199,7 +212,7 @@ TEST_F(MacAppRouteTest, FrameStatesOfTheAppAndScreen) {
     json a = frame();
     EXPECT_EQ(a["state"], "not_running");
     EXPECT_EQ(a["ok"], true);
-    EXPECT_EQ(a["message"], "The app is not open on your Mac");
+    EXPECT_EQ(a["message"], "The app is not open on this computer");
     EXPECT_EQ(a["error"], "the app is not running");
     EXPECT_FALSE(a.contains("jpeg"));
 
@@ -211,7 +224,7 @@ TEST_F(MacAppRouteTest, FrameStatesOfTheAppAndScreen) {
     json locked = frame();
     EXPECT_EQ(locked["state"], "locked");
     EXPECT_EQ(locked["ok"], true);
-    EXPECT_EQ(locked["message"], "Your Mac is locked");
+    EXPECT_EQ(locked["message"], "This computer is locked");
     EXPECT_TRUE(locked["jpeg"].is_string());
 }
 
@@ -250,11 +263,11 @@ TEST_F(MacAppRouteTest, InputRefusedAnswersWithAFrame) {
     json locked = routed("/macapp?do=click&app=calc").body;
     EXPECT_EQ(locked["ok"], false);
     EXPECT_EQ(locked["state"], "locked");
-    EXPECT_EQ(locked["message"], "Your Mac is locked");
-    EXPECT_EQ(locked["error"], "the Mac is locked");
+    EXPECT_EQ(locked["message"], "This computer is locked");
+    EXPECT_EQ(locked["error"], "this computer is locked");
     rig.screen.screen.locked = false;
     rig.screen.screen.asleep = true;
-    EXPECT_EQ(routed("/macapp?do=key&app=calc").body["error"], "the Mac's display is asleep");
+    EXPECT_EQ(routed("/macapp?do=key&app=calc").body["error"], "this computer's display is asleep");
     rig.screen.screen.asleep = false;
     // An unknown key is refused before anything is sent; input that cannot reach the window
     // names no way it went.
@@ -320,7 +333,7 @@ TEST_F(MacAppRouteTest, InputArgumentsReachThePointerAndKeyboard) {
     json failed = r.host->route("/macapp?do=type&app=gone&focus=inside")->body;
     EXPECT_EQ(failed["ok"], false);
     EXPECT_EQ(failed["state"], "not_running");
-    EXPECT_EQ(failed["message"], "The app is not open on your Mac");
+    EXPECT_EQ(failed["message"], "The app is not open on this computer");
 }
 
 TEST_F(MacAppRouteTest, StateWindowsAndQuitAnswers) {

@@ -44,10 +44,14 @@ struct SettingsModelTest : testing::Test, fakes::MenubarRig {
 TEST_F(SettingsModelTest, HotKeyPickerWritesAndShowsTheNote) {
     auto m = make();
     EXPECT_EQ(m->hotKey, "opt-space");
+    auto choices = m->hotKeyChoices();
+    ASSERT_EQ(choices.size(), 7u);
+    EXPECT_EQ(choices[0], std::make_pair(std::string("opt-space"), std::string("Alt+Space")));
+    EXPECT_EQ(choices[6], std::make_pair(std::string("off"), std::string("Off")));
     keys.taken.insert({platform::HotKeys::space, platform::HotKeys::control});
     m->setHotKey("ctrl-space");
     EXPECT_EQ(platform.preferences.string("vesk.hotkey"), "ctrl-space");
-    EXPECT_NE(m->hotKeyNote.find("⌃ Space could not be registered on this computer"),
+    EXPECT_NE(m->hotKeyNote.find("Ctrl+Space could not be registered on this computer"),
               std::string::npos);
     m->setHotKey("off");
     EXPECT_EQ(m->hotKeyNote, "");
@@ -68,6 +72,17 @@ TEST_F(SettingsModelTest, LaunchAtLoginFollowsTheRealState) {
     m->setLaunchAtLogin(true);
     EXPECT_TRUE(m->launchAtLogin);
     EXPECT_EQ(m->loginNote, "");
+}
+
+TEST_F(SettingsModelTest, OpenLoginItemsOnlyWithAPlaceToOpen) {
+    for (bool place : {true, false}) {
+        loginItems.settingsPlace = place;
+        loginItems.settingsOpened = 0;
+        auto m = make();
+        EXPECT_EQ(m->offersLoginItems, place);
+        m->openLoginItems();
+        EXPECT_EQ(loginItems.settingsOpened, place ? 1 : 0);
+    }
 }
 
 TEST_F(SettingsModelTest, SwitchesWriteTheirPreferences) {
@@ -94,7 +109,8 @@ TEST_F(SettingsModelTest, AccountFollowsTheNotificationsAndFootnote) {
     m->signOut();
     EXPECT_EQ(signOuts, 1);
     EXPECT_FALSE(m->signedIn);
-    EXPECT_EQ(m->askFootnote().rfind("Ask Vesk: ⌥⌘K (could not be registered). Every", 0), 0u);
+    EXPECT_EQ(m->askFootnote().rfind("Ask Vesk: Alt+Super+K (could not be registered). Every", 0),
+              0u);
     hotKeys.registerAsk();
-    EXPECT_EQ(m->askFootnote().rfind("Ask Vesk: ⌥⌘K. Every", 0), 0u);
+    EXPECT_EQ(m->askFootnote().rfind("Ask Vesk: Alt+Super+K. Every", 0), 0u);
 }

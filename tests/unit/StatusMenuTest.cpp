@@ -99,7 +99,7 @@ TEST(StatusMenu, EmptyMenuReadsInOrder) {
                                          "Vesk's jobs: …",
                                          "—",
                                          "Recent answers",
-                                         "No answers yet — press ⌥⌘K to ask",
+                                         "No answers yet — press Alt+Super+K to ask",
                                          "—",
                                          "What Vesk did on this computer",
                                          "Nothing yet",
@@ -117,6 +117,7 @@ TEST(StatusMenu, EmptyMenuReadsInOrder) {
     const MenuItem* hot = find(items, "Show/Hide Hotkey");
     ASSERT_EQ(hot->submenu.size(), 7u);
     EXPECT_TRUE(hot->submenu[0].checked);
+    EXPECT_EQ(hot->submenu[0].title, "Alt+Space");
     EXPECT_EQ(hot->submenu[6].title, "Off");
     EXPECT_EQ(hot->submenu[6].argument, "off");
     for (size_t i = 1; i < 7; ++i) EXPECT_FALSE(hot->submenu[i].checked);
@@ -152,9 +153,9 @@ TEST(StatusMenu, ListsNewestFiveAnswersAndEightLogLines) {
 TEST(StatusMenu, HotKeyNoteShowsTheActiveKey) {
     Builder b;
     b.in.hotKeyNote = "refused";
-    b.in.activeHotKeyTitle = "⌃⌥ Space";
+    b.in.activeHotKeyTitle = "Ctrl+Alt+Space";
     auto items = StatusMenu::build(b.in);
-    const MenuItem* hot = find(items, "Show/Hide Hotkey: ⌃⌥ Space");
+    const MenuItem* hot = find(items, "Show/Hide Hotkey: Ctrl+Alt+Space");
     ASSERT_TRUE(hot);
     EXPECT_EQ(hot->toolTip, "refused");
     b.in.activeHotKeyTitle.reset();

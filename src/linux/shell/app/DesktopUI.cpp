@@ -60,7 +60,7 @@ DesktopUI::DesktopUI(Services s, GtkApplication* app, AppDelegate& delegate, Gtk
               },
               s_.signInLink, [](const std::string& line) { base::log(line); }},
              s_.mainQueue),
-      selection_(primary_, s_.clipboard, s_.mainQueue,
+      selection_(primary_, s_.mainQueue,
                  [this](const std::string& text) { askPanel_.show(text, true, "services"); }) {
     askPanel_.onOpenChat = [this] {
         delegate_.showWindow();

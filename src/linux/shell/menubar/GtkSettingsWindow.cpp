@@ -1,6 +1,6 @@
 #include "linux/shell/menubar/GtkSettingsWindow.h"
 
-#include "menubar/HotKeyPreset.h"
+#include "menubar/SettingsModel.h"
 
 namespace zuroru::shell {
 
@@ -80,8 +80,8 @@ void GtkSettingsWindow::build() {
     GtkWidget* s1 = section(column, "Show / hide Vesk");
     GtkWidget* row = gtk_box_new(GTK_ORIENTATION_HORIZONTAL, 8);
     hotKey_ = gtk_combo_box_text_new();
-    for (const auto& p : HotKeyPreset::all())
-        gtk_combo_box_text_append(GTK_COMBO_BOX_TEXT(hotKey_), p.id.c_str(), p.title.c_str());
+    for (const auto& [id, title] : model_->hotKeyChoices())
+        gtk_combo_box_text_append(GTK_COMBO_BOX_TEXT(hotKey_), id.c_str(), title.c_str());
     gtk_box_pack_start(GTK_BOX(row), gtk_label_new("Hotkey"), FALSE, FALSE, 0);
     gtk_box_pack_end(GTK_BOX(row), hotKey_, FALSE, FALSE, 0);
     gtk_box_pack_start(GTK_BOX(s1), row, FALSE, FALSE, 0);
@@ -99,11 +99,11 @@ void GtkSettingsWindow::build() {
     gtk_box_pack_start(GTK_BOX(s2), launch_, FALSE, FALSE, 0);
     loginRow_ = gtk_box_new(GTK_ORIENTATION_HORIZONTAL, 8);
     loginNote_ = note();
-    GtkWidget* openItems = gtk_button_new_with_label("Open Login Items");
+    openLoginItems_ = gtk_button_new_with_label("Open Login Items");
     gtk_box_pack_start(GTK_BOX(loginRow_), loginNote_, TRUE, TRUE, 0);
-    gtk_box_pack_end(GTK_BOX(loginRow_), openItems, FALSE, FALSE, 0);
+    gtk_box_pack_end(GTK_BOX(loginRow_), openLoginItems_, FALSE, FALSE, 0);
     gtk_box_pack_start(GTK_BOX(s2), loginRow_, FALSE, FALSE, 0);
-    onClick(openItems, this, [](GtkSettingsWindow* s) { s->model_->openLoginItems(); });
+    onClick(openLoginItems_, this, [](GtkSettingsWindow* s) { s->model_->openLoginItems(); });
     notify_ = gtk_check_button_new_with_label(
         "Notify me of new answers and reports when the window is in the background");
     gtk_label_set_line_wrap(GTK_LABEL(gtk_bin_get_child(GTK_BIN(notify_))), TRUE);
@@ -157,6 +157,7 @@ void GtkSettingsWindow::refresh() {
     gtk_toggle_button_set_active(GTK_TOGGLE_BUTTON(launch_), m.launchAtLogin);
     gtk_label_set_text(GTK_LABEL(loginNote_), m.loginNote.c_str());
     gtk_widget_set_visible(loginRow_, !m.loginNote.empty());
+    gtk_widget_set_visible(openLoginItems_, m.offersLoginItems);
     gtk_toggle_button_set_active(GTK_TOGGLE_BUTTON(notify_), m.notify);
     gtk_toggle_button_set_active(GTK_TOGGLE_BUTTON(allow_), m.allowActions);
     auto* foot = static_cast<GtkWidget*>(g_object_get_data(G_OBJECT(window_), "ask-footnote"));

@@ -29,8 +29,9 @@ class GtkSettingsWindow {
     std::unique_ptr<SettingsModel> model_;
     GtkWindow* window_ = nullptr;
     GtkWidget *hotKey_ = nullptr, *hotKeyNote_ = nullptr, *launch_ = nullptr, *loginRow_ = nullptr,
-              *loginNote_ = nullptr, *notify_ = nullptr, *allow_ = nullptr, *account_ = nullptr,
-              *signOut_ = nullptr, *code_ = nullptr, *signIn_ = nullptr;
+              *loginNote_ = nullptr, *openLoginItems_ = nullptr, *notify_ = nullptr,
+              *allow_ = nullptr, *account_ = nullptr, *signOut_ = nullptr, *code_ = nullptr,
+              *signIn_ = nullptr;
     bool refreshing_ = false;
 };
 
