@@ -95,8 +95,10 @@ json MacAppHost::launch(const std::string& bundle, const std::string& path, bool
     const std::string id = s_.catalog.read(*url) ? stem(baseName(*url)) : bundle;
     desktopFiles_[id] = {*url, s_.clock.now()};
     const bool wasRunning = !s_.catalog.instances(id, *url).empty();
-    // A running app is brought forward, not started a second time.
-    const bool needOpen = !wasRunning;
+    // A running app with a window is brought forward, not started a second time. Asked forward
+    // without a window to show, it is opened again: a single-instance app (a GApplication)
+    // then opens a window in its running instance.
+    const bool needOpen = !wasRunning || (activate && windows(id).empty());
     if (needOpen) {
         std::string error = s_.catalog.launch(*url);
         if (!error.empty()) throw Fail("could not open it: " + error, "error");
@@ -138,7 +140,10 @@ json MacAppHost::quit(const std::string& bundle, bool force) {
             s_.catalog.terminate(app.pid);
             continue;
         }
-        for (uint64_t id : s_.catalog.windowsOf(app.pid)) s_.windows.close(id);
+        auto ids = s_.catalog.windowsOf(app.pid);
+        for (uint64_t id : ids) s_.windows.close(id);
+        // Nothing to close: an app that offers a quit action of its own is asked through it.
+        if (ids.empty()) s_.catalog.askToQuit(bundle, app.pid);
     }
     const auto asked = s_.clock.now();
     while (!apps(bundle).empty() && s_.clock.now() - asked < std::chrono::seconds(5) &&
