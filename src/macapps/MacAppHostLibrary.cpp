@@ -94,11 +94,15 @@ json MacAppHost::launch(const std::string& bundle, const std::string& path, bool
     if (!url) throw Fail("that app is not installed on the Mac", "not_installed");
     const std::string id = s_.catalog.read(*url) ? stem(baseName(*url)) : bundle;
     desktopFiles_[id] = {*url, s_.clock.now()};
-    const bool wasRunning = !s_.catalog.instances(id, *url).empty();
-    // A running app with a window is brought forward, not started a second time. Asked forward
-    // without a window to show, it is opened again: a single-instance app (a GApplication)
-    // then opens a window in its running instance.
-    const bool needOpen = !wasRunning || (activate && windows(id).empty());
+    const auto instances = s_.catalog.instances(id, *url);
+    const bool wasRunning = !instances.empty();
+    // A running app with a window (minimised ones count) is brought forward, not started a
+    // second time. Asked forward without any window, it is opened again: a single-instance app
+    // (a GApplication) then opens a window in its running instance.
+    const bool windowless = std::all_of(instances.begin(), instances.end(), [&](const auto& app) {
+        return s_.catalog.windowsOf(app.pid).empty();
+    });
+    const bool needOpen = !wasRunning || (activate && windowless);
     if (needOpen) {
         std::string error = s_.catalog.launch(*url);
         if (!error.empty()) throw Fail("could not open it: " + error, "error");

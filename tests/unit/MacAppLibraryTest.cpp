@@ -139,6 +139,14 @@ TEST_F(MacAppLibraryTest, ARunningAppWithoutAWindowIsOpenedAgainWhenAskedForward
     EXPECT_TRUE(rig.clock.sleeps().empty());
     rig.mainQueue.drain();
     EXPECT_EQ(rig.selfActivations, 1);
+    // Its only window minimised, it has a window to show: it is not started a second time.
+    fakes::MacAppsRig minimised;
+    minimised.run("calc", 43, {fakes::MacAppsRig::window(8, 0, 0, 300, 200, "", false)});
+    minimised.catalog.running["calc"][0].hidden = true;
+    minimised.catalog.installed["calc"] = "/opt/calc.desktop";
+    minimised.catalog.files["/opt/calc.desktop"] = {};
+    minimised.host->launch("calc", "", true, 8);
+    EXPECT_TRUE(minimised.catalog.launched.empty());
 
     // Asked forward: opened again through its desktop file; the running instance opens a
     // window after a while, and that window comes forward.
