@@ -42,8 +42,8 @@ bool offersQuit(GDBusConnection* bus, const std::string& id, const std::string& 
     return plain;
 }
 
-}  // namespace
-
+// The object path a GApplication exports its actions on: "/" + the id with "." as "/" and
+// "-" as "_".
 std::string applicationObjectPath(const std::string& id) {
     std::string path = "/" + id;
     for (char& c : path) {
@@ -52,6 +52,8 @@ std::string applicationObjectPath(const std::string& id) {
     }
     return path;
 }
+
+}  // namespace
 
 bool activateQuitAction(const std::string& id, int64_t pid) {
     if (pid <= 0 || !g_application_id_is_valid(id.c_str())) return false;

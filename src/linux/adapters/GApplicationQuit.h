@@ -10,8 +10,4 @@ namespace zuroru::adapters {
 // and the action is there, enabled and takes no parameter; whether it was activated.
 bool activateQuitAction(const std::string& id, int64_t pid);
 
-// The object path a GApplication exports its actions on: "/" + the id with "." as "/" and
-// "-" as "_".
-std::string applicationObjectPath(const std::string& id);
-
 }  // namespace zuroru::adapters
