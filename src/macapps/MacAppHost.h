@@ -187,7 +187,6 @@ class MacAppHost {
     std::string sckBroken_;
     base::Clock::TimePoint sckBrokenAt_{};
     std::map<uint64_t, base::Clock::TimePoint> axMiss_;
-    std::map<uint64_t, std::shared_ptr<platform::AccessibleWindow>> axWinCache_;
     std::map<std::string, std::pair<std::string, base::Clock::TimePoint>> desktopFiles_;
     base::SerialQueue queue_;  // last: its worker stops before the state above goes away
 };

@@ -95,9 +95,15 @@ json MacAppHost::launch(const std::string& bundle, const std::string& path, bool
     if (!url) throw Fail(platformWords().appNotInstalled, "not_installed");
     const std::string id = s_.catalog.read(*url) ? stem(baseName(*url)) : bundle;
     desktopFiles_[id] = {*url, s_.clock.now()};
-    const bool wasRunning = !s_.catalog.instances(id, *url).empty();
-    // A running app is brought forward, not started a second time.
-    const bool needOpen = !wasRunning;
+    const auto instances = s_.catalog.instances(id, *url);
+    const bool wasRunning = !instances.empty();
+    // A running app with a window (minimised ones count) is brought forward, not started a
+    // second time. Asked forward without any window, it is opened again: a single-instance app
+    // (a GApplication) then opens a window in its running instance.
+    const bool windowless = std::all_of(instances.begin(), instances.end(), [&](const auto& app) {
+        return s_.catalog.windowsOf(app.pid).empty();
+    });
+    const bool needOpen = !wasRunning || (activate && windowless);
     if (needOpen) {
         std::string error = s_.catalog.launch(*url);
         if (!error.empty()) throw Fail("could not open it: " + error, "error");
@@ -139,7 +145,10 @@ json MacAppHost::quit(const std::string& bundle, bool force) {
             s_.catalog.terminate(app.pid);
             continue;
         }
-        for (uint64_t id : s_.catalog.windowsOf(app.pid)) s_.windows.close(id);
+        auto ids = s_.catalog.windowsOf(app.pid);
+        for (uint64_t id : ids) s_.windows.close(id);
+        // Nothing to close: an app that offers a quit action of its own is asked through it.
+        if (ids.empty()) s_.catalog.askToQuit(bundle, app.pid);
     }
     const auto asked = s_.clock.now();
     while (!apps(bundle).empty() && s_.clock.now() - asked < std::chrono::seconds(5) &&

@@ -109,11 +109,9 @@ bool MacAppHost::axReachable(const Window& w) {
     return false;
 }
 
+// Found afresh each time: the accessibility tree names no X window, so a window is matched by
+// its frame alone, and a match by place is not kept (windows move and overlap).
 std::shared_ptr<platform::AccessibleWindow> MacAppHost::axWindow(int64_t pid, const Window& w) {
-    if (auto cached = axWinCache_.find(w.id); cached != axWinCache_.end()) {
-        if (cached->second->frame()) return cached->second;
-        axWinCache_.erase(cached);
-    }
     auto candidates = s_.accessible.windowsOf(pid);
     std::shared_ptr<platform::AccessibleWindow> sameSize;
     for (const auto& c : candidates) {

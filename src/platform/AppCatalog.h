@@ -46,6 +46,9 @@ class AppCatalog {
     virtual std::string launch(const std::string& desktopFile) = 0;
     // Ends a process: SIGTERM.
     virtual void terminate(int64_t pid) = 0;
+    // Asks the application to quit through its own "quit" action, where process `pid` exports
+    // one under the id (a GApplication on the session bus); whether it was asked.
+    virtual bool askToQuit(const std::string& id, int64_t pid) = 0;
     // The window ids of a process (managed windows only).
     virtual std::vector<uint64_t> windowsOf(int64_t pid) = 0;
 };

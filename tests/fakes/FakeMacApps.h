@@ -101,6 +101,12 @@ class FakeCatalog : public platform::AppCatalog {
         terminated.push_back(pid);
         if (onTerminate) onTerminate(pid);
     }
+    bool askToQuit(const std::string& id, int64_t pid) override {
+        askedToQuit.push_back({id, pid});
+        if (!quitActions.contains(id)) return false;
+        running.erase(id);
+        return true;
+    }
     std::vector<uint64_t> windowsOf(int64_t pid) override { return windowIDs[pid]; }
 
     std::map<std::string, std::vector<Entry>> folders;
@@ -111,6 +117,8 @@ class FakeCatalog : public platform::AppCatalog {
     std::string launchError;
     std::vector<std::string> launched;
     std::vector<int64_t> terminated;
+    std::set<std::string> quitActions;  // apps with a quit action: asked, they end
+    std::vector<std::pair<std::string, int64_t>> askedToQuit;
     std::function<void(const std::string&)> onLaunch;
     std::function<void(int64_t)> onTerminate;
 };

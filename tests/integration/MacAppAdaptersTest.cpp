@@ -1,7 +1,8 @@
 // The Mac app host on the real desktop of the test session (Xvfb and openbox): real apps (a
-// terminal, an Xaw clock, a GTK 3 application) started from desktop files of a library folder
+// terminal, an Xaw clock, GTK 3 applications) started from desktop files of a library folder
 // or the desktop's own, their windows listed with their geometry, covered windows captured
-// with their own pixels, frames capped and encoded, polite and forced quitting.
+// with their own pixels, frames capped and encoded, polite and forced quitting, and a held
+// GTK application without windows opened again and asked to quit.
 #include <gtest/gtest.h>
 
 #include <glib.h>
@@ -28,6 +29,9 @@ using testsupport::waitFor;
 
 namespace {
 
+// A single-instance GTK application that keeps running without a window (tests/apps).
+constexpr const char* kHeld = "ru.zuroru.HeldTest";
+
 // A desktop file in the library.
 void desktopFile(const std::string& path, const std::string& name, const std::string& exec) {
     std::ofstream(path) << "[Desktop Entry]\nType=Application\nName=" << name << "\nExec=" << exec
@@ -48,7 +52,8 @@ class MacAppAdaptersTest : public testing::Test {
         desktopFile(library + "/notes.txt", "not an app", "false");
     }
     void TearDown() override {
-        for (const char* id : {"zterm", "zclock", "gtk3-widget-factory"}) host.quit(id, true);
+        for (const char* id : {"zterm", "zclock", "gtk3-widget-factory", kHeld})
+            host.quit(id, true);
     }
     // The pixel in the middle of the window's own picture, as (r, g, b).
     std::array<int, 3> middle(uint64_t id) {
@@ -196,6 +201,35 @@ TEST_F(MacAppAdaptersTest, QuitClosesPolitelyOrEndsTheProcess) {
     auto r = host.route("/macapp?do=frame&app=zterm&window=" + std::to_string(term.id));
     ASSERT_TRUE(r);
     EXPECT_EQ(r->body["state"], "not_running");
+}
+
+TEST_F(MacAppAdaptersTest, AHeldGtkAppWithoutWindowsIsOpenedAgainAndAskedToQuit) {
+    desktopFile(library + "/" + kHeld + ".desktop", "Held",
+                std::string(ZURORU_TESTS_BINARY_DIR) + "/zuroru-held-app " + kHeld);
+    auto first = launched(kHeld);
+    ASSERT_EQ(first.title, "ZuroRU-Held");
+    auto closeEveryWindow = [&] {
+        for (const auto& w : host.windows(kHeld)) live.windows.close(w.id);
+        return waitFor([&] { return host.windows(kHeld).empty(); });
+    };
+    ASSERT_TRUE(closeEveryWindow());
+    ASSERT_EQ(host.apps(kHeld).size(), 1u);
+    const int64_t pid = host.apps(kHeld).front().pid;
+
+    // Asked forward, it is started again; the second start hands over to the running
+    // instance, which opens a window.
+    json again = host.launch(kHeld, "", true, 20);
+    EXPECT_EQ(again["was_running"], true);
+    ASSERT_FALSE(again["windows"].empty()) << again.dump();
+    EXPECT_EQ(again["windows"][0]["pid"], pid);
+    EXPECT_TRUE(waitFor([&] { return host.apps(kHeld).size() == 1; }));
+
+    // Without a window to close, a polite quit goes through the app's quit action.
+    ASSERT_TRUE(closeEveryWindow());
+    json quit = host.quit(kHeld, false);
+    EXPECT_EQ(quit["quit"], true) << quit.dump();
+    EXPECT_EQ(quit["was_running"], true);
+    EXPECT_TRUE(host.apps(kHeld).empty());
 }
 
 }  // namespace

@@ -247,7 +247,9 @@ TEST_F(VeskAPIWireTest, CancellingEndsAStalledRequestAtOnce) {
 
 TEST_F(VeskAPIWireTest, AHeldAnswerLetsItsThreadSleepAndASilentOneEndsAtTheIdleLimit) {
     // Held 3 s, as a long poll is: the thread sleeps until the answer comes (a check every
-    // second would wake it three times more).
+    // second would wake it three times more). A first request asks the desktop for the
+    // origin's proxy, once, so only the held one is counted.
+    api().call("GET", "/jobs", std::nullopt, 15);
     service.addFault({{"path", "/jobs"}, {"delay_ms", 3000}, {"times", 1}});
     rusage before{}, after{};
     getrusage(RUSAGE_THREAD, &before);

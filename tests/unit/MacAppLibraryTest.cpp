@@ -124,6 +124,50 @@ TEST_F(MacAppLibraryTest, LaunchOutcomes) {
     EXPECT_TRUE(rig.clock.sleeps().empty());
     host.launch("calc", "", true, 8);
     EXPECT_EQ(rig.windows.activated, (std::vector<uint64_t>{3}));
+    EXPECT_TRUE(rig.catalog.launched.empty());
+}
+
+TEST_F(MacAppLibraryTest, ARunningAppWithoutAWindowIsOpenedAgainWhenAskedForward) {
+    file("/opt/calc.desktop");
+    rig.catalog.installed["calc"] = "/opt/calc.desktop";
+    rig.run("calc", 42);  // running with every window closed (a held GApplication)
+    // Not asked forward: nothing is opened and nothing waited for.
+    json quiet = host.launch("calc", "", false, 8);
+    EXPECT_EQ(quiet["was_running"], true);
+    EXPECT_EQ(quiet["windows"], json::array());
+    EXPECT_TRUE(rig.catalog.launched.empty());
+    EXPECT_TRUE(rig.clock.sleeps().empty());
+    rig.mainQueue.drain();
+    EXPECT_EQ(rig.selfActivations, 1);
+    // Its only window minimised, it has a window to show: it is not started a second time.
+    fakes::MacAppsRig minimised;
+    minimised.run("calc", 43, {fakes::MacAppsRig::window(8, 0, 0, 300, 200, "", false)});
+    minimised.catalog.running["calc"][0].hidden = true;
+    minimised.catalog.installed["calc"] = "/opt/calc.desktop";
+    minimised.catalog.files["/opt/calc.desktop"] = {};
+    minimised.host->launch("calc", "", true, 8);
+    EXPECT_TRUE(minimised.catalog.launched.empty());
+
+    // Asked forward: opened again through its desktop file; the running instance opens a
+    // window after a while, and that window comes forward.
+    rig.catalog.onLaunch = [&](const std::string&) {
+        rig.clock.onSleep([&](double) {
+            if (rig.clock.sleeps().size() != 2) return;
+            auto w = fakes::MacAppsRig::window(7, 0, 0, 300, 200, "Calc");
+            w.pid = 42;
+            rig.catalog.windowIDs[42].push_back(7);
+            rig.windows.windows->push_back(w);
+        });
+    };
+    json opened = host.launch("calc", "", true, 8);
+    EXPECT_EQ(rig.catalog.launched, (std::vector<std::string>{"/opt/calc.desktop"}));
+    EXPECT_EQ(opened["was_running"], true);
+    ASSERT_EQ(opened["windows"].size(), 1u) << opened.dump();
+    EXPECT_EQ(opened["windows"][0]["id"], 7);
+    EXPECT_EQ(rig.clock.sleeps(), (std::vector<double>{0.15, 0.15}));
+    EXPECT_EQ(rig.windows.activated, (std::vector<uint64_t>{7}));
+    rig.mainQueue.drain();
+    EXPECT_EQ(rig.selfActivations, 1);  // this application stays behind
 }
 
 TEST_F(MacAppLibraryTest, BringToFrontLaunchesWhatIsNotRunning) {
@@ -161,6 +205,28 @@ TEST_F(MacAppLibraryTest, QuitClosesPolitelyOrForcesAndWaitsFiveSeconds) {
     EXPECT_EQ(rig.catalog.terminated, (std::vector<int64_t>{42}));
     EXPECT_EQ(forced["quit"], true);
     EXPECT_EQ(forced["message"], "");
+    EXPECT_TRUE(rig.catalog.askedToQuit.empty());  // it had a window to close
+}
+
+TEST_F(MacAppLibraryTest, AnAppWithoutWindowsIsAskedThroughItsQuitAction) {
+    struct Case {
+        bool hasQuitAction;
+        bool quit;
+        size_t sleeps;
+    };
+    for (const Case& c : {Case{true, true, 0}, Case{false, false, 50}}) {
+        fakes::MacAppsRig rig;
+        rig.run("org.example.Held", 42);
+        if (c.hasQuitAction) rig.catalog.quitActions.insert("org.example.Held");
+        json r = rig.host->quit("org.example.Held", false);
+        EXPECT_EQ(rig.catalog.askedToQuit,
+                  (std::vector<std::pair<std::string, int64_t>>{{"org.example.Held", 42}}));
+        EXPECT_TRUE(rig.windows.closed.empty());
+        EXPECT_TRUE(rig.catalog.terminated.empty());
+        EXPECT_EQ(r["quit"], c.quit) << r.dump();
+        EXPECT_EQ(r["was_running"], true);
+        EXPECT_EQ(rig.clock.sleeps().size(), c.sleeps);
+    }
 }
 
 }  // namespace

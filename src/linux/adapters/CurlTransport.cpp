@@ -231,6 +231,10 @@ platform::HttpResponse CurlTransport::send(const platform::HttpRequest& request,
     curl_easy_reset(easy);
     curl_easy_setopt(easy, CURLOPT_SHARE, shared_->share);
     curl_easy_setopt(easy, CURLOPT_URL, request.url.c_str());
+    // The desktop's choice, as the web view makes it; "" is a direct connection, whatever the
+    // environment says.
+    if (auto proxy = proxies_.forURL(request.url))
+        curl_easy_setopt(easy, CURLOPT_PROXY, proxy->c_str());
     curl_easy_setopt(easy, CURLOPT_NOSIGNAL, 1L);
     curl_easy_setopt(easy, CURLOPT_PROTOCOLS_STR, "http,https");
     // Never follow a redirect: the request's headers (the session cookie among them) would go

@@ -5,13 +5,15 @@
 // "Expect" and form "Content-Type" are suppressed). Idle limit 75 s (no byte either way),
 // whole request at most min(request timeout, 180 s); the stop token cancels at once; bodies
 // over the cap fail. A request held by the server (a long poll) wakes its thread only for its
-// own traffic, the idle limit and the stop token, never on a clock tick.
+// own traffic, the idle limit and the stop token, never on a clock tick. Each request goes
+// through the proxy the desktop chooses for its origin (see DesktopProxy).
 #include <chrono>
 #include <cstddef>
 #include <memory>
 #include <mutex>
 #include <vector>
 
+#include "linux/adapters/DesktopProxy.h"
 #include "platform/HttpTransport.h"
 
 namespace zuroru::adapters {
@@ -42,6 +44,7 @@ class CurlTransport : public platform::HttpTransport {
     size_t maxBodyBytes_;
     std::chrono::milliseconds idleLimit_;
     std::unique_ptr<Shared> shared_;
+    DesktopProxy proxies_;
     std::mutex poolMutex_;
     std::vector<std::unique_ptr<Slot>> idle_;
 };

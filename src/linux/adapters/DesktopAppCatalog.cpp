@@ -10,6 +10,7 @@
 
 #include "linux/adapters/ChildEnvironment.h"
 #include "linux/adapters/DesktopWorkspace.h"
+#include "linux/adapters/GApplicationQuit.h"
 
 namespace zuroru::adapters {
 
@@ -194,6 +195,10 @@ std::string DesktopAppCatalog::launch(const std::string& desktopFile) {
 
 void DesktopAppCatalog::terminate(int64_t pid) {
     if (pid > 0) kill(pid_t(pid), SIGTERM);
+}
+
+bool DesktopAppCatalog::askToQuit(const std::string& id, int64_t pid) {
+    return activateQuitAction(id, pid);
 }
 
 std::vector<uint64_t> DesktopAppCatalog::windowsOf(int64_t pid) {

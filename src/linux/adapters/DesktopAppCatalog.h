@@ -2,7 +2,8 @@
 // Desktop applications for the Mac app host: desktop files read and launched with GIO, and
 // their running instances found from the X11 windows (which window belongs to which desktop
 // file, tried in the desktop workspace's order, then against the given desktop file) and from
-// the processes this catalog started.
+// the processes this catalog started. An app without windows is asked to quit through its own
+// quit action where it exports one.
 #include <map>
 #include <mutex>
 #include <set>
@@ -24,6 +25,7 @@ class DesktopAppCatalog : public platform::AppCatalog {
                                                  const std::string& desktopFile) override;
     std::string launch(const std::string& desktopFile) override;
     void terminate(int64_t pid) override;
+    bool askToQuit(const std::string& id, int64_t pid) override;
     std::vector<uint64_t> windowsOf(int64_t pid) override;
 
   private:
