@@ -16,7 +16,13 @@ double AskLayout::height(const std::string& text) {
         if (end == std::string::npos) break;
         from = end + 1;
     }
-    return std::clamp(rows * 19.0 + 8, 40.0, 380.0);
+    return std::clamp(rows * 19.0 + 8, minAnswerHeight, maxAnswerHeight);
+}
+
+AskLayout::Heights AskLayout::panelHeights(double base, const std::optional<std::string>& answer) {
+    if (!answer) return {base, base, base};
+    return {base, base + height(*answer) - minAnswerHeight,
+            base + maxAnswerHeight - minAnswerHeight};
 }
 
 AskLayout::Point AskLayout::origin(double areaX, double areaY, double areaWidth, double areaHeight,

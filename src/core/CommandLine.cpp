@@ -13,6 +13,12 @@ const std::string commands =
     "  zuroru --version       show the version\n";
 const std::string usageText = "Usage:\n" + commands;
 const std::string commandsText = "Commands:\n" + commands;
+
+// The option parser's help options ("-h", "--help", "--help-all", ...) and "--version".
+bool printsOnly(const std::string& arg) {
+    return arg == "-h" || arg == "-?" || arg == "--help" || arg.rfind("--help-", 0) == 0 ||
+           arg == "-v" || arg == "--version";
+}
 }  // namespace
 
 const char* commandsHelp() {
@@ -46,6 +52,10 @@ Invocation parseCommandLine(const std::vector<std::string>& args) {
         if (a.rfind("-", 0) == 0) {
             inv.kind = Invocation::Kind::Options;
             inv.usage = "Unknown option: " + a + "\n" + usageText;
+            for (const auto& option : args) {
+                if (option == "--") break;  // what follows is not an option
+                inv.printsOnly = inv.printsOnly || printsOnly(option);
+            }
             return inv;
         }
     }

@@ -13,6 +13,9 @@ struct Invocation {
     std::string text;                // the question or text of an action
     std::vector<std::string> links;  // for OpenLinks
     std::string usage;               // for Usage: the message for standard error
+    // For Options: "--help" or "--version" is among them, so the option parser only prints
+    // and ends; nothing else need exist.
+    bool printsOnly = false;
 };
 
 // `args` excludes the program name.

@@ -139,6 +139,10 @@ int main(int argc, char** argv) {
     const AppConfig config(bundle);
     const ClientIdentity identity(bundle);
     const std::string& appID = config.appID();
+    const std::string versionText = "zuroru " + identity.appVersion();
+    // Help and version print and end here, before the keyring, the buses or the display are
+    // touched.
+    if (invocation.printsOnly) return printOptionsText(argc, argv, appID, versionText);
 
     adapters::JsonFilePreferences preferences(adapters::JsonFilePreferences::defaultPath(appID),
                                               clock);
@@ -180,7 +184,7 @@ int main(int argc, char** argv) {
 
     ApplicationOptions options;
     options.appID = appID;
-    options.version = "zuroru " + identity.appVersion();
+    options.version = versionText;
     options.chatURL = config.chatURL();
     options.websiteDataDir = websiteData;
     options.websiteCacheDir = websiteCache;

@@ -84,6 +84,46 @@ TEST_F(DesktopUIGuiTest, AskHotKeyOpensThePanelAndTheAnswerArrives) {
         << "the panel is reused and comes back";
 }
 
+TEST_F(DesktopUIGuiTest, TheAskPanelResizesWithinItsAnswerAreasLimits) {
+    DevService service;
+    service.configureJobs({{"reply", "Short."}, {"delay_ms", 0}});
+    AppUnderTest app(service);
+    ASSERT_EQ(app.storeToken(service.newToken()), "");
+    app.start();
+    ASSERT_TRUE(waitFor([&] { return !app.visibleWindow("Vesk AI").empty(); }, 60s));
+    ASSERT_TRUE(ready(app)) << app.process().output();
+    key("super+alt+k");
+    ASSERT_TRUE(waitFor([&] { return !app.visibleWindow("Ask Vesk").empty(); }, 30s));
+    const std::string panel = app.visibleWindow("Ask Vesk");
+    auto size = [&panel] {
+        std::string geometry = commandOutput({"xdotool", "getwindowgeometry", "--shell", panel});
+        auto value = [&geometry](const std::string& name) {
+            size_t at = geometry.find(name + "=");
+            return at == std::string::npos ? -1 : std::stoi(geometry.substr(at + name.size() + 1));
+        };
+        return std::make_pair(value("WIDTH"), value("HEIGHT"));
+    };
+    const auto empty = size();
+    commandOutput({"xdotool", "type", "--delay", "5", "Hello"});
+    key("Return");
+    ASSERT_TRUE(waitFor([&] { return answered(app, "Short."); }, 60s));
+    // A one-line answer: the answer area at its smallest, so the panel is as short as it gets.
+    ASSERT_TRUE(waitFor([&] { return size().second > empty.second; }, 10s));
+    const auto shown = size();
+    EXPECT_EQ(empty.first, 600);
+    EXPECT_EQ(shown.first, 600);
+
+    commandOutput({"xdotool", "windowsize", panel, "900", std::to_string(shown.second + 150)});
+    EXPECT_TRUE(waitFor([&] { return size().second == shown.second + 150; }, 10s)) << size().second;
+    EXPECT_EQ(size().first, 600) << "the width stays";
+    // The answer area grows to 380 at most (from its smallest, 40), and shrinks no further.
+    commandOutput({"xdotool", "windowsize", panel, "600", "3000"});
+    EXPECT_TRUE(waitFor([&] { return size().second == shown.second + 340; }, 10s)) << size().second;
+    commandOutput({"xdotool", "windowsize", panel, "600", "10"});
+    EXPECT_TRUE(waitFor([&] { return size().second == shown.second; }, 10s)) << size().second;
+    screenshot("ask-panel-resized");
+}
+
 TEST_F(DesktopUIGuiTest, ShowHideKeyFallsBackWhenTheWindowManagerHoldsAltSpace) {
     DevService service;
     AppUnderTest app(service);
@@ -150,7 +190,7 @@ TEST_F(DesktopUIGuiTest, TrayMenuItemsFireThroughTheStatusNotifierHost) {
             return menu && StatusNotifierHost::find(*menu, "Quit Vesk AI");
         },
         30s));
-    EXPECT_TRUE(StatusNotifierHost::find(*menu, "No answers yet — press ⌥⌘K to ask"));
+    EXPECT_TRUE(StatusNotifierHost::find(*menu, "No answers yet — press Alt+Super+K to ask"));
     auto* allow = StatusNotifierHost::find(*menu, "Allow Vesk to act on this computer");
     ASSERT_TRUE(allow);
     EXPECT_EQ(allow->toggleState, 0);
@@ -218,9 +258,9 @@ TEST_F(DesktopUIGuiTest, SendSelectionAsksAboutTheSelectedText) {
     ASSERT_TRUE(waitFor([&] { return !app.visibleWindow("Vesk AI").empty(); }, 60s));
     ASSERT_TRUE(ready(app)) << app.process().output();
 
-    // Nothing selected anywhere.
+    // Nothing selected, while the clipboard holds something copied on purpose: never sent.
     run({"sh", "-c",
-         "printf '' | xclip -selection primary; printf '' | xclip -selection clipboard"});
+         "printf '' | xclip -selection primary; printf 'hunter2' | xclip -selection clipboard"});
     auto empty = app.runCommand({"send-selection"});
     EXPECT_EQ(empty.exitCode, 1);
     EXPECT_EQ(empty.err, "No text was selected.\n");

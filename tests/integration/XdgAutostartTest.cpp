@@ -2,7 +2,6 @@
 // checker, turning off keeps it with Hidden=true, odd executable paths stay one argument, and
 // an unwritable folder is reported. "Open Login Items" opens the desktop's startup settings,
 // else the folder in the file manager, else is not offered.
-#include <glib.h>
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -131,9 +130,8 @@ TEST(XdgAutostartTest, ElseShowsTheAutostartFolderInTheFileManager) {
     item.openSettings();
     ASSERT_TRUE(
         testsupport::waitFor([&] { return std::filesystem::exists(desktop.ran("files")); }));
-    gchar* uri = g_filename_to_uri(folder.c_str(), nullptr, nullptr);
-    EXPECT_EQ(testsupport::readFile(desktop.ran("files")), std::string(uri) + "\n");
-    g_free(uri);
+    // GIO hands a local file's path to a program that takes %u.
+    EXPECT_EQ(testsupport::readFile(desktop.ran("files")), folder + "\n");
     EXPECT_TRUE(std::filesystem::is_directory(folder));
 }
 

@@ -143,6 +143,26 @@ TEST(AskLayout, HeightOfTheAnswerArea) {
     EXPECT_EQ(p.y, 30 + 0.18 * 700);
 }
 
+TEST(AskLayout, PanelHeightsWhenResized) {
+    // Only the answer area gives or takes height, within its 40…380.
+    struct Case {
+        std::optional<std::string> answer;
+        double min, natural, max;
+    };
+    const std::vector<Case> cases = {
+        {std::nullopt, 100, 100, 100},
+        {"one line", 100, 100, 440},
+        {std::string(78 * 3, 'a'), 100, 100 + 3 * 19 + 8 - 40, 440},
+        {std::string(78 * 40, 'a'), 100, 440, 440},
+    };
+    for (const auto& c : cases) {
+        auto h = AskLayout::panelHeights(100, c.answer);
+        EXPECT_EQ(h.min, c.min);
+        EXPECT_EQ(h.natural, c.natural) << c.answer.value_or("none").size();
+        EXPECT_EQ(h.max, c.max);
+    }
+}
+
 TEST(AskLayout, InlineMarkdownToPango) {
     struct Case {
         std::string text, markup;

@@ -39,6 +39,22 @@ TEST(CommandLine, Table) {
         }
     }
     EXPECT_TRUE(isAction(parseCommandLine({"ask", "x"})));
+
+    // Help and version only print: the application answers them before it makes anything.
+    struct PrintCase {
+        std::vector<std::string> args;
+        bool printsOnly;
+    };
+    std::vector<PrintCase> printing = {
+        {{"--help"}, true},           {{"-h"}, true},        {{"-?"}, true},
+        {{"--help-all"}, true},       {{"--version"}, true}, {{"-v"}, true},
+        {{"zuroru://x", "-v"}, true}, {{"--bogus"}, false},  {{"--gapplication-service"}, false},
+        {{"--", "--help"}, false},   // after "--" it is a link, not an option
+        {{"ask", "--help"}, false},  // the question
+    };
+    for (const auto& c : printing)
+        EXPECT_EQ(parseCommandLine(c.args).printsOnly, c.printsOnly)
+            << testing::PrintToString(c.args);
     EXPECT_FALSE(isAction(parseCommandLine({})));
     EXPECT_FALSE(isAction(parseCommandLine({"send-selection"})));  // the running application's job
 }

@@ -134,21 +134,22 @@ int onCommandLine(GApplication*, GApplicationCommandLine* cmdline, gpointer data
 }
 
 // "--version" is answered here, before any other instance is looked for.
-int onLocalOptions(GApplication*, GVariantDict* options, gpointer data) {
+int onLocalOptions(GApplication*, GVariantDict* options, gpointer version) {
     if (!g_variant_dict_contains(options, "version")) return -1;
-    std::printf("%s\n", static_cast<Runner*>(data)->options.version.c_str());
+    std::printf("%s\n", static_cast<const std::string*>(version)->c_str());
     return 0;
 }
 
-void addOptions(Runner& runner) {
+// `version` outlives the application.
+void addOptions(GApplication* app, const std::string* version) {
     static const GOptionEntry entries[] = {
         {"version", 'v', 0, G_OPTION_ARG_NONE, nullptr, "Show the version and exit", nullptr}, {}};
-    GApplication* app = G_APPLICATION(runner.app);
     g_application_add_main_option_entries(app, entries);
     g_application_set_option_context_parameter_string(app, "[LINK...]");
     g_application_set_option_context_summary(app, "Desktop companion of the Vesk assistant.");
     g_application_set_option_context_description(app, commandsHelp());
-    g_signal_connect(app, "handle-local-options", G_CALLBACK(onLocalOptions), &runner);
+    g_signal_connect(app, "handle-local-options", G_CALLBACK(onLocalOptions),
+                     const_cast<std::string*>(version));
 }
 
 }  // namespace
@@ -158,7 +159,7 @@ int runApplication(int argc, char** argv, ApplicationOptions options) {
     runner.options = std::move(options);
     runner.app =
         gtk_application_new(runner.options.appID.c_str(), G_APPLICATION_HANDLES_COMMAND_LINE);
-    addOptions(runner);
+    addOptions(G_APPLICATION(runner.app), &runner.options.version);
     g_signal_connect(runner.app, "startup", G_CALLBACK(onStartup), &runner);
     g_signal_connect(runner.app, "command-line", G_CALLBACK(onCommandLine), &runner);
     // Interrupted or terminated: leave the main loop so everything is released in order.
@@ -176,6 +177,19 @@ int runApplication(int argc, char** argv, ApplicationOptions options) {
     runner.delegate.reset();
     runner.shell.reset();
     g_object_unref(runner.app);
+    return status;
+}
+
+int printOptionsText(int argc, char** argv, const std::string& appID, const std::string& version) {
+    GtkApplication* app = gtk_application_new(appID.c_str(), G_APPLICATION_HANDLES_COMMAND_LINE);
+    addOptions(G_APPLICATION(app), &version);
+    // Never registers: the help options print and end the process while the options are
+    // parsed, "--version" is answered above, and whatever else came with them is dropped.
+    g_signal_connect(app, "handle-local-options",
+                     G_CALLBACK(+[](GApplication*, GVariantDict*, gpointer) { return 0; }),
+                     nullptr);
+    int status = g_application_run(G_APPLICATION(app), argc, argv);
+    g_object_unref(app);
     return status;
 }
 

@@ -51,4 +51,8 @@ struct ApplicationOptions {
 
 int runApplication(int argc, char** argv, ApplicationOptions options);
 
+// "--help" and "--version" (Invocation::printsOnly): the same options and texts as
+// runApplication's, printed on standard output before any service of the application exists.
+int printOptionsText(int argc, char** argv, const std::string& appID, const std::string& version);
+
 }  // namespace zuroru::shell

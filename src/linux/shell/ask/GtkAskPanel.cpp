@@ -48,7 +48,8 @@ GtkAskPanel::GtkAskPanel(AskPanelController& controller)
     gtk_window_stick(window_);
     gtk_window_set_skip_taskbar_hint(window_, TRUE);
     gtk_window_set_skip_pager_hint(window_, TRUE);
-    gtk_window_set_resizable(window_, FALSE);
+    // Resizable in height only: the answer area takes what the user adds (see limit()).
+    gtk_window_set_resizable(window_, TRUE);
     gtk_widget_set_size_request(GTK_WIDGET(window_), int(AskLayout::panelWidth), -1);
     gtk_widget_set_name(GTK_WIDGET(window_), "vesk-ask");
     auto* provider = gtk_css_provider_new();
@@ -91,6 +92,7 @@ GtkAskPanel::GtkAskPanel(AskPanelController& controller)
     gtk_scrolled_window_set_policy(GTK_SCROLLED_WINDOW(scroller_), GTK_POLICY_NEVER,
                                    GTK_POLICY_AUTOMATIC);
     gtk_container_add(GTK_CONTAINER(scroller_), answer_);
+    gtk_widget_set_size_request(scroller_, -1, int(AskLayout::minAnswerHeight));
     GtkWidget* statusRow = gtk_box_new(GTK_ORIENTATION_HORIZONTAL, 8);
     status_ = label("dim");
     gtk_style_context_add_class(gtk_widget_get_style_context(status_), "small");
@@ -100,8 +102,8 @@ GtkAskPanel::GtkAskPanel(AskPanelController& controller)
     gtk_box_pack_start(GTK_BOX(statusRow), copy_, FALSE, FALSE, 0);
     gtk_box_pack_start(GTK_BOX(statusRow), openChat_, FALSE, FALSE, 0);
     for (GtkWidget* w : {asked_, error_, scroller_, statusRow})
-        gtk_box_pack_start(GTK_BOX(exchange_), w, FALSE, FALSE, 0);
-    gtk_box_pack_start(GTK_BOX(column), exchange_, FALSE, FALSE, 0);
+        gtk_box_pack_start(GTK_BOX(exchange_), w, w == scroller_, w == scroller_, 0);
+    gtk_box_pack_start(GTK_BOX(column), exchange_, TRUE, TRUE, 0);
     gtk_widget_show_all(column);
 
     // Copy also answers Shift+Control+C (Command is Control here).
@@ -168,10 +170,8 @@ void GtkAskPanel::update() {
     gtk_label_set_text(GTK_LABEL(error_), model_.error().c_str());
     gtk_widget_set_visible(error_, failed);
     gtk_widget_set_visible(scroller_, !failed && answered);
-    if (answered) {
+    if (answered)
         setMarkupOrText(GTK_LABEL(answer_), AskLayout::markup(model_.answer()), model_.answer());
-        gtk_widget_set_size_request(scroller_, -1, int(AskLayout::height(model_.answer())));
-    }
     gtk_label_set_text(GTK_LABEL(status_), model_.status().c_str());
     gtk_widget_set_visible(copy_, answered);
     gtk_widget_set_visible(openChat_, answered);
@@ -180,8 +180,29 @@ void GtkAskPanel::update() {
         gtk_widget_grab_focus(entry_);
         gtk_editable_set_position(GTK_EDITABLE(entry_), -1);
     }
-    // The window follows its content's height.
-    gtk_window_resize(window_, int(AskLayout::panelWidth), 1);
+    limit();
+}
+
+void GtkAskPanel::limit() {
+    bool answerShown = gtk_widget_get_visible(exchange_) && gtk_widget_get_visible(scroller_);
+    int base = 0;  // with the answer area at its smallest
+    gtk_widget_get_preferred_height_for_width(GTK_WIDGET(window_), int(AskLayout::panelWidth),
+                                              &base, nullptr);
+    auto heights = AskLayout::panelHeights(
+        base, answerShown ? std::optional<std::string>(model_.answer()) : std::nullopt);
+    GdkGeometry g{};
+    g.min_width = g.max_width = int(AskLayout::panelWidth);
+    g.min_height = int(heights.min);
+    g.max_height = int(heights.max);
+    gtk_window_set_geometry_hints(window_, nullptr, &g,
+                                  GdkWindowHints(GDK_HINT_MIN_SIZE | GDK_HINT_MAX_SIZE));
+    // The window follows its content's height when the content changes; a height the user
+    // chose stays until then.
+    std::string content = std::to_string(gtk_widget_get_visible(exchange_)) + '\0' +
+                          model_.asked() + '\0' + model_.error() + '\0' + model_.answer();
+    if (content == shownContent_) return;
+    shownContent_ = content;
+    gtk_window_resize(window_, int(AskLayout::panelWidth), int(heights.natural));
 }
 
 bool GtkAskPanel::isVisible() const {

@@ -1,8 +1,11 @@
 #pragma once
 // The Ask panel on GTK 3: a small utility window above the others, on every workspace, with
-// no taskbar entry; Escape hides it. Its widgets follow the model; the decisions (texts,
+// no taskbar entry; Escape hides it. The user may make it taller or shorter: the answer area
+// takes the difference, within its limits. Its widgets follow the model; the decisions (texts,
 // heights, styling) are the model's and the layout's. Main thread only.
 #include <gtk/gtk.h>
+
+#include <string>
 
 #include "ask/AskPanelController.h"
 
@@ -24,6 +27,8 @@ class GtkAskPanel : public AskPanelView {
 
   private:
     void update();
+    // The size limits for the content on display, and its height when the content changed.
+    void limit();
     void place();
     static gboolean onKey(GtkWidget*, GdkEventKey* event, gpointer self);
     static gboolean onDelete(GtkWidget*, GdkEvent*, gpointer self);
@@ -36,6 +41,7 @@ class GtkAskPanel : public AskPanelView {
         *status_, *copy_, *openChat_;
     bool updating_ = false;
     int lastFocus_ = -1;
+    std::string shownContent_;
 };
 
 }  // namespace zuroru::shell
