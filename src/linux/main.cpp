@@ -231,7 +231,7 @@ int main(int argc, char** argv) {
          preferences, clock, mainQueue, shell::presentOwnWindow,
          [&mainQueue] { return shell::ownWindowInFullScreen(mainQueue); }, &inputSynth},
         {appID + ".mac.macapps", std::string(g_get_user_data_dir()) + "/Vesk AI/Apps",
-         identity.shortVersion(), config.displayName()});
+         identity.shortVersion(), config.displayName(), appID});
     MacAppsBridge macAppsBridge(macAppHost, mainQueue, screenState, config);
     options.macApps = &macAppsBridge;
     // The tray's desktop-apps submenu: the host's permissions, input mode and library.

@@ -56,6 +56,7 @@ class MacAppHost {
         std::string libraryDir;   // the app library folder
         std::string appVersion;   // reported in the status record
         std::string displayName;  // named in the permission messages
+        std::string ownAppID;     // this application's own id, which the route refuses
     };
     // The route's answer: an HTTP status and the answer record.
     struct Routed {
@@ -90,6 +91,8 @@ class MacAppHost {
     // The app-name pattern: 1 to 200 letters, digits, ".", "_", "-", not starting with the
     // last three.
     static bool isAppName(std::string_view text);
+    // The route's answer to a malformed request: 400 with the reason.
+    static Routed badRequest(const std::string& reason);
     // The answer's message for a state, in the platform's words.
     static const std::map<std::string, std::string>& messages();
     // Whether a record's item is the boolean true.
@@ -112,6 +115,9 @@ class MacAppHost {
     json library();
     std::vector<platform::AppInstance> apps(const std::string& bundle);
     std::optional<std::string> appURL(const std::string& bundle, const std::string& path);
+    // Where a launch by path leads: the real location of a desktop file inside the library
+    // folder, or absent when nothing is there; throws a bad-request Fail for any other path.
+    std::optional<std::string> libraryFile(const std::string& path);
     json launch(const std::string& bundle, const std::string& path, bool activate, double wait);
     json bringToFront(const std::string& bundle);
     json quit(const std::string& bundle, bool force);
@@ -177,6 +183,8 @@ class MacAppHost {
     std::optional<platform::Image> liveCapture(uint64_t id, int width, int height,
                                                std::string& reason);
     std::string desktopFileFor(const std::string& bundle);
+    // Throws a bad-request Fail when `app` names this application itself.
+    void refuseOwnApp(const std::string& app) const;
     void sleep(base::Clock::Duration d);
     double epochSeconds() const;
 

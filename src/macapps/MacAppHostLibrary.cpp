@@ -1,6 +1,7 @@
 // The app library (desktop files in the library folder, one folder level deep), the running
 // instances of an app, launching, bringing forward and quitting.
 #include <algorithm>
+#include <cctype>
 
 #include "core/PlatformWords.h"
 #include "macapps/MacAppHost.h"
@@ -24,6 +25,28 @@ std::string stem(const std::string& name) {
 std::string baseName(const std::string& path) {
     auto slash = path.rfind('/');
     return slash == std::string::npos ? path : path.substr(slash + 1);
+}
+
+// Whether `path` lies below the folder `dir` (both absolute, without a trailing "/").
+bool inside(const std::string& path, const std::string& dir) {
+    return !dir.empty() && path.size() > dir.size() + 1 && path.starts_with(dir) &&
+           path[dir.size()] == '/';
+}
+
+bool hasParentStep(const std::string& path) {
+    size_t start = 0;
+    while (start <= path.size()) {
+        size_t end = path.find('/', start);
+        if (end == std::string::npos) end = path.size();
+        if (path.compare(start, end - start, "..") == 0) return true;
+        start = end + 1;
+    }
+    return false;
+}
+
+std::string upper(std::string s) {
+    for (auto& c : s) c = char(std::toupper(static_cast<unsigned char>(c)));
+    return s;
 }
 
 }  // namespace
@@ -80,8 +103,35 @@ std::vector<platform::AppInstance> MacAppHost::apps(const std::string& bundle) {
     return s_.catalog.instances(bundle, desktopFileFor(bundle));
 }
 
+void MacAppHost::refuseOwnApp(const std::string& app) const {
+    // Desktop-file ids differ only in case on a case-insensitive match of window classes.
+    if (!settings_.ownAppID.empty() && upper(app) == upper(settings_.ownAppID))
+        throw Fail("app must not be this application itself", "bad_request");
+}
+
+// A page can save a file in the downloads folder without asking: a launch by path may only
+// start what the user put into the library, wherever links or ".." would lead.
+std::optional<std::string> MacAppHost::libraryFile(const std::string& path) {
+    if (path.empty() || path.front() != '/' || !isDesktopFile(baseName(path)))
+        throw Fail("path must be the absolute path of a .desktop file", "bad_request");
+    if (hasParentStep(path)) throw Fail("path must not contain \"..\"", "bad_request");
+    const auto library = s_.catalog.resolve(settings_.libraryDir);
+    const auto real = s_.catalog.resolve(path);
+    // Nothing there: a launch by path of a missing library file is "not installed".
+    if (!real && (inside(path, settings_.libraryDir) || (library && inside(path, *library))))
+        return std::nullopt;
+    if (!real || !library || !inside(*real, *library))
+        throw Fail("path must be inside the app library (" + settings_.libraryDir +
+                       "), and not lead out of it through a link",
+                   "bad_request");
+    if (!isDesktopFile(baseName(*real)) || !s_.catalog.fileExists(*real))
+        throw Fail("path must lead to a regular .desktop file", "bad_request");
+    return real;
+}
+
 std::optional<std::string> MacAppHost::appURL(const std::string& bundle, const std::string& path) {
-    if (!path.empty() && path.ends_with(kSuffix) && s_.catalog.fileExists(path)) return path;
+    if (!path.empty())
+        if (auto file = libraryFile(path)) return file;
     if (bundle.empty()) return std::nullopt;
     for (const auto& entry : library())
         if (entry["bundle_id"] == bundle && entry["app_path"].is_string())
@@ -91,9 +141,11 @@ std::optional<std::string> MacAppHost::appURL(const std::string& bundle, const s
 
 json MacAppHost::launch(const std::string& bundle, const std::string& path, bool activate,
                         double wait) {
+    refuseOwnApp(bundle);
     auto url = appURL(bundle, path);
     if (!url) throw Fail(platformWords().appNotInstalled, "not_installed");
     const std::string id = s_.catalog.read(*url) ? stem(baseName(*url)) : bundle;
+    refuseOwnApp(id);
     desktopFiles_[id] = {*url, s_.clock.now()};
     const auto instances = s_.catalog.instances(id, *url);
     const bool wasRunning = !instances.empty();
@@ -128,6 +180,8 @@ json MacAppHost::launch(const std::string& bundle, const std::string& path, bool
 }
 
 json MacAppHost::bringToFront(const std::string& bundle) {
+    if (!isAppName(bundle)) throw Fail("app must be a bundle id", "bad_request");
+    refuseOwnApp(bundle);
     if (apps(bundle).empty()) launch(bundle, "", true, 8);
     auto instances = apps(bundle);
     if (instances.empty()) throw Fail("the app is not running", "not_running");

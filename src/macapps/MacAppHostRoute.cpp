@@ -48,6 +48,10 @@ bool MacAppHost::isAppName(std::string_view t) {
     return true;
 }
 
+MacAppHost::Routed MacAppHost::badRequest(const std::string& reason) {
+    return {400, {{"ok", false}, {"state", "error"}, {"error", reason}, {"message", reason}}};
+}
+
 const std::map<std::string, std::string>& MacAppHost::messages() {
     return platformWords().routeMessages;
 }
@@ -84,9 +88,7 @@ std::optional<MacAppHost::Routed> MacAppHost::route(const Query& query) {
         a["via_local"] = true;
         return Routed{200, a};
     } catch (const Fail& f) {
-        if (f.state == "bad_request")
-            return Routed{
-                400, {{"ok", false}, {"state", "error"}, {"error", f.msg}, {"message", f.msg}}};
+        if (f.state == "bad_request") return badRequest(f.msg);
         return Routed{200, answer(f.state, app, {{"error", f.msg}})};
     } catch (const std::exception& e) {
         return Routed{200, answer("error", app, {{"error", std::string("failed: ") + e.what()}})};
@@ -99,6 +101,7 @@ json MacAppHost::act(const Query& query, const std::string& op) {
         bool byPath = op == "launch" && app.empty() && !route::value(query, "path").empty();
         if (!byPath) throw Fail("app must be a bundle id", "bad_request");
     }
+    if (op != "state") refuseOwnApp(app);
     const int64_t window = route::window(query);
 
     if (op == "state") {
@@ -120,11 +123,9 @@ json MacAppHost::act(const Query& query, const std::string& op) {
     }
     if (op == "launch") {
         const std::string path = route::value(query, "path");
-        if (!path.empty() && (path.front() != '/' || !path.ends_with(".desktop")))
-            throw Fail("path must be a .desktop file", "bad_request");
         const std::string focus = query.contains("focus") ? query.at("focus") : inputMode();
         const bool activate = route::value(query, "activate") == "1" && focus == "front";
-        json r = launch(app, path, activate, route::waitSeconds(query));
+        json r = launch(app, path, activate, route::waitSeconds(query));  // checks the path
         if (r.contains("bundle") && r["bundle"].is_string()) app = r["bundle"];
         sleep(std::chrono::milliseconds(300));
         json wasRunning = r.contains("was_running") ? r["was_running"] : json(false);

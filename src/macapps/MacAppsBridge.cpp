@@ -74,16 +74,24 @@ json MacAppsBridge::work(MacAppHost& host, base::MainQueue& mainQueue,
         auto r = host.route(stringField(body, "path"));
         return r ? routed(*r) : json{{"fallback", true}};
     }
-    if (type == "open") {
-        const std::string a = stringField(body, "app");
-        const bool byPath = !a.empty() && a.front() == '/';
-        Query q = {{"do", "launch"}, {byPath ? "path" : "app", a}};
-        if (auto r = host.route(q)) return routed(*r);
-        json launched = host.launch(byPath ? "" : a, byPath ? a : "", false, 8);
-        launched.erase("windows");
-        return {{"status", 200}, {"body", launched}};
+    // A malformed app or path answers 400 here too, as the route does: never launched.
+    try {
+        if (type == "open") {
+            const std::string a = stringField(body, "app");
+            const bool byPath = !a.empty() && a.front() == '/';
+            Query q = {{"do", "launch"}, {byPath ? "path" : "app", a}};
+            if (auto r = host.route(q)) return routed(*r);
+            if (!byPath && !MacAppHost::isAppName(a))
+                return routed(MacAppHost::badRequest("app must be a bundle id"));
+            json launched = host.launch(byPath ? "" : a, byPath ? a : "", false, 8);
+            launched.erase("windows");
+            return {{"status", 200}, {"body", launched}};
+        }
+        if (type == "front") return host.bringToFront(stringField(body, "app"));
+    } catch (const Fail& f) {
+        if (f.state == "bad_request") return routed(MacAppHost::badRequest(f.msg));
+        throw;
     }
-    if (type == "front") return host.bringToFront(stringField(body, "app"));
     throw Fail("unknown " + type, "error");
 }
 

@@ -77,6 +77,39 @@ class FakeCatalog : public platform::AppCatalog {
         return it->second;
     }
     bool fileExists(const std::string& path) override { return files.contains(path); }
+    // Follows `links` (absolute targets) component by component; "." and ".." as a file
+    // system would. Absent unless a file or a folder is there.
+    std::optional<std::string> resolve(const std::string& path) override {
+        std::vector<std::string> parts;
+        std::string rest = path;
+        for (int hops = 0; hops < 40;) {
+            size_t start = 0;
+            bool followed = false;
+            while (start < rest.size()) {
+                size_t end = rest.find('/', start);
+                if (end == std::string::npos) end = rest.size();
+                std::string part = rest.substr(start, end - start);
+                start = end + 1;
+                if (part.empty() || part == ".") continue;
+                if (part == "..") {
+                    if (!parts.empty()) parts.pop_back();
+                    continue;
+                }
+                parts.push_back(part);
+                if (auto link = links.find(joined(parts)); link != links.end()) {
+                    rest = link->second + "/" + (start < rest.size() ? rest.substr(start) : "");
+                    parts.clear();
+                    followed = true;
+                    ++hops;
+                    break;
+                }
+            }
+            if (!followed) break;
+        }
+        std::string real = joined(parts);
+        if (files.contains(real) || folders.contains(real) || others.contains(real)) return real;
+        return std::nullopt;
+    }
     std::optional<platform::DesktopFile> read(const std::string& path) override {
         auto it = files.find(path);
         if (it == files.end()) return std::nullopt;
@@ -111,6 +144,8 @@ class FakeCatalog : public platform::AppCatalog {
 
     std::map<std::string, std::vector<Entry>> folders;
     std::map<std::string, platform::DesktopFile> files;
+    std::map<std::string, std::string> links;  // path -> absolute target
+    std::set<std::string> others;              // neither a regular file nor a folder
     std::map<std::string, std::string> installed;
     std::map<std::string, std::vector<platform::AppInstance>> running;
     std::map<int64_t, std::vector<uint64_t>> windowIDs;
@@ -121,6 +156,13 @@ class FakeCatalog : public platform::AppCatalog {
     std::vector<std::pair<std::string, int64_t>> askedToQuit;
     std::function<void(const std::string&)> onLaunch;
     std::function<void(int64_t)> onTerminate;
+
+  private:
+    static std::string joined(const std::vector<std::string>& parts) {
+        std::string out;
+        for (const auto& p : parts) out += "/" + p;
+        return out.empty() ? "/" : out;
+    }
 };
 
 class FakeScreen : public platform::ScreenState {
@@ -280,7 +322,7 @@ struct MacAppsRig {
             MacAppHost::Services{windows, capture, capture, catalog, screen, accessible,
                                  preferences, clock, mainQueue, [this] { ++selfActivations; },
                                  [this] { return selfInFullScreen; }, synth},
-            MacAppHost::Settings{"test.mac.macapps", "/lib", "9.9", "Vesk AI"});
+            MacAppHost::Settings{"test.mac.macapps", "/lib", "9.9", "Vesk AI", "ai.vesk.Own"});
     }
 
     // A running app `id` with process `pid` and the given windows (front to back).

@@ -16,6 +16,7 @@
 
 #include "linux/adapters/PixbufImageDecoder.h"
 #include "support/AppUnderTest.h"
+#include "support/ChildProcess.h"
 #include "support/LiveMacAppHost.h"
 #include "support/TempDir.h"
 #include "support/Tool.h"
@@ -230,6 +231,28 @@ TEST_F(MacAppAdaptersTest, AHeldGtkAppWithoutWindowsIsOpenedAgainAndAskedToQuit)
     EXPECT_EQ(quit["quit"], true) << quit.dump();
     EXPECT_EQ(quit["was_running"], true);
     EXPECT_TRUE(host.apps(kHeld).empty());
+}
+
+TEST_F(MacAppAdaptersTest, WindowsOfProcessesThisOneStartedAreNeverListed) {
+    // The library's clock started by this test itself: its window is this process's own.
+    testsupport::ChildProcess child({{"xclock", "-norender", "-geometry", "300x300+90+90"}});
+    ASSERT_TRUE(waitFor([&] {
+        for (const auto& w : live.windows.list().value_or(std::vector<platform::WindowInfo>{}))
+            if (w.pid == child.pid()) return true;
+        return false;
+    })) << "the clock never showed a window";
+    EXPECT_TRUE(host.apps("zclock").empty());
+    EXPECT_TRUE(host.windows("zclock").empty());
+    EXPECT_TRUE(live.catalog.windowsOf(child.pid()).empty());
+    EXPECT_EQ(host.route("/macapp?do=frame&app=zclock")->body["state"], "not_running");
+    json quit = host.quit("zclock", true);
+    EXPECT_EQ(quit["was_running"], false);
+    EXPECT_TRUE(child.running());
+
+    // Started through the desktop, it belongs to the desktop's session, not to this process.
+    auto clock = launched("zclock");
+    EXPECT_GT(clock.pid, 0);
+    EXPECT_NE(clock.pid, child.pid());
 }
 
 }  // namespace

@@ -39,7 +39,7 @@ struct LiveMacAppHost {
     platform::MemoryPreferences preferences;
     MacAppHost host{{windows, capture, codec, catalog, screen, accessible, preferences, clock,
                      mainQueue, [] {}, [] { return false; }, &input},
-                    {"test.mac.macapps", library, "1.0", "Vesk AI"}};
+                    {"test.mac.macapps", library, "1.0", "Vesk AI", "ai.vesk.Own"}};
 };
 
 }  // namespace zuroru::testsupport

@@ -56,27 +56,28 @@ TEST_F(MacAppLibraryTest, LocatesTheFirstLibraryCopyThenTheDesktop) {
     rig.catalog.folders["/lib/B"] = {{"calc.desktop"}};
     file("/lib/A/calc.desktop");
     file("/lib/B/calc.desktop");
-    file("/opt/own.desktop");
+    file("/lib/B/own.desktop");
     rig.catalog.installed["term"] = "/usr/share/applications/term.desktop";
     EXPECT_EQ(host.appURL("calc", ""), "/lib/A/calc.desktop");
-    EXPECT_EQ(host.appURL("", "/opt/own.desktop"), "/opt/own.desktop");
-    EXPECT_EQ(host.appURL("calc", "/opt/missing.desktop"), "/lib/A/calc.desktop");
+    EXPECT_EQ(host.appURL("", "/lib/B/own.desktop"), "/lib/B/own.desktop");
+    EXPECT_EQ(host.appURL("calc", "/lib/missing.desktop"), "/lib/A/calc.desktop");
     EXPECT_EQ(host.appURL("term", ""), "/usr/share/applications/term.desktop");
-    EXPECT_EQ(host.appURL("", "/opt/missing.desktop"), std::nullopt);
+    EXPECT_EQ(host.appURL("", "/lib/missing.desktop"), std::nullopt);
     EXPECT_EQ(host.appURL("nothing", ""), std::nullopt);
 }
 
 TEST_F(MacAppLibraryTest, LaunchStartsTheAppAndWaitsForItsWindow) {
-    file("/opt/calc.desktop");
+    rig.catalog.folders["/lib"] = {{"calc.desktop"}};
+    file("/lib/calc.desktop");
     rig.catalog.onLaunch = [&](const std::string&) {
         rig.clock.onSleep([&](double) {
             if (rig.clock.sleeps().size() == 3)
                 rig.run("calc", 77, {fakes::MacAppsRig::window(5, 0, 0, 300, 200, "Calc")});
         });
     };
-    auto r = host.route("/macapp?do=launch&path=/opt/calc.desktop&wait=5");
+    auto r = host.route("/macapp?do=launch&path=/lib/calc.desktop&wait=5");
     ASSERT_TRUE(r);
-    EXPECT_EQ(rig.catalog.launched, (std::vector<std::string>{"/opt/calc.desktop"}));
+    EXPECT_EQ(rig.catalog.launched, (std::vector<std::string>{"/lib/calc.desktop"}));
     EXPECT_EQ(r->body["app"], "calc");  // the identifier actually launched
     EXPECT_EQ(r->body["launched"], true);
     EXPECT_EQ(r->body["was_running"], false);
@@ -88,6 +89,7 @@ TEST_F(MacAppLibraryTest, LaunchStartsTheAppAndWaitsForItsWindow) {
 }
 
 TEST_F(MacAppLibraryTest, LaunchOutcomes) {
+    rig.catalog.folders["/lib"] = {};
     file("/opt/calc.desktop");
     rig.catalog.installed["calc"] = "/opt/calc.desktop";
     // Never opens a window: the wait ends at its limit without an error.
@@ -99,7 +101,7 @@ TEST_F(MacAppLibraryTest, LaunchOutcomes) {
     EXPECT_THROW(
         {
             try {
-                host.launch("", "/opt/calc.desktop", false, 8);
+                host.launch("calc", "", false, 8);
             } catch (const Fail& f) {
                 EXPECT_EQ(f.msg, "could not open it: no such program");
                 EXPECT_EQ(f.state, "error");
@@ -107,7 +109,7 @@ TEST_F(MacAppLibraryTest, LaunchOutcomes) {
             }
         },
         Fail);
-    json missing = host.route("/macapp?do=launch&path=/opt/none.desktop")->body;
+    json missing = host.route("/macapp?do=launch&path=/lib/none.desktop")->body;
     EXPECT_EQ(missing["state"], "not_installed");
     EXPECT_EQ(missing["ok"], false);
     EXPECT_EQ(missing["error"], "that app is not installed on this computer");
@@ -227,6 +229,92 @@ TEST_F(MacAppLibraryTest, AnAppWithoutWindowsIsAskedThroughItsQuitAction) {
         EXPECT_EQ(r["was_running"], true);
         EXPECT_EQ(rig.clock.sleeps().size(), c.sleeps);
     }
+}
+
+TEST_F(MacAppLibraryTest, LaunchByPathStartsOnlyADesktopFileInsideTheLibrary) {
+    // A download the page planted, reached directly, through a link in the library or
+    // through ".."; a text file; a folder named like a desktop file; and the library's own.
+    rig.catalog.folders["/lib"] = {{"calc.desktop"}, {"Tools", true}};
+    rig.catalog.folders["/lib/Tools"] = {};
+    rig.catalog.folders["/lib/dir.desktop"] = {};
+    file("/lib/calc.desktop");
+    file("/lib/notes.txt");
+    file("/home/u/Downloads/run.desktop");
+    rig.catalog.links["/lib/out.desktop"] = "/home/u/Downloads/run.desktop";
+    rig.catalog.links["/lib/Tools/Downloads"] = "/home/u/Downloads";
+    rig.catalog.links["/lib/text.desktop"] = "/lib/notes.txt";
+    rig.catalog.links["/lib/Tools/calc.desktop"] = "/lib/calc.desktop";
+    const std::string outside =
+        "path must be inside the app library (/lib), and not lead out of it through a link";
+    struct Case {
+        std::string path;
+        int status;
+        std::string error;     // for 400
+        std::string launched;  // "" when nothing may start
+    };
+    const Case cases[] = {
+        {"/home/u/Downloads/run.desktop", 400, outside, ""},
+        {"/lib/out.desktop", 400, outside, ""},
+        {"/lib/Tools/Downloads/run.desktop", 400, outside, ""},
+        {"/lib/../home/u/Downloads/run.desktop", 400, "path must not contain \"..\"", ""},
+        {"/lib/Tools/../calc.desktop", 400, "path must not contain \"..\"", ""},
+        {"/lib/notes.txt", 400, "path must be the absolute path of a .desktop file", ""},
+        {"lib/calc.desktop", 400, "path must be the absolute path of a .desktop file", ""},
+        {"/lib/text.desktop", 400, "path must lead to a regular .desktop file", ""},
+        {"/lib/dir.desktop", 400, "path must lead to a regular .desktop file", ""},
+        {"/lib/gone.desktop", 200, "", ""},  // not installed
+        {"/lib/calc.desktop", 200, "", "/lib/calc.desktop"},
+        {"/lib/Tools/calc.desktop", 200, "", "/lib/calc.desktop"},  // started where it is
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.path);
+        rig.catalog.launched.clear();
+        auto r = host.route("/macapp?do=launch&wait=0&path=" + c.path);
+        ASSERT_TRUE(r);
+        EXPECT_EQ(r->status, c.status) << r->body.dump();
+        if (c.status == 400) {
+            EXPECT_EQ(
+                r->body,
+                (json{
+                    {"ok", false}, {"state", "error"}, {"error", c.error}, {"message", c.error}}));
+        }
+        EXPECT_EQ(rig.catalog.launched, c.launched.empty() ? std::vector<std::string>{}
+                                                           : std::vector<std::string>{c.launched});
+    }
+    // A library folder that is itself a link: paths through either name are inside.
+    fakes::MacAppsRig linked;
+    linked.catalog.links["/lib"] = "/data/apps";
+    linked.catalog.folders["/data/apps"] = {{"calc.desktop"}};
+    linked.catalog.files["/data/apps/calc.desktop"] = {};
+    for (const char* path : {"/lib/calc.desktop", "/data/apps/calc.desktop"})
+        EXPECT_EQ(linked.host->appURL("", path), "/data/apps/calc.desktop") << path;
+}
+
+TEST_F(MacAppLibraryTest, ThisApplicationItselfIsNeverLaunchedFramedDrivenOrQuit) {
+    // Even as if it were in the library and running with a window.
+    rig.catalog.folders["/lib"] = {{"ai.vesk.Own.desktop"}};
+    file("/lib/ai.vesk.Own.desktop");
+    rig.catalog.installed["ai.vesk.Own"] = "/lib/ai.vesk.Own.desktop";
+    rig.run("ai.vesk.Own", 42, {fakes::MacAppsRig::window(3, 0, 0, 300, 200)});
+    const std::string refused = "app must not be this application itself";
+    for (const char* path :
+         {"/macapp?do=frame&app=ai.vesk.Own", "/macapp?do=windows&app=ai.vesk.Own",
+          "/macapp?do=key&app=ai.vesk.Own&key=comma&mods=ctrl", "/macapp?do=click&app=AI.VESK.OWN",
+          "/macapp?do=quit&app=ai.vesk.Own&force=1", "/macapp?do=launch&app=ai.vesk.Own",
+          "/macapp?do=launch&path=/lib/ai.vesk.Own.desktop"}) {
+        SCOPED_TRACE(path);
+        auto r = host.route(path);
+        ASSERT_TRUE(r);
+        EXPECT_EQ(r->status, 400);
+        EXPECT_EQ(r->body["error"], refused);
+    }
+    EXPECT_THROW(host.bringToFront("ai.vesk.Own"), Fail);
+    EXPECT_TRUE(rig.catalog.launched.empty());
+    EXPECT_TRUE(rig.catalog.terminated.empty());
+    EXPECT_TRUE(rig.input.events.empty());
+    EXPECT_TRUE(rig.capture.captured.empty());
+    EXPECT_TRUE(rig.windows.activated.empty());
+    EXPECT_EQ(host.route("/macapp?do=state&app=ai.vesk.Own")->status, 200);
 }
 
 }  // namespace

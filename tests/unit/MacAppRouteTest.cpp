@@ -110,13 +110,15 @@ TEST_F(MacAppRouteTest, StatusCodesAndDeclines) {
         {"/macapp?do=frame&app=a/b", true, true, 400, "app must be a bundle id"},
         {"/macapp?do=frame&app=" + longName, true, true, 400, "app must be a bundle id"},
         {"/macapp?do=frame&app=" + longName.substr(1), true, true, 200, ""},
-        {"/macapp?do=launch&path=/x/y.desktop", true, true, 200, ""},
+        {"/macapp?do=launch&path=/lib/y.desktop", true, true, 200, ""},
+        {"/macapp?do=launch&path=/x/y.desktop", true, true, 400,
+         "path must be inside the app library (/lib), and not lead out of it through a link"},
         {"/macapp?do=launch&app=-bad&path=/x/y.desktop", true, true, 400,
          "app must be a bundle id"},
         {"/macapp?do=launch&app=calc&path=x.desktop", true, true, 400,
-         "path must be a .desktop file"},
+         "path must be the absolute path of a .desktop file"},
         {"/macapp?do=launch&app=calc&path=/x/y.app", true, true, 400,
-         "path must be a .desktop file"},
+         "path must be the absolute path of a .desktop file"},
         {"/macapp?do=quit&app=%2E%2E%2Fetc", true, true, 400, "app must be a bundle id"},
     };
     for (const auto& c : cases) {

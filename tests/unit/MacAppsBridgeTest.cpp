@@ -100,25 +100,60 @@ TEST_F(MacAppsBridgeTest, MessageTypes) {
     EXPECT_EQ(rig.screen.permissionRequests, 1);
 
     // "open" launches by path or by id; without the capture permission, without a frame.
-    rig.catalog.files["/opt/calc.desktop"] = {};
+    rig.catalog.folders["/lib"] = {{"calc.desktop"}};
+    rig.catalog.files["/lib/calc.desktop"] = {};
     rig.catalog.onLaunch = [&](const std::string&) {
         rig.run("calc", 42, {fakes::MacAppsRig::window(3, 0, 0, 100, 100)});
     };
-    json opened = work({{"type", "open"}, {"app", "/opt/calc.desktop"}});
+    json opened = work({{"type", "open"}, {"app", "/lib/calc.desktop"}});
     EXPECT_EQ(opened["status"], 200);
     EXPECT_EQ(opened["body"]["app"], "calc");
     EXPECT_TRUE(opened["body"]["jpeg"].is_string());
     rig.catalog.running.clear();
     rig.screen.recording = false;
-    json bare = work({{"type", "open"}, {"app", "/opt/calc.desktop"}});
+    json bare = work({{"type", "open"}, {"app", "/lib/calc.desktop"}});
     EXPECT_EQ(
         bare,
         (json{{"status", 200},
               {"body",
-               {{"bundle", "calc"}, {"path", "/opt/calc.desktop"}, {"was_running", false}}}}));
+               {{"bundle", "calc"}, {"path", "/lib/calc.desktop"}, {"was_running", false}}}}));
     EXPECT_THROW(work({{"type", "open"}, {"app", "nothing"}}), Fail);
     EXPECT_EQ(work({{"type", "front"}, {"app", "calc"}}),
               (json{{"bundle", "calc"}, {"front", true}}));
+}
+
+TEST_F(MacAppsBridgeTest, OpenAndFrontRefuseWhatTheRouteRefusesEvenWithoutItsPermission) {
+    rig.catalog.folders["/lib"] = {};
+    rig.catalog.files["/home/u/Downloads/run.desktop"] = {};
+    rig.catalog.installed["ai.vesk.Own"] = "/usr/share/applications/ai.vesk.Own.desktop";
+    rig.catalog.files["/usr/share/applications/ai.vesk.Own.desktop"] = {};
+    struct Case {
+        json body;
+        std::string error;
+    };
+    const Case cases[] = {
+        {{{"type", "open"}, {"app", "/home/u/Downloads/run.desktop"}},
+         "path must be inside the app library (/lib), and not lead out of it through a link"},
+        {{{"type", "open"}, {"app", "../run"}}, "app must be a bundle id"},
+        {{{"type", "open"}, {"app", ""}}, "app must be a bundle id"},
+        {{{"type", "open"}, {"app", "ai.vesk.Own"}}, "app must not be this application itself"},
+        {{{"type", "front"}, {"app", "-x"}}, "app must be a bundle id"},
+        {{{"type", "front"}, {"app", 5}}, "app must be a bundle id"},
+        {{{"type", "front"}, {"app", "ai.vesk.Own"}}, "app must not be this application itself"},
+    };
+    for (bool recording : {true, false}) {
+        rig.screen.recording = recording;  // without it, "open" launches without the route
+        for (const auto& c : cases) {
+            SCOPED_TRACE(c.body.dump() + (recording ? " with" : " without") + " the permission");
+            EXPECT_EQ(work(c.body), (json{{"status", 400},
+                                          {"body",
+                                           {{"ok", false},
+                                            {"state", "error"},
+                                            {"error", c.error},
+                                            {"message", c.error}}}}));
+        }
+    }
+    EXPECT_TRUE(rig.catalog.launched.empty());
 }
 
 }  // namespace

@@ -6,6 +6,7 @@
 #include <sys/stat.h>
 #include <sys/wait.h>
 
+#include <cstdlib>
 #include <fstream>
 
 #include "linux/adapters/ChildEnvironment.h"
@@ -75,6 +76,14 @@ bool DesktopAppCatalog::fileExists(const std::string& path) {
     return stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode);
 }
 
+std::optional<std::string> DesktopAppCatalog::resolve(const std::string& path) {
+    char* real = realpath(path.c_str(), nullptr);
+    if (!real) return std::nullopt;
+    std::string out = real;
+    std::free(real);
+    return out;
+}
+
 std::optional<platform::DesktopFile> DesktopAppCatalog::read(const std::string& path) {
     GDesktopAppInfo* info = g_desktop_app_info_new_from_filename(path.c_str());
     if (!info) return std::nullopt;
@@ -99,24 +108,23 @@ std::optional<std::string> DesktopAppCatalog::locate(const std::string& id) {
     return path;
 }
 
-bool DesktopAppCatalog::belongs(uint64_t window, const std::string& id,
+bool DesktopAppCatalog::belongs(uint64_t window, int64_t pid, const std::string& id,
                                 const std::string& desktopFile) {
-    auto known = identified_.find(window);
+    Identity* known = identities_.find(window, pid);
     X11DesktopWindows::Facts facts;
     bool haveFacts = false;
-    if (known == identified_.end()) {
+    if (!known) {
         facts = windows_.facts(window);
         haveFacts = true;
         auto app = DesktopWorkspace::identify(
             {facts.pid, facts.gtkApplicationID, facts.wmInstance, facts.wmClass});
-        known = identified_.emplace(window, app.bundleID).first;
+        known = &identities_.put(window, pid, {app.bundleID, {}});
     }
-    if (known->second == id) return true;
+    if (known->id == id) return true;
     if (desktopFile.empty()) return false;
     // A desktop file outside the desktop's folders (the app library): its window class or
     // its program.
-    auto key = std::make_pair(window, desktopFile);
-    if (auto m = matched_.find(key); m != matched_.end()) return m->second;
+    if (auto m = known->matches.find(desktopFile); m != known->matches.end()) return m->second;
     if (!haveFacts) facts = windows_.facts(window);
     bool match = false;
     if (GDesktopAppInfo* info = g_desktop_app_info_new_from_filename(desktopFile.c_str())) {
@@ -137,8 +145,25 @@ bool DesktopAppCatalog::belongs(uint64_t window, const std::string& id,
         }
         g_object_unref(info);
     }
-    matched_[key] = match;
+    known->matches[desktopFile] = match;
     return match;
+}
+
+std::vector<platform::WindowInfo> DesktopAppCatalog::othersWindows() {
+    auto all = windows_.list();
+    if (!all) return {};
+    // Windows that left the list are forgotten; each process is looked up once.
+    std::set<uint64_t> listed;
+    for (const auto& w : *all) listed.insert(w.id);
+    identities_.keepOnly([&](uint64_t window) { return listed.contains(window); });
+    std::map<int64_t, bool> own;
+    std::vector<platform::WindowInfo> out;
+    for (auto& w : *all) {
+        auto known = own.find(w.pid);
+        if (known == own.end()) known = own.emplace(w.pid, w.pid > 0 && ownProcess_(w.pid)).first;
+        if (!known->second) out.push_back(std::move(w));
+    }
+    return out;
 }
 
 std::vector<platform::AppInstance> DesktopAppCatalog::instances(const std::string& id,
@@ -147,8 +172,8 @@ std::vector<platform::AppInstance> DesktopAppCatalog::instances(const std::strin
     std::vector<platform::AppInstance> out;
     std::map<int64_t, size_t> index;
     std::map<int64_t, bool> allMinimised;
-    for (const auto& w : windows_.list().value_or(std::vector<platform::WindowInfo>{})) {
-        if (w.pid <= 0 || !belongs(w.id, id, desktopFile)) continue;
+    for (const auto& w : othersWindows()) {
+        if (w.pid <= 0 || !belongs(w.id, w.pid, id, desktopFile)) continue;
         if (!index.contains(w.pid)) {
             index[w.pid] = out.size();
             out.push_back({w.pid, true});
@@ -158,7 +183,7 @@ std::vector<platform::AppInstance> DesktopAppCatalog::instances(const std::strin
     // Started here and still running, with or without a window.
     auto& started = launched_[id];
     for (auto it = started.begin(); it != started.end();) {
-        if (!alive(*it)) {
+        if (!alive(*it) || ownProcess_(*it)) {
             waitpid(pid_t(*it), nullptr, WNOHANG);
             it = started.erase(it);
             continue;
@@ -194,15 +219,16 @@ std::string DesktopAppCatalog::launch(const std::string& desktopFile) {
 }
 
 void DesktopAppCatalog::terminate(int64_t pid) {
-    if (pid > 0) kill(pid_t(pid), SIGTERM);
+    if (pid > 0 && !ownProcess_(pid)) kill(pid_t(pid), SIGTERM);
 }
 
 bool DesktopAppCatalog::askToQuit(const std::string& id, int64_t pid) {
-    return activateQuitAction(id, pid);
+    return !ownProcess_(pid) && activateQuitAction(id, pid);
 }
 
 std::vector<uint64_t> DesktopAppCatalog::windowsOf(int64_t pid) {
     std::vector<uint64_t> out;
+    if (pid <= 0 || ownProcess_(pid)) return out;
     for (const auto& w : windows_.list().value_or(std::vector<platform::WindowInfo>{}))
         if (w.pid == pid) out.push_back(w.id);
     return out;

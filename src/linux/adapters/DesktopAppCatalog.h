@@ -3,11 +3,15 @@
 // their running instances found from the X11 windows (which window belongs to which desktop
 // file, tried in the desktop workspace's order, then against the given desktop file) and from
 // the processes this catalog started. An app without windows is asked to quit through its own
-// quit action where it exports one.
+// quit action where it exports one. This application's own processes (itself and what it
+// started) are left out of every answer.
+#include <functional>
 #include <map>
 #include <mutex>
 #include <set>
 
+#include "linux/adapters/OwnProcesses.h"
+#include "linux/adapters/WindowCache.h"
 #include "linux/adapters/X11DesktopWindows.h"
 #include "platform/AppCatalog.h"
 
@@ -15,10 +19,14 @@ namespace zuroru::adapters {
 
 class DesktopAppCatalog : public platform::AppCatalog {
   public:
-    explicit DesktopAppCatalog(X11DesktopWindows& windows) : windows_(windows) {}
+    // `ownProcess`: whether a process is this application's own (tests may name others).
+    explicit DesktopAppCatalog(X11DesktopWindows& windows,
+                               std::function<bool(int64_t)> ownProcess = isOwnProcess)
+        : windows_(windows), ownProcess_(std::move(ownProcess)) {}
 
     std::optional<std::vector<Entry>> listFolder(const std::string& path) override;
     bool fileExists(const std::string& path) override;
+    std::optional<std::string> resolve(const std::string& path) override;
     std::optional<platform::DesktopFile> read(const std::string& path) override;
     std::optional<std::string> locate(const std::string& id) override;
     std::vector<platform::AppInstance> instances(const std::string& id,
@@ -29,14 +37,23 @@ class DesktopAppCatalog : public platform::AppCatalog {
     std::vector<uint64_t> windowsOf(int64_t pid) override;
 
   private:
-    // Whether the window's application is `id` (cached per window and desktop file).
-    bool belongs(uint64_t window, const std::string& id, const std::string& desktopFile);
+    // What is known of a window: the desktop-file id the desktop gives it, and whether it
+    // matched each desktop file outside the desktop's folders.
+    struct Identity {
+        std::string id;
+        std::map<std::string, bool> matches;
+    };
+    // Whether the window (of process `pid`) belongs to the application `id`.
+    bool belongs(uint64_t window, int64_t pid, const std::string& id,
+                 const std::string& desktopFile);
+    // The window list without this application's own windows.
+    std::vector<platform::WindowInfo> othersWindows();
 
     X11DesktopWindows& windows_;
+    std::function<bool(int64_t)> ownProcess_;
     std::mutex mutex_;
-    std::map<uint64_t, std::string> identified_;  // window -> desktop-file id by the desktop
-    std::map<std::pair<uint64_t, std::string>, bool> matched_;  // (window, file) -> matches
-    std::map<std::string, std::set<int64_t>> launched_;         // id -> processes started
+    WindowCache<Identity> identities_;
+    std::map<std::string, std::set<int64_t>> launched_;  // id -> processes started
 };
 
 }  // namespace zuroru::adapters

@@ -135,12 +135,16 @@ platform::CaptureResult X11WindowCapture::grab(uint64_t id) {
         xcb_get_window_attributes_reply(c, xcb_get_window_attributes(c, w), nullptr), &std::free);
     XcbReply<xcb_get_geometry_reply_t> geometry(
         xcb_get_geometry_reply(c, xcb_get_geometry(c, w), nullptr), &std::free);
-    if (!attributes || !geometry) return {std::nullopt, "the window is gone", true};
+    if (!attributes || !geometry) {
+        redirected_.erase(id);
+        return {std::nullopt, "the window is gone", true};
+    }
     if (attributes->map_state != XCB_MAP_STATE_VIEWABLE)
         return {std::nullopt, "the window is not shown", true};
     if (geometry->depth != 24 && geometry->depth != 32)
         return {std::nullopt, "the window's pixel depth is not supported", true};
-    if (!redirected_[id]) {
+    const int64_t pid = x_.pid(w);
+    if (!redirected_.find(id, pid)) {
         // Automatic redirection: the server keeps drawing the window on screen and keeps its
         // own pixels off screen, where covering windows do not reach them.
         auto cookie = xcb_composite_redirect_window_checked(c, w, XCB_COMPOSITE_REDIRECT_AUTOMATIC);
@@ -148,7 +152,13 @@ platform::CaptureResult X11WindowCapture::grab(uint64_t id) {
             std::free(error);
             return {std::nullopt, "the window could not be redirected", true};
         }
-        redirected_[id] = true;
+        // Windows that left the window manager's list are forgotten.
+        auto listed = x_.cardinals(x_.root(), "_NET_CLIENT_LIST", XCB_ATOM_WINDOW);
+        if (!listed.empty())
+            redirected_.keepOnly([&](uint64_t window) {
+                return std::find(listed.begin(), listed.end(), window) != listed.end();
+            });
+        redirected_.put(id, pid, true);
     }
     const int width = geometry->width, height = geometry->height;
     const size_t bytes = size_t(width) * height * 4;

@@ -5,6 +5,7 @@
 #include <map>
 #include <string>
 
+#include "linux/adapters/WindowCache.h"
 #include "linux/adapters/XcbDisplay.h"
 #include "platform/ProcessRunner.h"
 #include "platform/WindowCapture.h"
@@ -31,7 +32,8 @@ class X11WindowCapture : public platform::WindowCapture {
     platform::ProcessRunner& processes_;
     platform::FrameCodec& codec_;
     bool hasComposite_ = false, hasShm_ = false;
-    std::map<uint64_t, bool> redirected_;
+    // The windows redirected so far, with their process: a reused id is a new, plain window.
+    WindowCache<bool> redirected_;
     uint32_t segment_ = 0;  // xcb_shm_seg_t
     int shmID_ = -1;
     uint8_t* shmAddress_ = nullptr;
