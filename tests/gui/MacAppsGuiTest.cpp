@@ -101,4 +101,20 @@ TEST_F(MacAppsGuiTest, TheProbeLinkWritesItsRecordAndFrame) {
     EXPECT_EQ(readFile(folder + "/macapp-probe.jpg").substr(0, 2), "\xFF\xD8");
 }
 
+TEST_F(MacAppsGuiTest, TheApplicationsOwnWindowsAreNeverThePages) {
+    // A library entry that starts this very program matches its windows by their program,
+    // and the application's own id names them outright: neither reaches them.
+    addApp("self", "Itself", std::string(ZURORU_BUILD_DIR) + "/zuroru");
+    for (const char* query : {"do=windows&app=self", "do=frame&app=self"}) {
+        json r = fetchRoute(std::string("/macapp?") + query);
+        EXPECT_EQ(r["status"], 200) << query;
+        EXPECT_EQ(r["body"]["state"], "not_running") << r.dump();
+        EXPECT_TRUE(r["body"]["windows"].empty()) << r.dump();
+    }
+    json own = fetchRoute("/macapp?do=key&key=comma&mods=ctrl&app=" + app.appID());
+    EXPECT_EQ(own["status"], 400) << own.dump();
+    EXPECT_EQ(own["local"], "1");
+    EXPECT_EQ(own["body"]["error"], "app must not be this application itself");
+}
+
 }  // namespace
