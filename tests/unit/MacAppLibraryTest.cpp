@@ -30,7 +30,7 @@ TEST_F(MacAppLibraryTest, ListsDesktopFilesByNameOneFolderDeep) {
                           "/lib/Games/zz.desktop", "/lib/Games/chess.desktop"})
         file(p);
     file("/lib/notes.desktop", "4.1");
-    rig.run("notes", 9);
+    rig.run("notes", 9, {}, "/lib/notes.desktop");
     json list = host.library();
     std::vector<std::string> names;
     for (const auto& e : list) names.push_back(e["name"]);
@@ -71,7 +71,8 @@ TEST_F(MacAppLibraryTest, LaunchStartsTheAppAndWaitsForItsWindow) {
     rig.catalog.onLaunch = [&](const std::string&) {
         rig.clock.onSleep([&](double) {
             if (rig.clock.sleeps().size() == 3)
-                rig.run("calc", 77, {fakes::MacAppsRig::window(5, 0, 0, 300, 200, "Calc")});
+                rig.run("calc", 77, {fakes::MacAppsRig::window(5, 0, 0, 300, 200, "Calc")},
+                        "/opt/calc.desktop");
         });
     };
     auto r = host.route("/macapp?do=launch&path=/opt/calc.desktop&wait=5");
@@ -115,7 +116,7 @@ TEST_F(MacAppLibraryTest, LaunchOutcomes) {
 
     // Already running: no second start, no wait; asked to come forward, its window does.
     rig.catalog.launched.clear();
-    rig.run("calc", 42, {fakes::MacAppsRig::window(3, 0, 0, 100, 100)});
+    rig.run("calc", 42, {fakes::MacAppsRig::window(3, 0, 0, 100, 100)}, "/opt/calc.desktop");
     rig.clock.clearSleeps();
     json running = host.launch("calc", "", false, 8);
     EXPECT_EQ(running["was_running"], true);
@@ -176,7 +177,8 @@ TEST_F(MacAppLibraryTest, BringToFrontLaunchesWhatIsNotRunning) {
     rig.catalog.onLaunch = [&](const std::string&) {
         rig.run("calc", 42,
                 {fakes::MacAppsRig::window(3, 0, 0, 100, 100),
-                 fakes::MacAppsRig::window(4, 0, 0, 100, 100)});
+                 fakes::MacAppsRig::window(4, 0, 0, 100, 100)},
+                "/opt/calc.desktop");
     };
     EXPECT_EQ(host.bringToFront("calc"), (json{{"bundle", "calc"}, {"front", true}}));
     EXPECT_EQ(rig.catalog.launched.size(), 1u);
@@ -200,7 +202,7 @@ TEST_F(MacAppLibraryTest, QuitClosesPolitelyOrForcesAndWaitsFiveSeconds) {
     EXPECT_EQ(answer["ok"], false);
     EXPECT_EQ(answer["message"], "it is still open (it may be asking to save a document)");
 
-    rig.catalog.onTerminate = [&](int64_t) { rig.catalog.running.erase("calc"); };
+    rig.catalog.onTerminate = [&](int64_t) { rig.catalog.running.erase({"calc", ""}); };
     json forced = host.quit("calc", true);
     EXPECT_EQ(rig.catalog.terminated, (std::vector<int64_t>{42}));
     EXPECT_EQ(forced["quit"], true);
