@@ -104,7 +104,7 @@ class FakeCatalog : public platform::AppCatalog {
     bool askToQuit(const std::string& id, int64_t pid) override {
         askedToQuit.push_back({id, pid});
         if (!quitActions.contains(id)) return false;
-        running.erase(id);
+        std::erase_if(running, [&](const auto& entry) { return entry.first.first == id; });
         return true;
     }
     std::vector<uint64_t> windowsOf(int64_t pid) override { return windowIDs[pid]; }

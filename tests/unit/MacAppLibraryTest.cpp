@@ -131,7 +131,7 @@ TEST_F(MacAppLibraryTest, LaunchOutcomes) {
 TEST_F(MacAppLibraryTest, ARunningAppWithoutAWindowIsOpenedAgainWhenAskedForward) {
     file("/opt/calc.desktop");
     rig.catalog.installed["calc"] = "/opt/calc.desktop";
-    rig.run("calc", 42);  // running with every window closed (a held GApplication)
+    rig.run("calc", 42, {}, "/opt/calc.desktop");  // every window closed (a held GApplication)
     // Not asked forward: nothing is opened and nothing waited for.
     json quiet = host.launch("calc", "", false, 8);
     EXPECT_EQ(quiet["was_running"], true);
@@ -142,8 +142,9 @@ TEST_F(MacAppLibraryTest, ARunningAppWithoutAWindowIsOpenedAgainWhenAskedForward
     EXPECT_EQ(rig.selfActivations, 1);
     // Its only window minimised, it has a window to show: it is not started a second time.
     fakes::MacAppsRig minimised;
-    minimised.run("calc", 43, {fakes::MacAppsRig::window(8, 0, 0, 300, 200, "", false)});
-    minimised.catalog.running["calc"][0].hidden = true;
+    minimised.run("calc", 43, {fakes::MacAppsRig::window(8, 0, 0, 300, 200, "", false)},
+                  "/opt/calc.desktop");
+    minimised.catalog.running[{"calc", "/opt/calc.desktop"}][0].hidden = true;
     minimised.catalog.installed["calc"] = "/opt/calc.desktop";
     minimised.catalog.files["/opt/calc.desktop"] = {};
     minimised.host->launch("calc", "", true, 8);
