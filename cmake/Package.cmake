@@ -27,4 +27,8 @@ While the user allows it, the assistant can act on this computer
 (notifications, clipboard, links, files outside secret-bearing places,
 screenshots), and every action is logged. The commands zuroru ask and
 zuroru send ask the assistant from a terminal.")
+# A build with the main-thread checks is a test build: cpack refuses it unless
+# ZURORU_PACKAGE_CHECK is set (tools/check-package checks the packaging rules on that build).
+set(CPACK_ZURORU_THREAD_CHECKS ${ZURORU_THREAD_CHECKS})
+set(CPACK_PRE_BUILD_SCRIPTS ${CMAKE_CURRENT_LIST_DIR}/PackageGuard.cmake)
 include(CPack)

@@ -7,6 +7,12 @@
 
 namespace zuroru::base {
 
+#ifdef ZURORU_THREAD_CHECKS
+const bool threadChecks = true;
+#else
+const bool threadChecks = false;
+#endif
+
 void offMainThread(const CallSite& where) {
     log(LogLevel::Error, "",
         std::string("ZuroRU: ") + where.function + " must run on the main thread (" + where.file +

@@ -1,7 +1,9 @@
 #pragma once
-// Methods that must run on the main thread say so with assertMainThread(queue): in debug builds
-// a call from another thread (a data race on state only the main thread touches) stops the
-// program at once, naming the method. Release builds check nothing.
+// Methods that must run on the main thread say so with assertMainThread(queue): in a build
+// configured with ZURORU_THREAD_CHECKS (scripts/test's, and Debug builds) a call from another
+// thread (a data race on state only the main thread touches) stops the program at once, naming
+// the method. Other builds check nothing. The option, not NDEBUG, decides, so that the tests
+// run with the checks in an optimised build.
 #include "base/MainQueue.h"
 
 namespace zuroru::base {
@@ -14,20 +16,17 @@ struct CallSite {
     int line;
 };
 
+// Whether this build checks (ZURORU_THREAD_CHECKS). Only MainThread.cpp sees the option, so
+// turning it on recompiles one file.
+extern const bool threadChecks;
+
 // Logs "<function> must run on the main thread" and aborts.
 [[noreturn]] void offMainThread(const CallSite& where);
 
 // `queue` may be absent (nothing installed yet): then nothing is checked.
 inline void assertMainThread(const MainQueue* queue, const char* function = __builtin_FUNCTION(),
                              const char* file = __builtin_FILE(), int line = __builtin_LINE()) {
-#ifndef NDEBUG
-    if (queue && !queue->isMainThread()) offMainThread({function, file, line});
-#else
-    (void)queue;
-    (void)function;
-    (void)file;
-    (void)line;
-#endif
+    if (threadChecks && queue && !queue->isMainThread()) offMainThread({function, file, line});
 }
 
 }  // namespace zuroru::base

@@ -20,8 +20,8 @@ std::optional<std::string> usable(std::optional<std::string> value) {
 }  // namespace
 
 Keychain::Keychain(platform::SecretStore& store, base::MainQueue& mainQueue,
-                   std::string serviceName)
-    : store_(store), mainQueue_(mainQueue), serviceName_(std::move(serviceName)) {
+                   std::string serviceName, std::chrono::milliseconds wait)
+    : store_(store), mainQueue_(mainQueue), serviceName_(std::move(serviceName)), wait_(wait) {
     if (!threads_.run([this](std::stop_token) { load(); })) load();
 }
 
@@ -50,7 +50,7 @@ std::vector<std::function<void()>> Keychain::becameKnown() {
 
 std::optional<std::string> Keychain::token() const {
     std::unique_lock lock(mutex_);
-    if (!known_.wait_for(lock, loadWait, [this] { return isKnown_; })) {
+    if (!known_.wait_for(lock, wait_, [this] { return isKnown_; })) {
         base::log(base::LogLevel::Error, "",
                   "ZuroRU: the session token is still being read from the keyring");
     }

@@ -32,12 +32,13 @@ class Keychain {
   public:
     static constexpr const char* account = "vesk_session";
     // How long token() waits for the first read of the store (which bounds its own calls).
-    static constexpr std::chrono::seconds loadWait{10};
+    static constexpr std::chrono::milliseconds loadWait{10000};
     // Told on the main thread whether the store holds the value written (or a later one).
     using Stored = std::function<void(bool stored)>;
 
-    // Starts reading the stored token.
-    Keychain(platform::SecretStore& store, base::MainQueue& mainQueue, std::string serviceName);
+    // Starts reading the stored token. `wait` is token()'s bound (tests shorten it).
+    Keychain(platform::SecretStore& store, base::MainQueue& mainQueue, std::string serviceName,
+             std::chrono::milliseconds wait = loadWait);
     Keychain(const Keychain&) = delete;
     Keychain& operator=(const Keychain&) = delete;
 
@@ -83,6 +84,7 @@ class Keychain {
     platform::SecretStore& store_;
     base::MainQueue& mainQueue_;
     const std::string serviceName_;
+    const std::chrono::milliseconds wait_;
     mutable std::mutex mutex_;
     mutable std::condition_variable known_;
     std::optional<std::string> token_;

@@ -121,8 +121,8 @@ class FakeCatalog : public platform::AppCatalog {
         return it->second;
     }
     std::vector<platform::AppInstance> instances(const std::string& id,
-                                                 const std::string&) override {
-        auto it = running.find(id);
+                                                 const std::string& desktopFile) override {
+        auto it = running.find({id, desktopFile});
         return it == running.end() ? std::vector<platform::AppInstance>{} : it->second;
     }
     std::string launch(const std::string& desktopFile) override {
@@ -137,7 +137,7 @@ class FakeCatalog : public platform::AppCatalog {
     bool askToQuit(const std::string& id, int64_t pid) override {
         askedToQuit.push_back({id, pid});
         if (!quitActions.contains(id)) return false;
-        running.erase(id);
+        std::erase_if(running, [&](const auto& entry) { return entry.first.first == id; });
         return true;
     }
     std::vector<uint64_t> windowsOf(int64_t pid) override { return windowIDs[pid]; }
@@ -147,7 +147,9 @@ class FakeCatalog : public platform::AppCatalog {
     std::map<std::string, std::string> links;  // path -> absolute target
     std::set<std::string> others;              // neither a regular file nor a folder
     std::map<std::string, std::string> installed;
-    std::map<std::string, std::vector<platform::AppInstance>> running;
+    // By id and the desktop file the host must name with it: the one it found for the id (in
+    // its library, else where the desktop locates it; "" when neither knows the app).
+    std::map<std::pair<std::string, std::string>, std::vector<platform::AppInstance>> running;
     std::map<int64_t, std::vector<uint64_t>> windowIDs;
     std::string launchError;
     std::vector<std::string> launched;
@@ -325,9 +327,11 @@ struct MacAppsRig {
             MacAppHost::Settings{"test.mac.macapps", "/lib", "9.9", "Vesk AI", "ai.vesk.Own"});
     }
 
-    // A running app `id` with process `pid` and the given windows (front to back).
-    void run(const std::string& id, int64_t pid, std::vector<platform::WindowInfo> ws = {}) {
-        catalog.running[id].push_back({pid, false});
+    // A running app `id` with process `pid` and the given windows (front to back), described
+    // by `desktopFile`.
+    void run(const std::string& id, int64_t pid, std::vector<platform::WindowInfo> ws = {},
+             const std::string& desktopFile = "") {
+        catalog.running[{id, desktopFile}].push_back({pid, false});
         for (auto& w : ws) {
             w.pid = pid;
             catalog.windowIDs[pid].push_back(w.id);

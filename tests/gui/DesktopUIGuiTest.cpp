@@ -167,11 +167,21 @@ TEST_F(DesktopUIGuiTest, LinkFromGioOpenPrefillsTheRunningInstancesPanel) {
     EXPECT_TRUE(waitFor(
         [&] { return logged(app, "ZuroRU: ignored send= on a veskai://ask link (prefill only)"); },
         10s));
-    EXPECT_TRUE(service.requests("route=/chat&method=POST").empty())
-        << "a link never sends by itself";
+    // A link never sends by itself: the one question posted comes after the user's Return
+    // (a send the link started could reach the stand-in before it or after it).
+    const nlohmann::json seen = service.requests();
+    const uint64_t beforeReturn = seen.empty() ? 0 : seen.back()["seq"].get<uint64_t>();
     key("Return");  // the user confirms the prefilled question
-    auto posted = service.waitForRequest("route=/chat&method=POST", 30s);
+    auto posted = service.waitForRequest(
+        "route=/chat&method=POST&since=" + std::to_string(beforeReturn), 30s);
+    ASSERT_FALSE(posted.is_null()) << "no question was posted after the Return\n"
+                                   << app.process().output();
+    const auto body = nlohmann::json::parse(posted.value("body", ""), nullptr, false);
     EXPECT_NE(posted.dump().find("two words"), std::string::npos) << posted.dump();
+    EXPECT_EQ(body.is_object() ? body.value("via", "") : "", "hotkey")
+        << "not the panel's own send: " << posted.dump();
+    EXPECT_EQ(service.requests("route=/chat&method=POST").size(), 1u)
+        << service.requests("route=/chat&method=POST").dump();
 }
 
 TEST_F(DesktopUIGuiTest, TrayMenuItemsFireThroughTheStatusNotifierHost) {

@@ -99,6 +99,18 @@ class MacAppInputGuiTest : public InPageDesktopTest {
                std::string::npos;
     }
     std::string appWindow() { return app.visibleWindow("Vesk AI"); }
+    // Returns once the window manager has acted on a request of this test (it toggles the
+    // launched window's "skip pager" state): what was asked of it before is done by then.
+    void wmFence() {
+        auto skipsPager = [&] {
+            return commandOutput({"xprop", "-id", window["id"].dump(), "_NET_WM_STATE"})
+                       .find("_NET_WM_STATE_SKIP_PAGER") != std::string::npos;
+        };
+        const bool before = skipsPager();
+        commandOutput({"wmctrl", "-i", "-r", window["id"].dump(), "-b", "toggle,skip_pager"});
+        ASSERT_TRUE(waitFor([&] { return skipsPager() != before; }))
+            << "the window manager never answered";
+    }
 
     std::string probeLog, termOut;
     json window;
@@ -109,6 +121,7 @@ TEST_F(MacAppInputGuiTest, InsideModeWorksTheGtkAppWhereItStands) {
     const Box button = layout("button"), entry = layout("entry"), scroller = layout("scroller");
     commandOutput({"xdotool", "windowactivate", "--sync", appWindow()});
     const std::string front = activeWindow();
+    ASSERT_TRUE(waitFor([&] { return inputFocus() == front; })) << "the application has no focus";
 
     json pressed =
         at("do=click&app=probe&focus=inside", button.x + button.w / 2, button.y + button.h / 2);
@@ -132,7 +145,12 @@ TEST_F(MacAppInputGuiTest, InsideModeWorksTheGtkAppWhereItStands) {
     // A click at the text's start puts the caret there.
     at("do=click&app=probe&focus=inside", entry.x + 3, entry.y + entry.h / 2);
     EXPECT_TRUE(waitFor([&] { return probeSaid("caret 0"); }));
-    EXPECT_TRUE(waitFor([&] { return activeWindow() == front; }, 5s)) << "the app was raised";
+    // Nothing raised the app, and the keyboard focus lent for its keys came back. The window
+    // manager acts on requests in turn: once it has answered one of ours, it has acted on any
+    // activation the application asked for before.
+    wmFence();
+    EXPECT_EQ(activeWindow(), front) << "the app was raised";
+    EXPECT_EQ(inputFocus(), front) << "the keyboard focus did not come back";
 
     // While the application is in full screen every app is worked where it stands, and a
     // scroll moves the scroll bar under the point.

@@ -62,11 +62,11 @@ class TrayGuiTest : public testing::Test {
         return utime + stime;
     }
     static int64_t lastSeq(DevService& service) {
-        auto all = service.requests()["requests"];
+        auto all = service.requests();
         return all.empty() ? 0 : all.back()["seq"].get<int64_t>();
     }
     static size_t jobsRequestsSince(DevService& service, int64_t seq) {
-        return service.requests("route=/jobs&since=" + std::to_string(seq))["requests"].size();
+        return service.requests("route=/jobs&since=" + std::to_string(seq)).size();
     }
 };
 

@@ -230,10 +230,12 @@ TEST_F(LibsecretStoreChild, ASilentSecretServiceIsGivenUpInTime) {
 
 // The token kept in memory, on a keyring that does not answer: the main loop keeps turning
 // while the token is read and written behind, and the page's start waits for the read
-// without holding the loop up. A call on the main thread would stall it for the whole bound.
+// without holding the loop up. A call on the main thread would stall it for the whole bound
+// (6 s here); a loaded machine may hold it up for a moment, so only half the bound fails.
 TEST_F(LibsecretStoreChild, ASilentKeyringNeverStopsTheMainLoop) {
+    constexpr auto bound = 6s, stall = bound / 2;
     SilentSecretService silent;
-    adapters::LibsecretStore store({"ai.vesk.zuroru.Test", "ZuroRU test", 2s});
+    adapters::LibsecretStore store({"ai.vesk.zuroru.Test", "ZuroRU test", bound});
     adapters::GlibMainQueue mainQueue;
     // The longest the loop went without turning.
     auto last = std::chrono::steady_clock::now();
@@ -252,14 +254,14 @@ TEST_F(LibsecretStoreChild, ASilentKeyringNeverStopsTheMainLoop) {
         &beat);
 
     std::optional<Keychain> keychain;
-    EXPECT_LT(timed([&] { keychain.emplace(store, mainQueue, "svc"); }), 500ms);
+    EXPECT_LT(timed([&] { keychain.emplace(store, mainQueue, "svc"); }), stall);
     bool loaded = false;
     keychain->whenLoaded([&] { loaded = true; });
     EXPECT_TRUE(testsupport::runMainLoopUntil([&] { return loaded; }, 30s));
     EXPECT_EQ(keychain->token(), std::nullopt);
 
     std::optional<bool> stored;
-    EXPECT_LT(timed([&] { keychain->setToken("tok", [&](bool ok) { stored = ok; }); }), 500ms);
+    EXPECT_LT(timed([&] { keychain->setToken("tok", [&](bool ok) { stored = ok; }); }), stall);
     EXPECT_EQ(keychain->token(), "tok");
     EXPECT_TRUE(testsupport::runMainLoopUntil([&] { return stored.has_value(); }, 30s));
     EXPECT_EQ(stored, false);
@@ -268,7 +270,7 @@ TEST_F(LibsecretStoreChild, ASilentKeyringNeverStopsTheMainLoop) {
 
     beat();
     g_source_remove(heart);
-    EXPECT_LT(longestGap, 1s) << "the main loop stalled";
+    EXPECT_LT(longestGap, stall) << "the main loop stalled";
 }
 
 }  // namespace

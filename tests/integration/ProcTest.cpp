@@ -71,26 +71,32 @@ TEST(ProcTest, BothFullPipesAreDrainedWhileTheChildRuns) {
     EXPECT_EQ(r.out.find_first_not_of('a'), std::string::npos);
 }
 
-TEST(ProcTest, TimeOutSendsTheTerminateSignalToTheChildAndItsChildren) {
-    auto start = Clock::now();
-    // The shell waits on a sleep that inherited its pipes: both must end. (Seconds of time-out,
-    // so even a loaded machine has started the shell and its echo by then.)
-    auto r = sh("echo started; sleep 60; echo never", 5);
-    EXPECT_EQ(r.code, 15);
-    EXPECT_EQ(r.out, "started");
-    EXPECT_LT(secondsSince(start), 30.0);
-}
-
-TEST(ProcTest, AStopRequestEndsTheChildAndItsChildrenAtOnce) {
-    // What happens to a long Shortcut when the application quits.
-    std::stop_source stopper;
-    stopper.request_stop();
-    auto start = Clock::now();
-    auto r =
-        adapters::Proc::run("/bin/sh", {"-c", "sleep 300; echo never"}, 300, stopper.get_token());
-    EXPECT_EQ(r.code, 15);
-    EXPECT_EQ(r.out, "");
-    EXPECT_LT(secondsSince(start), 30.0);
+// The time-out, and a stop request (a long Shortcut when the application quits), send the
+// terminate signal to the child and its children: the shell waits on a sleep that inherited
+// its pipes, and both must end.
+TEST(ProcTest, TimeOutOrStopSendsTheTerminateSignalToTheChildAndItsChildren) {
+    struct Case {
+        const char* what;
+        const char* script;
+        double timeout;
+        bool stopped;
+        const char* out;
+    };
+    const Case cases[] = {
+        // Seconds of time-out, so even a loaded machine has started the shell and its echo.
+        {"time-out", "echo started; sleep 60; echo never", 5, false, "started"},
+        {"stop request", "sleep 300; echo never", 300, true, ""},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::stop_source stopper;
+        if (c.stopped) stopper.request_stop();
+        const auto start = Clock::now();
+        auto r = adapters::Proc::run("/bin/sh", {"-c", c.script}, c.timeout, stopper.get_token());
+        EXPECT_EQ(r.code, 15);
+        EXPECT_EQ(r.out, c.out);
+        EXPECT_LT(secondsSince(start), 30.0);
+    }
 }
 
 TEST(ProcTest, ChildIgnoringTheTerminateSignalIsKilledAfterTheGrace) {

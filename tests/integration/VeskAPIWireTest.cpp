@@ -2,7 +2,6 @@
 // wire, how the service's errors read, the job protocol with injected faults, and the
 // transport's limits (body cap, cancellation, time-out).
 #include <gtest/gtest.h>
-#include <sys/resource.h>
 
 #include <algorithm>
 #include <cctype>
@@ -12,8 +11,10 @@
 #include <optional>
 #include <set>
 #include <thread>
+#include <vector>
 
 #include "fakes/FakeServer.h"
+#include "integration/PollWaits.h"
 #include "linux/adapters/CurlTransport.h"
 #include "support/DevService.h"
 
@@ -246,16 +247,19 @@ TEST_F(VeskAPIWireTest, CancellingEndsAStalledRequestAtOnce) {
 }
 
 TEST_F(VeskAPIWireTest, AHeldAnswerLetsItsThreadSleepAndASilentOneEndsAtTheIdleLimit) {
-    // Held 3 s, as a long poll is: the thread sleeps until the answer comes (a check every
-    // second would wake it three times more). A first request asks the desktop for the
+    // Held 3 s, as a long poll is: the thread sleeps until the answer comes. No wait of half a
+    // second or more ends by its timer (a check every second would end three); curl's own
+    // connection timer (200 ms) may end a short one. A first request asks the desktop for the
     // origin's proxy, once, so only the held one is counted.
     api().call("GET", "/jobs", std::nullopt, 15);
     service.addFault({{"path", "/jobs"}, {"delay_ms", 3000}, {"times", 1}});
-    rusage before{}, after{};
-    getrusage(RUSAGE_THREAD, &before);
-    api().call("GET", "/jobs", std::nullopt, 60);
-    getrusage(RUSAGE_THREAD, &after);
-    EXPECT_LE(after.ru_nvcsw - before.ru_nvcsw, 3);
+    {
+        testsupport::PollWaits waits;
+        api().call("GET", "/jobs", std::nullopt, 60);
+        const auto& ended = waits.timedOut();
+        EXPECT_EQ(std::count_if(ended.begin(), ended.end(), [](int ms) { return ms >= 500; }), 0)
+            << "the waits (ms) their timers ended: " << testing::PrintToString(ended);
+    }
 
     // Nothing at all for longer than the idle limit: a time-out, well before the answer.
     adapters::CurlTransport quick(adapters::CurlTransport::defaultMaxBodyBytes,

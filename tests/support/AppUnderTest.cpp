@@ -127,6 +127,10 @@ std::string activeWindow() {
     return id == 0 ? "" : std::to_string(id);
 }
 
+std::string inputFocus() {
+    return commandOutput({"xdotool", "getwindowfocus"});
+}
+
 nlohmann::json AppUnderTest::preferences() const {
     std::ifstream in(home_ / (".config/" + appID_ + "/preferences.json"));
     if (!in) return nullptr;

@@ -77,6 +77,10 @@ std::optional<std::string> windowName(const std::string& id);
 // is active. (xdotool getactivewindow fails then, like it fails when it breaks.)
 std::string activeWindow();
 
+// The window with the X keyboard focus (decimal): the top-level window holding the focused
+// one. Unlike the active window, it follows a focus lent without the window manager.
+std::string inputFocus();
+
 }  // namespace testsupport
 
 }  // namespace zuroru

@@ -10,64 +10,84 @@ namespace {
 
 using AppConfigTest = fakes::ConfigFixture;
 
-TEST_F(AppConfigTest, DefaultsWithoutBundleValues) {
-    EXPECT_EQ(config().baseURL().str(), "https://vesk.ai");
-    EXPECT_EQ(config().baseHost(), "vesk.ai");
-    EXPECT_EQ(config().registeredScheme(), "zuroru");
-    EXPECT_EQ(config().displayName(), "Vesk AI");
-    EXPECT_EQ(config().appID(), ZURORU_DEFAULT_APP_ID);
-}
-
+// Each bundle value, and the built-in default wherever it is missing, unset ("$(...)"),
+// empty, of another type or not a usable URL.
 TEST_F(AppConfigTest, BundleValuesAndTheirFallbacks) {
     struct Case {
         nlohmann::json bundle;
         const char* base;
+        const char* host;
         const char* scheme;
         const char* name;
+        const char* appID;
     };
+    const char* const defaultID = ZURORU_DEFAULT_APP_ID;
     const Case cases[] = {
+        {nlohmann::json::object(), "https://vesk.ai", "vesk.ai", "zuroru", "Vesk AI", defaultID},
         {{{"VeskBaseURL", "http://localhost:5173"},
           {"VeskURLScheme", "ZuroRU-Dev"},
-          {"CFBundleDisplayName", "ZuroRU Dev"}},
+          {"CFBundleDisplayName", "ZuroRU Dev"},
+          {"CFBundleIdentifier", "ai.vesk.zuroru.test"}},
          "http://localhost:5173",
+         "localhost",
          "zuroru-dev",
-         "ZuroRU Dev"},
+         "ZuroRU Dev",
+         "ai.vesk.zuroru.test"},
+        {{{"VeskBaseURL", "https://Dev.Example.COM/"}},
+         "https://Dev.Example.COM/",
+         "dev.example.com",
+         "zuroru",
+         "Vesk AI",
+         defaultID},
         {{{"VeskBaseURL", "$(VESK_BASE_URL)"},
           {"VeskURLScheme", "$(URL_SCHEME)"},
           {"CFBundleDisplayName", "$(PRODUCT_NAME)"}},
          "https://vesk.ai",
+         "vesk.ai",
          "zuroru",
-         "Vesk AI"},
+         "Vesk AI",
+         defaultID},
         {{{"VeskBaseURL", ""}, {"VeskURLScheme", ""}, {"CFBundleDisplayName", ""}},
          "https://vesk.ai",
+         "vesk.ai",
          "zuroru",
-         "Vesk AI"},
+         "Vesk AI",
+         defaultID},
         {{{"VeskBaseURL", 42}, {"VeskURLScheme", true}, {"CFBundleDisplayName", nullptr}},
          "https://vesk.ai",
+         "vesk.ai",
          "zuroru",
-         "Vesk AI"},
+         "Vesk AI",
+         defaultID},
         // Not a URL, no host, an empty host.
-        {{{"VeskBaseURL", "vesk dev"}}, "https://vesk.ai", "zuroru", "Vesk AI"},
-        {{{"VeskBaseURL", "mailto:dev@vesk.ai"}}, "https://vesk.ai", "zuroru", "Vesk AI"},
-        {{{"VeskBaseURL", "https:///chat"}}, "https://vesk.ai", "zuroru", "Vesk AI"},
+        {{{"VeskBaseURL", "vesk dev"}},
+         "https://vesk.ai",
+         "vesk.ai",
+         "zuroru",
+         "Vesk AI",
+         defaultID},
+        {{{"VeskBaseURL", "mailto:dev@vesk.ai"}},
+         "https://vesk.ai",
+         "vesk.ai",
+         "zuroru",
+         "Vesk AI",
+         defaultID},
+        {{{"VeskBaseURL", "https:///chat"}},
+         "https://vesk.ai",
+         "vesk.ai",
+         "zuroru",
+         "Vesk AI",
+         defaultID},
     };
     for (const auto& c : cases) {
         useBundle(c.bundle);
         SCOPED_TRACE(c.bundle.dump());
         EXPECT_EQ(config().baseURL().str(), c.base);
+        EXPECT_EQ(config().baseHost(), c.host);
         EXPECT_EQ(config().registeredScheme(), c.scheme);
         EXPECT_EQ(config().displayName(), c.name);
+        EXPECT_EQ(config().appID(), c.appID);
     }
-}
-
-TEST_F(AppConfigTest, AppIDFromBundleIdentifier) {
-    useBundle({{"CFBundleIdentifier", "ai.vesk.zuroru.test"}});
-    EXPECT_EQ(config().appID(), "ai.vesk.zuroru.test");
-}
-
-TEST_F(AppConfigTest, BaseHostIsLowerCase) {
-    useBundle({{"VeskBaseURL", "https://Dev.Example.COM/"}});
-    EXPECT_EQ(config().baseHost(), "dev.example.com");
 }
 
 TEST_F(AppConfigTest, TrustedHosts) {

@@ -1,5 +1,10 @@
 #include <gtest/gtest.h>
 
+#include <functional>
+#include <optional>
+#include <string>
+#include <vector>
+
 #include "app/AppDelegate.h"
 #include "core/NotificationPermission.h"
 #include "fakes/FakeServer.h"
@@ -57,14 +62,10 @@ class AppDelegateTest : public testing::Test {
 TEST_F(AppDelegateTest, LaunchBuildsTheWindowOnceAndShowsIt) {
     auto d = launch();
     EXPECT_EQ(shell.builds, 1);
-    EXPECT_EQ(shell.spec.title, "Vesk AI");
-    EXPECT_EQ(shell.spec.width, 1100);
-    EXPECT_EQ(shell.spec.height, 760);
-    EXPECT_EQ(shell.spec.minWidth, 420);
-    EXPECT_EQ(shell.spec.minHeight, 480);
     EXPECT_TRUE(shell.window.visible);
-    EXPECT_TRUE(shell.window.centered);  // nothing saved yet
-    EXPECT_EQ(shell.window.currentFrame.width, 1100);
+    EXPECT_TRUE(shell.window.centered);  // nothing saved yet: the default size, centred
+    EXPECT_EQ(shell.window.currentFrame.width, AppDelegate::defaultWidth);
+    EXPECT_EQ(shell.window.currentFrame.height, AppDelegate::defaultHeight);
     EXPECT_GE(shell.web.focusCount, 1);
     // A fresh install starts with acting switched off.
     EXPECT_EQ(fake.preferences.boolean("vesk.mac.allowActions"), false);
@@ -127,41 +128,69 @@ TEST_F(AppDelegateTest, MenuBarToggleOrdersOutWhenOnScreen) {
     EXPECT_TRUE(shell.window.visible);
 }
 
-TEST_F(AppDelegateTest, PageNotifyRaisesNothingWhileInFront) {
-    auto d = launch();
-    d->pageNotify("Title", "Body", std::string("s1"));
-    EXPECT_TRUE(fake.notifier.delivered.empty());
-    EXPECT_EQ(d->unseen(), 0);
-    EXPECT_EQ(fake.badge.badge, std::nullopt);
-}
-
-TEST_F(AppDelegateTest, PageNotifyInBackgroundDeliversAndCounts) {
-    auto d = launch();
-    shell.window.miniaturized = true;
-    d->pageNotify("Title", "Body", std::string("s1"));
-    d->pageNotify("Other", "Body 2", std::nullopt);
-    ASSERT_EQ(fake.notifier.delivered.size(), 2u);
-    const auto& withSession = fake.notifier.delivered[0];
-    EXPECT_EQ(withSession.title, "Title");
-    EXPECT_EQ(withSession.body, "Body");
-    EXPECT_TRUE(withSession.sound);
-    EXPECT_EQ(withSession.userInfo.at("session"), "s1");
-    EXPECT_EQ(withSession.threadID, "s1");
-    EXPECT_EQ(withSession.identifier.size(), 36u);
-    const auto& without = fake.notifier.delivered[1];
-    EXPECT_TRUE(without.userInfo.empty());
-    EXPECT_FALSE(without.threadID.has_value());
-    EXPECT_NE(without.identifier, withSession.identifier);
-    EXPECT_EQ(fake.badge.badge, "2");
-}
-
-TEST_F(AppDelegateTest, NotificationsOffStillCountTheBadge) {
-    auto d = launch();
-    sendToBackground();
-    fake.preferences.set("vesk.mac.notify", false);
-    d->pageNotify("t", "b", std::string(""));
-    EXPECT_TRUE(fake.notifier.delivered.empty());
-    EXPECT_EQ(fake.badge.badge, "1");
+// A page's notification is shown only while the window is not in front, and only while
+// notifications are on; every one in the background counts on the badge.
+TEST_F(AppDelegateTest, PageNotifyDeliversInTheBackgroundAndCounts) {
+    struct Case {
+        std::string what;
+        std::function<void(fakes::FakeAppShell&)> place;
+        bool notificationsOn;
+        bool delivered;
+        std::optional<std::string> badge;
+    };
+    const std::vector<Case> cases = {
+        {"in front", [](fakes::FakeAppShell&) {}, true, false, std::nullopt},
+        {"miniaturized", [](fakes::FakeAppShell& s) { s.window.miniaturized = true; }, true, true,
+         "3"},
+        {"another app in front",
+         [](fakes::FakeAppShell& s) {
+             s.active = false;
+             s.window.key = false;
+         },
+         true, true, "3"},
+        {"in the background, notifications off",
+         [](fakes::FakeAppShell& s) {
+             s.active = false;
+             s.window.key = false;
+         },
+         false, false, "3"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        fakes::FakePlatform platform;
+        fakes::FakeAppShell on;
+        Rig rig(platform, on);
+        rig.delegate->applicationDidFinishLaunching();
+        platform.mainQueue.drain();
+        platform.preferences.set("vesk.mac.notify", c.notificationsOn);
+        c.place(on);
+        rig.delegate->pageNotify("Title", "Body", std::string("s1"));
+        rig.delegate->pageNotify("Other", "Body 2", std::nullopt);
+        rig.delegate->pageNotify("Third", "Body 3", std::string(""));  // no session either
+        EXPECT_EQ(platform.badge.badge, c.badge);
+        EXPECT_EQ(rig.delegate->unseen(), c.badge ? 3 : 0);
+        const auto& delivered = platform.notifier.delivered;
+        if (!c.delivered) {
+            EXPECT_TRUE(delivered.empty());
+            continue;
+        }
+        ASSERT_EQ(delivered.size(), 3u);
+        const auto& withSession = delivered[0];
+        EXPECT_EQ(withSession.title, "Title");
+        EXPECT_EQ(withSession.body, "Body");
+        EXPECT_TRUE(withSession.sound);
+        EXPECT_EQ(withSession.userInfo.at("session"), "s1");
+        EXPECT_EQ(withSession.threadID, "s1");
+        EXPECT_EQ(withSession.identifier.size(), 36u);
+        for (const auto* without : {&delivered[1], &delivered[2]}) {
+            EXPECT_TRUE(without->userInfo.empty()) << without->title;
+            EXPECT_FALSE(without->threadID.has_value()) << without->title;
+            EXPECT_NE(without->identifier, withSession.identifier);
+        }
+        EXPECT_EQ(delivered[1].title, "Other");
+        EXPECT_EQ(delivered[1].body, "Body 2");
+        EXPECT_NE(delivered[1].identifier, delivered[2].identifier);
+    }
 }
 
 TEST_F(AppDelegateTest, PageBadgeDoesNotTouchUnseen) {

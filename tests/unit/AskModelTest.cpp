@@ -107,11 +107,14 @@ TEST_F(AskModelTest, FailureKeepsTheQuestion) {
 }
 
 TEST_F(AskModelTest, ResultAfterTheModelIsGoneIsDropped) {
+    panelKey = false;  // an answer that arrived would be announced
     model->question = "q";
-    model->ask("hotkey");
+    model->ask("services");
     model.reset();
     finish();  // must not touch the destroyed model
-    SUCCEED();
+    EXPECT_EQ(asked, std::vector<std::string>{"q|services|900"}) << "the question went out";
+    EXPECT_TRUE(platform.notifier.delivered.empty()) << "the answer was delivered";
+    EXPECT_EQ(changes, 1) << "only the ask itself announced a change";
 }
 
 TEST_F(AskModelTest, CopyAndStoredExchange) {

@@ -129,9 +129,10 @@ TEST(MainQueueWaits, ValueFromTheMainThreadOrAbsentOnceClosed) {
     EXPECT_EQ(queue.call<int>([] { return 1; }), std::nullopt) << "on the main thread too";
 }
 
-// The check exists in debug builds only, so the test does too (a skip would fail the run).
-#ifndef NDEBUG
-TEST(MainThreadDeathTest, AMainThreadMethodCalledFromAnotherThreadStopsADebugBuild) {
+// scripts/test builds with the checks, so there the skip (a failure of its run) means the
+// option was lost.
+TEST(MainThreadDeathTest, AMainThreadMethodCalledFromAnotherThreadStopsACheckedBuild) {
+    if (!base::threadChecks) GTEST_SKIP() << "built without ZURORU_THREAD_CHECKS";
     GTEST_FLAG_SET(death_test_style, "threadsafe");
     base::ManualMainQueue queue;
     base::assertMainThread(&queue);  // on the main thread: nothing happens
@@ -139,7 +140,6 @@ TEST(MainThreadDeathTest, AMainThreadMethodCalledFromAnotherThreadStopsADebugBui
     EXPECT_DEATH(std::thread([&] { base::assertMainThread(&queue); }).join(),
                  "must run on the main thread");
 }
-#endif
 
 TEST(SerialQueue, RunsOneAtATimeInOrderOnItsOwnThread) {
     std::vector<int> order;

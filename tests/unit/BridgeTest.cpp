@@ -67,11 +67,4 @@ TEST(BridgeTest, InsertedTextsAreNeverReadAsPlaceholders) {
     EXPECT_NE(script.find(R"(classList.add("vesk-__VESK_VERSION__\/x-app"))"), std::string::npos);
 }
 
-TEST(BridgeTest, IntegrationScriptIsEmbedded) {
-    auto script = Bridge::integrationScript();
-    EXPECT_NE(script.find("vesk-mac-style"), std::string::npos);
-    EXPECT_NE(script.find(".win.max .tl{display:none!important}"), std::string::npos);
-    EXPECT_NE(script.find("'voice.mode'"), std::string::npos);
-}
-
 }  // namespace

@@ -194,35 +194,38 @@ TEST_F(DeviceLoopTest, OtherFailuresAreOfflineAndOneGoodPollResetsTheDelay) {
                                           {10, "Offline: Vesk answered 503: {}"}}));
 }
 
-TEST_F(DeviceLoopTest, RegistersAgainOnlyAfterMoreThanSixHundredSeconds) {
+// The third poll goes out `sinceRegistration` seconds after the registration: only more than
+// 600 seconds registers first.
+struct ReRegistration {
+    double sinceRegistration;
+    bool registersAgain;
+    friend void PrintTo(const ReRegistration& r, std::ostream* out) {
+        *out << r.sinceRegistration << " s after the registration";
+    }
+};
+class DeviceReRegistrationTest : public DeviceLoopTest,
+                                 public testing::WithParamInterface<ReRegistration> {};
+
+TEST_P(DeviceReRegistrationTest, OnlyAfterMoreThanSixHundredSeconds) {
     int polls = 0;
     server = [&](const Seen& s) {
         if (s.path.rfind("/device/commands", 0) == 0) {
             ++polls;
-            fake.clock.advance(base::seconds(polls == 3 ? 100.5 : 250));  // 250, 500, 600.5
-            if (polls == 5) stopper.request_stop();
+            if (polls == 1) fake.clock.advance(base::seconds(300));
+            if (polls == 2) fake.clock.advance(base::seconds(GetParam().sinceRegistration - 300));
+            if (polls == 3) stopper.request_stop();
         }
         return reply(200);
     };
-    // Polls at 0, 250, 500 (registered at 0); 600 seconds exactly is not "more than".
     runLoop();
-    EXPECT_EQ(paths(),
-              (std::vector<std::string>{"POST /device/register", pollPath(), pollPath(), pollPath(),
-                                        "POST /device/register", pollPath(), pollPath()}));
+    std::vector<std::string> expected = {"POST /device/register", pollPath(), pollPath()};
+    if (GetParam().registersAgain) expected.push_back("POST /device/register");
+    expected.push_back(pollPath());
+    EXPECT_EQ(paths(), expected);
 }
 
-TEST_F(DeviceLoopTest, ExactlySixHundredSecondsDoesNotRegisterAgain) {
-    int polls = 0;
-    server = [&](const Seen& s) {
-        if (s.path.rfind("/device/commands", 0) == 0) {
-            fake.clock.advance(base::seconds(300));
-            if (++polls == 2) stopper.request_stop();
-        }
-        return reply(200);
-    };
-    runLoop();
-    EXPECT_EQ(paths(), (std::vector<std::string>{"POST /device/register", pollPath(), pollPath()}));
-}
+INSTANTIATE_TEST_SUITE_P(Seconds, DeviceReRegistrationTest,
+                         testing::Values(ReRegistration{600, false}, ReRegistration{600.5, true}));
 
 TEST_F(DeviceLoopTest, OnlyAnArrayOfObjectsCarriesCommands) {
     std::vector<json> answers = {

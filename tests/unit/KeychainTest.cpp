@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <future>
 #include <thread>
 
 #include "base/NotificationCenter.h"
@@ -79,6 +80,24 @@ TEST_F(KeychainTest, TheStoreIsReadOnceOffTheCallersThread) {
     for (int i = 0; i < 3; ++i) EXPECT_EQ(k.token(), "tök-1");
     EXPECT_EQ(store().callLog(), Calls{"lookup"});
     EXPECT_EQ(announcements, 0);
+}
+
+// token() waits for the first read only within its bound: on a keyring that never answers it
+// then says "signed out" and logs why, and the read still ends later.
+TEST_F(KeychainTest, TokenWaitsForTheReadOnlyWithinItsBound) {
+    stored("tok-1");
+    store().hold();
+    testsupport::LogCapture logs;
+    auto& k = keychain.emplace(store(), fake.mainQueue, service(), std::chrono::milliseconds(0));
+    ASSERT_TRUE(store().waitForCalls(1));
+    auto answer = std::async(std::launch::async, [&] { return k.token(); });
+    const bool bounded = answer.wait_for(std::chrono::seconds(30)) == std::future_status::ready;
+    store().release();  // a token() without a bound ends with the read
+    ASSERT_TRUE(bounded) << "token() waited past its bound";
+    EXPECT_EQ(answer.get(), std::nullopt);
+    EXPECT_EQ(logs.count("ZuroRU: the session token is still being read from the keyring"), 1u);
+    k.threads().join();
+    EXPECT_EQ(k.token(), "tok-1");
 }
 
 TEST_F(KeychainTest, UnreadableItemsReadAsSignedOut) {

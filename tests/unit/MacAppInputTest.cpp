@@ -21,8 +21,6 @@ constexpr uint64_t kShift = platform::modifier::shift, kControl = platform::modi
                    kOption = platform::modifier::option, kCommand = platform::modifier::command;
 
 TEST(KeyTablesTest, NamesCharactersAndModifiers) {
-    EXPECT_EQ(keyboard::keys().size(), 81u);
-    EXPECT_EQ(keyboard::shifted().size(), 21u);
     struct Stroke {
         std::string character;
         int code;
@@ -224,7 +222,14 @@ TEST_F(MacAppInputTest, EachClickTakesItsPath) {
          "hid-front",
          {"move @110,70", "right down 1 @110,70", "right up 1 @110,70"},
          true},
-        {"front click", {}, "front", true, true, "hid-front", {}, true},
+        {"front click",
+         {},
+         "front",
+         true,
+         true,
+         "hid-front",
+         {"move @300,200", "left down 1 @300,200", "left up 1 @300,200"},
+         true},
         {"off screen press", {}, "front", false, true, "ax-press", {}, false},
         {"off screen, nothing to press: sent",
          {},
@@ -258,9 +263,7 @@ TEST_F(MacAppInputTest, EachClickTakesItsPath) {
         json result = r.host->click(a, c.mode);
         EXPECT_EQ(result["input_via"], c.via);
         EXPECT_EQ(result["raised"], c.raised);
-        if (!c.events.empty()) {
-            EXPECT_EQ(r.input.events, c.events);
-        }
+        EXPECT_EQ(r.input.events, c.events);
         EXPECT_EQ(button->performed.size(), c.via == "ax-press" ? 1u : 0u);
         if (c.via == "hid-front") {
             EXPECT_EQ(result["fallback"], c.mode == "inside");

@@ -30,7 +30,7 @@ TEST_F(MacAppLibraryTest, ListsDesktopFilesByNameOneFolderDeep) {
                           "/lib/Games/zz.desktop", "/lib/Games/chess.desktop"})
         file(p);
     file("/lib/notes.desktop", "4.1");
-    rig.run("notes", 9);
+    rig.run("notes", 9, {}, "/lib/notes.desktop");
     json list = host.library();
     std::vector<std::string> names;
     for (const auto& e : list) names.push_back(e["name"]);
@@ -72,7 +72,8 @@ TEST_F(MacAppLibraryTest, LaunchStartsTheAppAndWaitsForItsWindow) {
     rig.catalog.onLaunch = [&](const std::string&) {
         rig.clock.onSleep([&](double) {
             if (rig.clock.sleeps().size() == 3)
-                rig.run("calc", 77, {fakes::MacAppsRig::window(5, 0, 0, 300, 200, "Calc")});
+                rig.run("calc", 77, {fakes::MacAppsRig::window(5, 0, 0, 300, 200, "Calc")},
+                        "/opt/calc.desktop");
         });
     };
     auto r = host.route("/macapp?do=launch&path=/lib/calc.desktop&wait=5");
@@ -117,7 +118,7 @@ TEST_F(MacAppLibraryTest, LaunchOutcomes) {
 
     // Already running: no second start, no wait; asked to come forward, its window does.
     rig.catalog.launched.clear();
-    rig.run("calc", 42, {fakes::MacAppsRig::window(3, 0, 0, 100, 100)});
+    rig.run("calc", 42, {fakes::MacAppsRig::window(3, 0, 0, 100, 100)}, "/opt/calc.desktop");
     rig.clock.clearSleeps();
     json running = host.launch("calc", "", false, 8);
     EXPECT_EQ(running["was_running"], true);
@@ -132,7 +133,7 @@ TEST_F(MacAppLibraryTest, LaunchOutcomes) {
 TEST_F(MacAppLibraryTest, ARunningAppWithoutAWindowIsOpenedAgainWhenAskedForward) {
     file("/opt/calc.desktop");
     rig.catalog.installed["calc"] = "/opt/calc.desktop";
-    rig.run("calc", 42);  // running with every window closed (a held GApplication)
+    rig.run("calc", 42, {}, "/opt/calc.desktop");  // every window closed (a held GApplication)
     // Not asked forward: nothing is opened and nothing waited for.
     json quiet = host.launch("calc", "", false, 8);
     EXPECT_EQ(quiet["was_running"], true);
@@ -143,8 +144,9 @@ TEST_F(MacAppLibraryTest, ARunningAppWithoutAWindowIsOpenedAgainWhenAskedForward
     EXPECT_EQ(rig.selfActivations, 1);
     // Its only window minimised, it has a window to show: it is not started a second time.
     fakes::MacAppsRig minimised;
-    minimised.run("calc", 43, {fakes::MacAppsRig::window(8, 0, 0, 300, 200, "", false)});
-    minimised.catalog.running["calc"][0].hidden = true;
+    minimised.run("calc", 43, {fakes::MacAppsRig::window(8, 0, 0, 300, 200, "", false)},
+                  "/opt/calc.desktop");
+    minimised.catalog.running[{"calc", "/opt/calc.desktop"}][0].hidden = true;
     minimised.catalog.installed["calc"] = "/opt/calc.desktop";
     minimised.catalog.files["/opt/calc.desktop"] = {};
     minimised.host->launch("calc", "", true, 8);
@@ -178,7 +180,8 @@ TEST_F(MacAppLibraryTest, BringToFrontLaunchesWhatIsNotRunning) {
     rig.catalog.onLaunch = [&](const std::string&) {
         rig.run("calc", 42,
                 {fakes::MacAppsRig::window(3, 0, 0, 100, 100),
-                 fakes::MacAppsRig::window(4, 0, 0, 100, 100)});
+                 fakes::MacAppsRig::window(4, 0, 0, 100, 100)},
+                "/opt/calc.desktop");
     };
     EXPECT_EQ(host.bringToFront("calc"), (json{{"bundle", "calc"}, {"front", true}}));
     EXPECT_EQ(rig.catalog.launched.size(), 1u);
@@ -202,7 +205,7 @@ TEST_F(MacAppLibraryTest, QuitClosesPolitelyOrForcesAndWaitsFiveSeconds) {
     EXPECT_EQ(answer["ok"], false);
     EXPECT_EQ(answer["message"], "it is still open (it may be asking to save a document)");
 
-    rig.catalog.onTerminate = [&](int64_t) { rig.catalog.running.erase("calc"); };
+    rig.catalog.onTerminate = [&](int64_t) { rig.catalog.running.erase({"calc", ""}); };
     json forced = host.quit("calc", true);
     EXPECT_EQ(rig.catalog.terminated, (std::vector<int64_t>{42}));
     EXPECT_EQ(forced["quit"], true);

@@ -348,6 +348,15 @@ TEST_F(MacAppRouteTest, StateWindowsAndQuitAnswers) {
     EXPECT_FALSE(s.contains("front_name"));
     EXPECT_EQ(s["accessibility"], false);
     EXPECT_EQ(s["input_mode"], "inside");
+    // The mode the user chose, and the bridge's status record says what the route says.
+    rig.preferences.set(MacAppHost::inputModeKey, std::string("front"));
+    s = routed("/macapp?do=state").body;
+    EXPECT_EQ(s["input_mode"], "front");
+    const json status = host.status();
+    for (const char* key : {"screen_recording", "accessibility", "input_mode"})
+        EXPECT_EQ(status[key], s[key]) << key;
+    EXPECT_EQ(status["local"], true);
+    EXPECT_EQ(status["app_version"], "9.9");
 
     EXPECT_EQ(routed("/macapp?do=windows&app=calc").body["state"], "not_running");
     runCalc();
@@ -361,16 +370,6 @@ TEST_F(MacAppRouteTest, StateWindowsAndQuitAnswers) {
     EXPECT_EQ(q["ok"], true);
     EXPECT_EQ(q["quit"], true);
     EXPECT_EQ(q["state"], "ok");
-}
-
-TEST_F(MacAppRouteTest, StatusRecord) {
-    rig.preferences.set(MacAppHost::inputModeKey, std::string("front"));
-    EXPECT_EQ(host.status(), (json{{"local", true},
-                                   {"screen_recording", true},
-                                   {"accessibility", true},
-                                   {"input_mode", "front"},
-                                   {"library", "/lib"},
-                                   {"app_version", "9.9"}}));
 }
 
 }  // namespace

@@ -38,7 +38,7 @@ TEST_F(MacAppWindowsTest, ListsNormalVisibleWindowsOfTheAppsProcesses) {
     // An off-screen window is listed only with a title.
     EXPECT_EQ(ids("calc"), (std::vector<uint64_t>{3, 5, 8}));
     // ... and only while no instance is hidden (minimised).
-    rig.catalog.running["calc"].push_back({43, true});
+    rig.catalog.running[{"calc", ""}].push_back({43, true});
     EXPECT_EQ(ids("calc"), (std::vector<uint64_t>{3, 5}));
     EXPECT_TRUE(ids("none").empty());
     rig.windows.windows.reset();  // the display cannot be asked

@@ -258,21 +258,29 @@ TEST_F(VeskAPITest, WaitKeepsPollingOnUnknownOrMissingStatus) {
     EXPECT_EQ(requests().size(), 4u);
 }
 
+// The wait polls while time is left: its last poll is the first one past the limit, and
+// with no time left it fails without polling.
 TEST_F(VeskAPITest, WaitRunsOutOfTimeRightAfterTheLastPollInsideTheLimit) {
-    thenRepeat(2, job("running"));
-    EXPECT_EQ(failureMessage([this] { api().waitForJob("j1", 3); }),
-              "Vesk is still working on it; the answer will land in the chat.");
-    EXPECT_EQ(sleeps(), (std::vector<double>{1.5, 2.0}));  // polls at 1.5 s and 3.5 s
-    EXPECT_EQ(requests().size(), 2u);
-}
-
-TEST_F(VeskAPITest, WaitWithNoTimeLeftFailsWithoutPolling) {
-    for (double limit : {0.0, -5.0}) {
-        EXPECT_EQ(failureMessage([=, this] { api().waitForJob("j1", limit); }),
+    struct Case {
+        double limit;
+        std::vector<double> sleeps;  // a poll after each
+    };
+    const Case cases[] = {
+        {3, {1.5, 2.0}},  // polls at 1.5 s and 3.5 s
+        {0, {}},
+        {-5, {}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.limit);
+        const size_t sleptBefore = sleeps().size(), sentBefore = requests().size();
+        thenRepeat(int(c.sleeps.size()), job("running"));
+        EXPECT_EQ(failureMessage([&, this] { api().waitForJob("j1", c.limit); }),
                   "Vesk is still working on it; the answer will land in the chat.");
+        const auto slept = sleeps();
+        EXPECT_EQ(std::vector<double>(slept.begin() + long(sleptBefore), slept.end()), c.sleeps);
+        EXPECT_EQ(requests().size() - sentBefore, c.sleeps.size());
+        EXPECT_TRUE(script.empty());
     }
-    EXPECT_TRUE(sleeps().empty());
-    EXPECT_TRUE(requests().empty());
 }
 
 TEST_F(VeskAPITest, FiveLostPollsAreToleratedTheSixthLosesTheJob) {
@@ -321,27 +329,44 @@ TEST_F(VeskAPITest, OtherErrorsCountTowardsLosingTheJob) {
     EXPECT_EQ(failureMessage([this] { api().waitForJob("j1", 900); }), "Vesk lost the job j1.");
 }
 
-TEST_F(VeskAPITest, SigningOutEndsTheWaitAtOnce) {
-    then(job("running"));
-    fake.clock.onSleep([&](double) {
-        if (fake.clock.sleeps().size() == 2) signOut();
-    });
-    EXPECT_EQ(failureMessage([this] { api().waitForJob("j1", 900); }),
-              "Not signed in to Vesk. Open Vesk Test and sign in.");
-    EXPECT_EQ(requests().size(), 1u);
-}
-
-TEST_F(VeskAPITest, CancellingEndsTheWait) {
-    std::stop_source stop;
-    then(job("running"));
-    fake.clock.onSleep([&](double) {
-        if (fake.clock.sleeps().size() == 2) stop.request_stop();
-    });
-    EXPECT_THROW(api().waitForJob("j1", 900, stop.get_token()), VeskAPI::Cancelled);
-    EXPECT_EQ(requests().size(), 1u);
+// Signing out or cancelling between polls ends the wait at once, without another poll.
+TEST_F(VeskAPITest, SigningOutOrCancellingEndsTheWait) {
+    struct Case {
+        bool signOut;  // else cancel
+        std::string outcome;
+    };
+    const Case cases[] = {
+        {true, "Not signed in to Vesk. Open Vesk Test and sign in."},
+        {false, "cancelled"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.outcome);
+        signIn("tok-123");
+        const size_t sentBefore = requests().size();
+        std::stop_source stop;
+        int slept = 0;
+        then(job("running"));
+        fake.clock.onSleep([&](double) {
+            if (++slept != 2) return;
+            if (c.signOut)
+                signOut();
+            else
+                stop.request_stop();
+        });
+        std::string outcome = "no error";
+        try {
+            api().waitForJob("j1", 900, stop.get_token());
+        } catch (const VeskAPI::Cancelled&) {
+            outcome = "cancelled";
+        } catch (const VeskAPI::Failure& f) {
+            outcome = f.what();
+        }
+        EXPECT_EQ(outcome, c.outcome);
+        EXPECT_EQ(requests().size() - sentBefore, 1u);
+        fake.clock.onSleep(nullptr);
+    }
 
     // Cancelled during a poll: not counted as a failed poll, the wait ends.
-    fake.clock.onSleep(nullptr);
     std::stop_source during;
     fake.http.handler = [&](const platform::HttpRequest&) -> platform::HttpResponse {
         during.request_stop();

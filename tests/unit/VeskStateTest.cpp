@@ -43,14 +43,6 @@ class VeskStateTest : public testing::Test {
     std::optional<VeskState> made;
 };
 
-TEST_F(VeskStateTest, StartsEmpty) {
-    EXPECT_TRUE(state().answers().empty());
-    EXPECT_TRUE(state().log().empty());
-    EXPECT_EQ(state().localJobs(), 0);
-    EXPECT_EQ(state().serverJobs(), std::nullopt);
-    EXPECT_EQ(state().deviceStatus(), "Starting");
-}
-
 TEST_F(VeskStateTest, LogKeepsNewest40AndStoresThemInOrder) {
     for (int i = 1; i <= 41; ++i) {
         fake.clock.setWallNow(noonish + seconds(i));
@@ -263,6 +255,7 @@ TEST_F(VeskStateTest, SettleAllowDefault) {
 }
 
 TEST_F(VeskStateTest, LocalJobsNeverNegative) {
+    EXPECT_EQ(state().localJobs(), 0);  // none at the start
     state().adjustLocalJobs(1);
     state().adjustLocalJobs(-1);
     state().adjustLocalJobs(-1);

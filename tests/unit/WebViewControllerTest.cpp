@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include "account/AuthManager.h"
 #include "base/Log.h"
 #include "base/NotificationCenter.h"
@@ -404,17 +406,33 @@ TEST_F(WebViewControllerTest, ASessionCookieSetByThePageReachesTheTokenStore) {
     EXPECT_EQ(storedToken(), "from-page");
 }
 
+// The token is handed to the page a moment after the load, unless the user signed out (or in
+// as someone else) within that moment.
 TEST_F(WebViewControllerTest, ASignOutBeforeTheHandOverCancelsIt) {
-    storeToken("old");
-    controller->sessionChanged();
-    page.complete();
-    controller->didFinishLoad();
-    page.complete();
-    server->keychain.setToken(std::nullopt);  // signed out within the hand-over delay
-    while (fake.mainQueue.runNextDelayed()) {
+    struct Case {
+        std::string what;
+        std::optional<std::string> tokenMeanwhile;
+        bool handedOver;
+    };
+    for (const auto& c : std::vector<Case>{{"still signed in", "old", true},
+                                           {"signed out", std::nullopt, false},
+                                           {"signed in again", "new", false}}) {
+        SCOPED_TRACE(c.what);
+        make();
+        page.scripts.clear();
+        storeToken("old");
+        controller->sessionChanged();
+        page.complete();
+        controller->didFinishLoad();
+        page.complete();
+        server->keychain.setToken(c.tokenMeanwhile);  // within the hand-over delay
+        while (fake.mainQueue.runNextDelayed()) {
+        }
+        const auto handed = std::count_if(
+            page.scripts.begin(), page.scripts.end(),
+            [](const std::string& s) { return s.find("veskSetSession") != std::string::npos; });
+        EXPECT_EQ(handed, c.handedOver ? 1 : 0);
     }
-    for (const auto& script : page.scripts)
-        EXPECT_EQ(script.find("veskSetSession"), std::string::npos) << "stale token handed over";
 }
 
 TEST_F(WebViewControllerTest, SignOutClearsOnlyCookiesAndReloads) {

@@ -136,7 +136,19 @@ void GtkTray::showStatusIcon() {
 
 void GtkTray::popup(GtkTrayMenu& menu) {
     menu.show(controller_.menuNeedsUpdate());
-    gtk_menu_popup_at_pointer(menu.widget(), nullptr);
+    if (GdkEvent* event = gtk_get_current_event()) {
+        gtk_menu_popup_at_pointer(menu.widget(), event);
+        gdk_event_free(event);
+        return;
+    }
+    // Opened by a link, not a click: at the pointer all the same.
+    GdkDevice* pointer =
+        gdk_seat_get_pointer(gdk_display_get_default_seat(gdk_display_get_default()));
+    GdkScreen* screen = nullptr;
+    GdkRectangle at{0, 0, 1, 1};
+    gdk_device_get_position(pointer, &screen, &at.x, &at.y);
+    gtk_menu_popup_at_rect(menu.widget(), gdk_screen_get_root_window(screen), &at,
+                           GDK_GRAVITY_NORTH_WEST, GDK_GRAVITY_NORTH_WEST, nullptr);
 }
 
 void GtkTray::open() {
