@@ -73,7 +73,7 @@ TEST_F(MacAppLibraryTest, LaunchStartsTheAppAndWaitsForItsWindow) {
         rig.clock.onSleep([&](double) {
             if (rig.clock.sleeps().size() == 3)
                 rig.run("calc", 77, {fakes::MacAppsRig::window(5, 0, 0, 300, 200, "Calc")},
-                        "/opt/calc.desktop");
+                        "/lib/calc.desktop");
         });
     };
     auto r = host.route("/macapp?do=launch&path=/lib/calc.desktop&wait=5");

@@ -103,7 +103,7 @@ TEST_F(MacAppsBridgeTest, MessageTypes) {
     rig.catalog.folders["/lib"] = {{"calc.desktop"}};
     rig.catalog.files["/lib/calc.desktop"] = {};
     rig.catalog.onLaunch = [&](const std::string&) {
-        rig.run("calc", 42, {fakes::MacAppsRig::window(3, 0, 0, 100, 100)});
+        rig.run("calc", 42, {fakes::MacAppsRig::window(3, 0, 0, 100, 100)}, "/lib/calc.desktop");
     };
     json opened = work({{"type", "open"}, {"app", "/lib/calc.desktop"}});
     EXPECT_EQ(opened["status"], 200);
