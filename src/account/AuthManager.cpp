@@ -187,6 +187,7 @@ void AuthManager::signInEnded(const std::optional<std::string>& callbackURL, boo
                 logAuth(base::LogLevel::Default, "sign-in succeeded (auth session callback)");
                 return finish(*token);
             }
+            pendingState_.reset();  // the sign-in window has closed: this sign-in is over
             logAuth(base::LogLevel::Error,
                     "sign-in callback refused: state missing or did not match (auth session)");
             report(AuthError::stateMismatch().what(), "Sign-in failed");
@@ -210,17 +211,19 @@ void AuthManager::signInEnded(const std::optional<std::string>& callbackURL, boo
 }
 
 bool AuthManager::consumeState(std::string_view link) {
-    auto pending = std::move(pendingState_);
-    pendingState_.reset();
-    pendingStateWasSet_ = pending.has_value();
-    if (!pending) return false;
+    pendingStateWasSet_ = pendingState_.has_value();
+    if (!pendingState_) return false;
+    const std::string& pending = *pendingState_;
     auto received = value("state", false, link);
-    if (!received || received->size() != pending->size()) return false;
+    if (!received || received->size() != pending.size()) return false;
     // Every byte is compared, so the time taken tells nothing about where they differ.
     unsigned char difference = 0;
-    for (size_t i = 0; i < pending->size(); ++i)
-        difference |= static_cast<unsigned char>((*pending)[i] ^ (*received)[i]);
-    return difference == 0;
+    for (size_t i = 0; i < pending.size(); ++i)
+        difference |= static_cast<unsigned char>(pending[i] ^ (*received)[i]);
+    // Any process can open a link: one with a wrong state must not end the user's sign-in.
+    if (difference != 0) return false;
+    pendingState_.reset();
+    return true;
 }
 
 // MARK: links

@@ -79,6 +79,8 @@ class AuthManager : public std::enable_shared_from_this<AuthManager> {
   private:
     void signInEnded(const std::optional<std::string>& callbackURL, bool cancelled,
                      const std::optional<std::string>& error, const Completion& completion);
+    // True when the link's state is the pending one, which is then used up; a link with
+    // another state or none leaves it pending.
     bool consumeState(std::string_view link);
     void redeemAnswered(int status, bool requestFailed, const std::string& body,
                         const Completion& completion);

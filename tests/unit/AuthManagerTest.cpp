@@ -257,6 +257,30 @@ TEST_F(AuthManagerTest, OpenedTokenLinks) {
     EXPECT_EQ(changes, 1);
 }
 
+// Any process can open a link: links with a wrong state or none are refused and leave the
+// sign-in pending, so the real callback still signs in.
+TEST_F(AuthManagerTest, ATokenLinkWithAnotherStateLeavesTheSignInPending) {
+    auth().signIn();
+    const auto state = shell.webAuth.lastState();
+    const std::string forged[] = {
+        "zuroru://auth?token=evil",
+        "zuroru://auth?token=evil&state=",
+        "zuroru://auth?token=evil&state=" + state.substr(1) + "x",
+        "zuroru://auth?token=evil&state=" + state + "x",
+    };
+    for (const auto& link : forged) {
+        LogCapture logs;
+        auth().handleOpenURL(link);
+        EXPECT_EQ(token(), std::nullopt) << link;
+        EXPECT_EQ(
+            logs.count("sign-in callback refused (opened URL): state missing or did not match"), 1u)
+            << link;
+    }
+    auth().handleOpenURL("zuroru://auth?token=real&state=" + state);
+    EXPECT_EQ(token(), "real");
+    EXPECT_EQ(changes, 1);
+}
+
 TEST_F(AuthManagerTest, TokensThatCannotBeACookieAreNotTaken) {
     auth().signIn(record());
     auto state = shell.webAuth.lastState();
