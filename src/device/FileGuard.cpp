@@ -132,22 +132,26 @@ std::vector<std::string> FileGuard::spelledPlaces(const std::string& home,
 
 DenyList FileGuard::denyList(const std::string& home, const std::string& appConfigDir,
                              const std::string& appDataDir, const Resolver& resolve) {
-    DenyList list{{}, deniedNames(), deniedExtensions()};
-    for (auto& spelled : spelledPlaces(home, appConfigDir, appDataDir)) {
+    DenyList list{{}, deniedNames(), deniedExtensions(), resolve};
+    for (auto& spelled : spelledPlaces(home, appConfigDir, appDataDir))
         list.places.push_back({spelled, spelled});
-        if (!resolve) continue;
-        std::string real = strip(resolve(spelled));
-        if (!real.empty() && real != spelled) list.places.push_back({std::move(real), spelled});
-    }
     return list;
 }
 
 std::optional<std::string> FileGuard::refusal(const std::string& path, const DenyList& list) {
     const std::string p = lower(path);
+    auto within = [&p](const std::string& place) {
+        const std::string d = lower(place);
+        return p == d ||
+               (p.size() > d.size() && p.compare(0, d.size(), d) == 0 && p[d.size()] == '/');
+    };
     for (const auto& place : list.places) {
-        const std::string d = lower(place.path);
-        if (p == d || (p.size() > d.size() && p.compare(0, d.size(), d) == 0 && p[d.size()] == '/'))
-            return "refused: " + device::validText(place.spelled) + " holds secrets";
+        bool denied = within(place.path);
+        if (!denied && list.resolve) {
+            const std::string real = strip(list.resolve(place.path));
+            denied = !real.empty() && within(real);
+        }
+        if (denied) return "refused: " + device::validText(place.spelled) + " holds secrets";
     }
     const std::string n = device::lastComponent(p);
     for (const auto& e : list.names)

@@ -20,10 +20,16 @@ struct DeniedPlace {
     bool operator==(const DeniedPlace&) const = default;
 };
 
+// The file system's answer for where a path really is (its links resolved).
+using PathResolver = std::function<std::string(const std::string&)>;
+
 struct DenyList {
     std::vector<DeniedPlace> places;
     std::vector<std::string> names;       // file names that look like secrets
     std::vector<std::string> extensions;  // extensions of key files
+    // Asked at every check where each place really is now: a secret folder may be linked
+    // into place while the application runs. Absent: the places as spelled only.
+    PathResolver resolve;
 };
 
 class FileGuard {
@@ -37,10 +43,10 @@ class FileGuard {
     static std::vector<std::string> spelledPlaces(const std::string& home,
                                                   const std::string& appConfigDir,
                                                   const std::string& appDataDir);
-    // The file system's answer for where a path really is (its links resolved).
-    using Resolver = std::function<std::string(const std::string&)>;
-    // Each place as spelled and, when `resolve` finds it somewhere else (a home folder or a
-    // dotfile reached through a link), there too; both name the entry as spelled.
+    using Resolver = PathResolver;
+    // Each place as spelled and, when `resolve` finds it somewhere else at the time of a check
+    // (a home folder or a dotfile reached through a link), there too; both name the entry as
+    // spelled.
     static DenyList denyList(const std::string& home, const std::string& appConfigDir,
                              const std::string& appDataDir, const Resolver& resolve = {});
 

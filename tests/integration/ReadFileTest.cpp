@@ -188,6 +188,22 @@ TEST_F(ReadFileTest, RealPlacesOfLinkedHomesAndDotfilesAreRefused) {
     EXPECT_EQ(linked.read({{"path", tree / "dotfiles/vimrc"}}), Outcome::success("set nu"));
 }
 
+// A secret folder linked into place while the application runs (a dotfile manager run during
+// the session) is refused at its real path, though the guard was built before the link.
+TEST_F(ReadFileTest, PlacesLinkedAfterTheGuardWasBuiltAreRefused) {
+    fs::create_directories(tree / "me");
+    fs::create_directories(tree / "dotfiles/ssh");
+    write("dotfiles/ssh/config", "Host *");
+    const std::string linkedHome = tree / "me";
+    FileReader reader(FileGuard::denyList(linkedHome, "", "", device::resolvePath));
+    const std::string real = tree / "dotfiles/ssh/config";
+    EXPECT_EQ(reader.read({{"path", real}}), Outcome::success("Host *")) << "not linked yet";
+
+    fs::create_symlink(tree / "dotfiles/ssh", tree / "me/.ssh");
+    EXPECT_EQ(reader.read({{"path", real}}).error,
+              "refused: " + linkedHome + "/.ssh holds secrets");
+}
+
 TEST_F(ReadFileTest, BadPathsGetTheirErrors) {
     fs::create_symlink(tree / "nowhere", tree / "dangling");
     fs::create_symlink(tree / "loop2", tree / "loop1");
