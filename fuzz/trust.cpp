@@ -34,12 +34,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (config.isTrustedHost(input)) FUZZ_CHECK(isServiceDomain(std::string(input)));
     if (config.isTrustedOrigin("https", input)) FUZZ_CHECK(config.isTrustedHost(input));
     FUZZ_CHECK(!config.isTrustedOrigin("http", input));  // the built-in service is https
-    if (WebPolicy::isServiceCookieDomain(config, input)) {
-        auto domain = input;
-        while (domain.starts_with('.')) domain.remove_prefix(1);
-        while (domain.ends_with('.')) domain.remove_suffix(1);
-        FUZZ_CHECK(isServiceDomain(std::string(domain)));
-    }
+    if (WebPolicy::isBaseHostCookie(config, input))
+        FUZZ_CHECK(base::asciiLower(input) == "vesk.ai");  // host-only, the base host itself
 
     const auto name = WebPolicy::downloadBaseName(input);
     FUZZ_CHECK(!name.empty() && name.front() != '.' && name.size() <= 200);

@@ -12,6 +12,8 @@
 namespace zuroru {
 
 struct Cookie {
+    // `domain` as the cookie store keeps it: a leading "." marks a domain cookie (sent to every
+    // subdomain too); without one the cookie is host-only, for that host alone.
     std::string name, value, domain, path = "/";
     std::optional<double> expires;  // seconds since 1970; absent: a session cookie
     bool secure = false;

@@ -108,10 +108,8 @@ MediaAnswer mediaPermission(const AppConfig& config, std::string_view mainDocume
     return config.isServiceHost(url->host) ? MediaAnswer::grant : MediaAnswer::refuse;
 }
 
-bool isServiceCookieDomain(const AppConfig& config, std::string_view domain) {
-    while (domain.starts_with('.')) domain.remove_prefix(1);
-    while (domain.ends_with('.')) domain.remove_suffix(1);  // the same host in DNS
-    return config.isServiceHost(domain);
+bool isBaseHostCookie(const AppConfig& config, std::string_view domain) {
+    return base::asciiLower(domain) == config.baseHost();
 }
 
 std::string addressForLog(std::string_view address) {

@@ -75,9 +75,10 @@ NewWindow newWindow(const AppConfig& config, const std::optional<std::string>& u
 enum class MediaAnswer { grant, refuse };
 MediaAnswer mediaPermission(const AppConfig& config, std::string_view mainDocument);
 
-// True when a cookie of this domain belongs to the service: the domain, without its leading
-// and trailing dots, is the base host or a subdomain of it (never a mere suffix of the text).
-bool isServiceCookieDomain(const AppConfig& config, std::string_view domain);
+// True when a cookie of this domain may carry the session: a host-only cookie (its domain
+// without a leading dot) of exactly the base host, case aside. A domain cookie or a
+// subdomain's could have been set by any host under the service's domain.
+bool isBaseHostCookie(const AppConfig& config, std::string_view domain);
 
 // A page address as the logs show it: origin and path, never the user part, query or
 // fragment (they can carry tokens); a data: address shows only its scheme.

@@ -59,6 +59,18 @@ std::optional<std::string> decodeBase64(const std::string& text) {
     return base::base64Decode(text);
 }
 
+// The base URL's origin as a page's `location.origin` spells it: the scheme, the host in lower
+// case (an IPv6 address in brackets) and the port unless it is the scheme's default.
+std::string baseOrigin(const base::Url& url) {
+    const std::string host = base::asciiLower(url.host);
+    std::string origin =
+        url.scheme + "://" + (host.find(':') != std::string::npos ? "[" + host + "]" : host);
+    const bool defaultPort =
+        (url.scheme == "https" && url.port == 443) || (url.scheme == "http" && url.port == 80);
+    if (url.port >= 0 && !defaultPort) origin += ":" + std::to_string(url.port);
+    return origin;
+}
+
 }  // namespace
 
 // MARK: fixed values
@@ -129,7 +141,7 @@ void WebViewController::startWithToken() {
         auto self = weak.lock();
         if (!self) return;
         for (const auto& c : cookies) {
-            if (c.name != cookieName || !WebPolicy::isServiceCookieDomain(self->config_, c.domain))
+            if (c.name != cookieName || !WebPolicy::isBaseHostCookie(self->config_, c.domain))
                 continue;
             if (!c.value.empty()) self->keychain_.setToken(c.value);
             break;
@@ -194,7 +206,7 @@ void WebViewController::didFinishLoad() {
         auto self = weak.lock();
         if (!self) return;
         for (const auto& c : cookies) {
-            if (c.name != cookieName || !WebPolicy::isServiceCookieDomain(self->config_, c.domain))
+            if (c.name != cookieName || !WebPolicy::isBaseHostCookie(self->config_, c.domain))
                 continue;
             if (!c.value.empty() && self->keychain_.token() != c.value)
                 self->keychain_.setToken(c.value);
@@ -208,7 +220,9 @@ void WebViewController::adoptIfGated(const std::string& token) {
     const std::string script =
         "(function(){var g=document.getElementById('gate');"
         "var gated=!!(g&&g.offsetParent!==null&&getComputedStyle(g).display!=='none');"
-        "if(gated&&typeof window.veskSetSession==='function'){window.veskSetSession(" +
+        "if(gated&&location.origin===" +
+        Bridge::jsString(baseOrigin(config_.baseURL())) +
+        "&&typeof window.veskSetSession==='function'){window.veskSetSession(" +
         Bridge::jsString(token) +
         ");return 'adopted';}"
         "return gated?'gated-no-hook':'signed-in';})()";

@@ -12,6 +12,7 @@
 #include "fakes/FakeWebShell.h"
 #include "server/ClientIdentity.h"
 #include "support/LogCapture.h"
+#include "web/Bridge.h"
 #include "web/WeakMessageHandler.h"
 
 using namespace zuroru;
@@ -303,9 +304,9 @@ TEST_F(WebViewControllerTest, CookieIsNotSecureUnderPlainHttp) {
 }
 
 // Both places that adopt a page cookie (the start without a token, and every completed load)
-// take only the service's own: the base host or a subdomain, never a host that merely ends
-// with its text.
-TEST_F(WebViewControllerTest, OnlyTheServiceCookieIsAdoptedAtStartAndAfterALoad) {
+// take only a host-only cookie of the base host itself: a domain cookie or a subdomain's could
+// have been set by any host under the service's domain.
+TEST_F(WebViewControllerTest, OnlyTheBaseHostsOwnCookieIsAdoptedAtStartAndAfterALoad) {
     struct Case {
         std::vector<Cookie> cookies;
         std::optional<std::string> adopted;
@@ -319,9 +320,12 @@ TEST_F(WebViewControllerTest, OnlyTheServiceCookieIsAdoptedAtStartAndAfterALoad)
     };
     const Case cases[] = {
         {{}, std::nullopt},
-        {{cookie(".chat.vesk.ai.", "sub")}, "sub"},
         {{cookie("vesk.ai", "exact")}, "exact"},
-        {{cookie("Chat.VESK.ai", "cased")}, "cased"},
+        {{cookie("VESK.ai", "cased")}, "cased"},
+        {{cookie(".vesk.ai", "x")}, std::nullopt},  // a domain cookie
+        {{cookie("chat.vesk.ai", "x")}, std::nullopt},
+        {{cookie(".chat.vesk.ai.", "x")}, std::nullopt},
+        {{cookie("vesk.ai.", "x")}, std::nullopt},
         {{cookie("evil.example", "x")}, std::nullopt},
         {{cookie("notvesk.ai", "x")}, std::nullopt},
         {{cookie(".notvesk.ai", "x")}, std::nullopt},
@@ -330,7 +334,7 @@ TEST_F(WebViewControllerTest, OnlyTheServiceCookieIsAdoptedAtStartAndAfterALoad)
         {{cookie("", "x")}, std::nullopt},
         {{cookie("vesk.ai", "x", "other")}, std::nullopt},
         {{cookie("vesk.ai", ""), cookie("vesk.ai", "later")}, std::nullopt},  // the first ends it
-        {{cookie("notvesk.ai", "x"), cookie("vesk.ai", "second")}, "second"},
+        {{cookie(".vesk.ai", "x"), cookie("vesk.ai", "second")}, "second"},
     };
     for (const auto& c : cases) {
         const std::string what = c.cookies.empty() ? "(none)" : c.cookies[0].domain;
@@ -384,13 +388,35 @@ TEST_F(WebViewControllerTest, AdoptionResultIsLoggedWhateverItIs) {
     EXPECT_EQ(logs.count("ZuroRU session hook: no result"), 1u);
 }
 
+// The token goes only to a page at the base origin itself, as `location.origin` spells it.
+TEST_F(WebViewControllerTest, TheTokenIsHandedOnlyToAPageAtTheBaseOrigin) {
+    const std::pair<const char*, const char*> cases[] = {
+        {"https://vesk.ai", "https://vesk.ai"},
+        {"https://Vesk.AI:443/app/", "https://vesk.ai"},
+        {"http://127.0.0.1:8790/", "http://127.0.0.1:8790"},
+        {"http://localhost:80", "http://localhost"},
+        {"https://[::1]:8443", "https://[::1]:8443"},
+    };
+    for (const auto& [base, origin] : cases) {
+        useBase(base);
+        page.scripts.clear();
+        controller->adoptIfGated("tok");
+        ASSERT_EQ(page.scripts.size(), 1u) << base;
+        const std::string& script = page.scripts[0];
+        const std::string check = "location.origin===" + Bridge::jsString(origin) + "&&";
+        const size_t at = script.find(check);
+        EXPECT_NE(at, std::string::npos) << base << ": " << script;
+        EXPECT_LT(at, script.find("window.veskSetSession(")) << base;
+    }
+}
+
 TEST_F(WebViewControllerTest, ASessionCookieSetByThePageReachesTheTokenStore) {
     int writes = 0;
     auto token =
         base::NotificationCenter::defaultCenter().observe(base::veskAuthChanged, [&] { ++writes; });
     Cookie c;
     c.name = "vesk_session";
-    c.domain = "chat.vesk.ai";
+    c.domain = "vesk.ai";
     c.value = "from-page";
     page.cookies = {c};
     controller->didFinishLoad();
