@@ -3,9 +3,13 @@
 #include <glib.h>
 
 #include <cctype>
+#include <cerrno>
 #include <cmath>
 #include <filesystem>
-#include <fstream>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include "account/AuthManager.h"
 #include "base/Base64.h"
@@ -57,6 +61,34 @@ bool isTrue(const ScriptResult& r) {
 std::optional<std::string> decodeBase64(const std::string& text) {
     if (text.empty()) return std::nullopt;
     return base::base64Decode(text);
+}
+
+// The probe's record holds another app's frame: only the user may read it. The folder and
+// files are made private even when an older, more open copy is already there.
+void makePrivateFolder(const std::string& folder) {
+    std::error_code ignored;
+    std::filesystem::create_directories(folder, ignored);
+    ::chmod(folder.c_str(), 0700);
+}
+
+void writePrivateFile(const std::string& path, const std::string& bytes) {
+    const int fd =
+        ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_NOFOLLOW | O_CLOEXEC, 0600);
+    if (fd < 0) {
+        base::log("ZuroRU: could not write " + path);
+        return;
+    }
+    ::fchmod(fd, 0600);
+    for (size_t done = 0; done < bytes.size();) {
+        const ssize_t n = ::write(fd, bytes.data() + done, bytes.size() - done);
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) {
+            base::log("ZuroRU: could not write " + path);
+            break;
+        }
+        done += static_cast<size_t>(n);
+    }
+    ::close(fd);
 }
 
 // The base URL's origin as a page's `location.origin` spells it: the scheme, the host in lower
@@ -311,8 +343,7 @@ void WebViewController::writeProbe(const std::string& app, const ScriptResult& o
     json record = {{"at", std::chrono::duration<double>(now.time_since_epoch()).count()},
                    {"app", app}};
     const std::string folder = probeFolder();
-    std::error_code ignored;
-    std::filesystem::create_directories(folder, ignored);
+    makePrivateFolder(folder);
     if (outcome.error) {
         record["error"] = *outcome.error;
     } else {
@@ -323,16 +354,15 @@ void WebViewController::writeProbe(const std::string& app, const ScriptResult& o
             if (jpeg->is_string()) bytes = decodeBase64(jpeg->get<std::string>());
             result.erase(jpeg);
             if (bytes) {
-                std::ofstream(folder + "/macapp-probe.jpg", std::ios::binary | std::ios::trunc)
-                    << *bytes;
+                writePrivateFile(folder + "/macapp-probe.jpg", *bytes);
                 result["jpeg_bytes"] = bytes->size();
             }
         }
         record["result"] = result;
     }
     if (macAppStatus) record["host"] = macAppStatus();
-    std::ofstream(folder + "/macapp-probe.json", std::ios::trunc)
-        << record.dump(2, ' ', false, json::error_handler_t::replace) << "\n";
+    writePrivateFile(folder + "/macapp-probe.json",
+                     record.dump(2, ' ', false, json::error_handler_t::replace) + "\n");
 }
 
 void WebViewController::dismissToolTip() {

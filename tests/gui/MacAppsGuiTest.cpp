@@ -99,6 +99,14 @@ TEST_F(MacAppsGuiTest, TheProbeLinkWritesItsRecordAndFrame) {
     EXPECT_GT(record["result"]["jpeg_bytes"].get<int>(), 1000);
     EXPECT_EQ(record["host"]["local"], true);
     EXPECT_EQ(readFile(folder + "/macapp-probe.jpg").substr(0, 2), "\xFF\xD8");
+    // The record holds another app's frame: only the user may read it.
+    using std::filesystem::perms;
+    const auto mode = [](const std::string& path) {
+        return std::filesystem::status(path).permissions() & perms::all;
+    };
+    EXPECT_EQ(mode(folder), perms::owner_all);
+    for (const char* file : {"/macapp-probe.json", "/macapp-probe.jpg"})
+        EXPECT_EQ(mode(folder + file), perms::owner_read | perms::owner_write) << file;
 }
 
 TEST_F(MacAppsGuiTest, TheApplicationsOwnWindowsAreNeverThePages) {
