@@ -22,6 +22,7 @@
 #include "linux/adapters/CurlTransport.h"
 #include "linux/adapters/DesktopProxy.h"
 #include "support/ChildProcess.h"
+#include "support/ChildTests.h"
 #include "support/DevService.h"
 
 using namespace zuroru;
@@ -167,25 +168,17 @@ bool inProxyChild() {
 TEST(DesktopProxyTest, ServiceCallsFollowTheDesktopsProxySetting) {
     // The GNOME settings in memory, and a dead proxy in the environment that only a direct
     // connection the desktop chose can get past.
-    testsupport::ChildProcess child(
-        testsupport::ChildSpec{{std::filesystem::read_symlink("/proc/self/exe").string(),
-                                "--gtest_filter=DesktopProxyChild.*"},
-                               {{"ZURORU_PROXY_CHILD", "1"},
-                                {"XDG_CURRENT_DESKTOP", "GNOME"},
-                                {"GSETTINGS_BACKEND", "memory"},
-                                {"GIO_USE_PROXY_RESOLVER", std::nullopt},
-                                {"http_proxy", "http://127.0.0.1:9"},
-                                {"HTTP_PROXY", std::nullopt},
-                                {"all_proxy", std::nullopt},
-                                {"ALL_PROXY", std::nullopt},
-                                {"no_proxy", std::nullopt},
-                                {"NO_PROXY", std::nullopt}},
-                               "",
-                               ""});
-    auto code = child.waitExit(120s);
-    ASSERT_TRUE(code) << "the child hung; its output:\n" << child.output();
-    EXPECT_EQ(*code, 0) << child.output();
-    EXPECT_NE(child.output().find("[  PASSED  ] 1 test"), std::string::npos) << child.output();
+    EXPECT_TRUE(testsupport::childTestsPass({.filter = "DesktopProxyChild.*",
+                                             .env = {{"ZURORU_PROXY_CHILD", "1"},
+                                                     {"XDG_CURRENT_DESKTOP", "GNOME"},
+                                                     {"GSETTINGS_BACKEND", "memory"},
+                                                     {"GIO_USE_PROXY_RESOLVER", std::nullopt},
+                                                     {"http_proxy", "http://127.0.0.1:9"},
+                                                     {"HTTP_PROXY", std::nullopt},
+                                                     {"all_proxy", std::nullopt},
+                                                     {"ALL_PROXY", std::nullopt},
+                                                     {"no_proxy", std::nullopt},
+                                                     {"NO_PROXY", std::nullopt}}}));
 }
 
 TEST(DesktopProxyChild, ServiceCallsGoThroughTheProxyTheDesktopSets) {

@@ -19,6 +19,7 @@
 #include "linux/adapters/GlibMainQueue.h"
 #include "server/Keychain.h"
 #include "support/ChildProcess.h"
+#include "support/ChildTests.h"
 #include "support/Keyring.h"
 #include "support/LogCapture.h"
 #include "support/MainLoop.h"
@@ -99,33 +100,10 @@ bool inPrivateBusChild() {
 
 TEST(LibsecretStoreBoundTest, MissingOrSilentServiceNeverHangs) {
     if (::access("/usr/bin/dbus-run-session", X_OK) != 0) GTEST_SKIP() << "no dbus-run-session";
-    testsupport::TempDir dir;
-    // A bus with no activatable services, so no real keyring starts on it.
-    std::ofstream(dir / "bus.conf") << R"(<!DOCTYPE busconfig PUBLIC
- "-//freedesktop//DTD D-Bus Bus Configuration 1.0//EN"
- "http://www.freedesktop.org/standards/dbus/1.0/busconfig.dtd">
-<busconfig>
-  <type>session</type>
-  <listen>unix:tmpdir=/tmp</listen>
-  <auth>EXTERNAL</auth>
-  <policy context="default">
-    <allow send_destination="*" eavesdrop="true"/>
-    <allow eavesdrop="true"/>
-    <allow own="*"/>
-  </policy>
-</busconfig>
-)";
-    testsupport::ChildProcess child(
-        testsupport::ChildSpec{{"/usr/bin/dbus-run-session", "--config-file=" + (dir / "bus.conf"),
-                                "--", std::filesystem::read_symlink("/proc/self/exe").string(),
-                                "--gtest_filter=LibsecretStoreChild.*"},
-                               {{"ZURORU_SECRET_CHILD", "1"}},
-                               "",
-                               ""});
-    auto code = child.waitExit(120s);
-    ASSERT_TRUE(code) << "the child hung; its output:\n" << child.output();
-    EXPECT_EQ(*code, 0) << child.output();
-    EXPECT_NE(child.output().find("[  PASSED  ] 3 tests"), std::string::npos) << child.output();
+    EXPECT_TRUE(testsupport::childTestsPass({.filter = "LibsecretStoreChild.*",
+                                             .env = {{"ZURORU_SECRET_CHILD", "1"}},
+                                             .expectedPassed = 3,
+                                             .privateBus = true}));
 }
 
 class LibsecretStoreChild : public testing::Test {

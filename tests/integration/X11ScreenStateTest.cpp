@@ -19,6 +19,7 @@
 
 #include "support/AppUnderTest.h"
 #include "support/ChildProcess.h"
+#include "support/ChildTests.h"
 #include "support/TempDir.h"
 
 using namespace zuroru;
@@ -34,33 +35,9 @@ bool inChild() {
 TEST(X11ScreenStateTest, LockedFollowsTheScreenSaverAndLogind) {
     if (!testsupport::haveDisplay()) GTEST_SKIP() << "needs the headless session";
     if (::access("/usr/bin/dbus-run-session", X_OK) != 0) GTEST_SKIP() << "no dbus-run-session";
-    testsupport::TempDir dir;
-    // A bus with no activatable services, so nothing but the test answers on it.
-    std::ofstream(dir / "bus.conf") << R"(<!DOCTYPE busconfig PUBLIC
- "-//freedesktop//DTD D-Bus Bus Configuration 1.0//EN"
- "http://www.freedesktop.org/standards/dbus/1.0/busconfig.dtd">
-<busconfig>
-  <type>session</type>
-  <listen>unix:tmpdir=/tmp</listen>
-  <auth>EXTERNAL</auth>
-  <policy context="default">
-    <allow send_destination="*" eavesdrop="true"/>
-    <allow eavesdrop="true"/>
-    <allow own="*"/>
-  </policy>
-</busconfig>
-)";
-    testsupport::ChildProcess child(
-        testsupport::ChildSpec{{"/usr/bin/dbus-run-session", "--config-file=" + (dir / "bus.conf"),
-                                "--", std::filesystem::read_symlink("/proc/self/exe").string(),
-                                "--gtest_filter=X11ScreenStateChild.*"},
-                               {{"ZURORU_SCREEN_CHILD", "1"}},
-                               "",
-                               ""});
-    auto code = child.waitExit(120s);
-    ASSERT_TRUE(code) << "the child hung; its output:\n" << child.output();
-    EXPECT_EQ(*code, 0) << child.output();
-    EXPECT_NE(child.output().find("[  PASSED  ] 1 test"), std::string::npos) << child.output();
+    EXPECT_TRUE(testsupport::childTestsPass({.filter = "X11ScreenStateChild.*",
+                                             .env = {{"ZURORU_SCREEN_CHILD", "1"}},
+                                             .privateBus = true}));
 }
 
 // Owns the screensaver's and logind's names on the private bus and answers their questions
