@@ -254,9 +254,9 @@ void dispatchToPage(Page& p, const char* name, const ScriptMessage& message, boo
 
 void dispatchToDesk(Page& p, const ScriptMessage& message, bool obeyed) {
     auto& rig = p.web.desk.rig;
-    MacAppsBridge bridge(*rig.host, rig.mainQueue, rig.screen, p.web.server.config);
+    MacAppsBridge bridge(*rig.host, rig.mainQueue, rig.consent, p.web.server.config);
     std::vector<MacAppsBridge::Reply> replies;
-    const int permissionsBefore = rig.screen.permissionRequests;
+    const auto grantsBefore = rig.grants.list();
     bridge.receive(message, [&](const MacAppsBridge::Reply& r) { replies.push_back(r); });
     // The work and its reply come through the host's queue: wait for the queue to pass a mark
     // posted after it, then for the main thread's share.
@@ -291,8 +291,8 @@ void dispatchToDesk(Page& p, const ScriptMessage& message, bool obeyed) {
             effect == "input events" || effect == "launches" || effect == "activations";
         FUZZ_CHECK(count == 0 || (desktop && acts));
     }
-    FUZZ_CHECK(rig.screen.permissionRequests - permissionsBefore ==
-               (obeyed && type == "permissions" ? 1 : 0));
+    // Only the person's answer grants an app: no message writes one.
+    FUZZ_CHECK(rig.grants.list() == grantsBefore);
     FUZZ_CHECK(p.web.desk.nothingHeld());
 }
 

@@ -11,6 +11,8 @@ namespace zuroru::base {
 inline constexpr const char* veskAuthChanged = "veskAuthChanged";
 inline constexpr const char* veskSessionChanged = "veskSessionChanged";
 inline constexpr const char* veskReload = "veskReload";
+// The apps the person allowed the page to see or use changed.
+inline constexpr const char* veskDesktopAppGrantsChanged = "veskDesktopAppGrantsChanged";
 
 class NotificationCenter {
   public:

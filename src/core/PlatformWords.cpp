@@ -48,9 +48,10 @@ const PlatformWords& linuxWords() {
         .desktopApps = "Desktop Apps",
         .desktopAppsLower = "desktop apps",
         .appLibrary = "~/.local/share/Vesk AI/Apps",
-        .screenCapture = "an X11 session",
-        .accessibility = "the accessibility bus",
-        .allowPermissions = "Turn on the accessibility bus…",
+        // The person's own grants, per app, stand in for the system's two permissions.
+        .screenCapture = "See desktop apps",
+        .accessibility = "Use desktop apps",
+        .allowPermissions = "Allow desktop apps…",
         .windowTitleNeeds = "an X11 session or the accessibility bus",
         .screenshotNeeds = "{app} needs an X11 session for screenshots",
         .hotKeyRefusedWhy = "; the window manager or another app already holds that key",

@@ -50,6 +50,7 @@
 #include "linux/shell/app/DesktopUI.h"
 #include "linux/shell/app/GtkApplicationRunner.h"
 #include "linux/shell/device/GtkOwnerPrompt.h"
+#include "linux/shell/macapps/GtkConsentDialog.h"
 #include "linux/shell/macapps/GtkSelfWindows.h"
 #include "macapps/MacAppsBridge.h"
 #include "menubar/HostDesktopApps.h"
@@ -226,16 +227,22 @@ int main(int argc, char** argv) {
     adapters::X11ScreenState screenState(xcb, desktopWindows);
     adapters::AtspiAccessibleWindows accessibleWindows(mainQueue, accessibility);
     adapters::X11InputSynth inputSynth(xcb);
+    // No app is the page's until the person allows it, in our own dialog.
+    AppGrants appGrants(preferences);
+    shell::GtkConsentDialog consentDialog(clock, config.displayName(), shell::ownWindow);
+    DesktopAppConsent appConsent(
+        {appGrants, consentDialog, mainQueue, base::NotificationCenter::defaultCenter()});
     MacAppHost macAppHost(
         {desktopWindows, windowCapture, frameCodec, appCatalog, screenState, accessibleWindows,
          preferences, clock, mainQueue, shell::presentOwnWindow,
-         [&mainQueue] { return shell::ownWindowInFullScreen(mainQueue); }, &inputSynth},
+         [&mainQueue] { return shell::ownWindowInFullScreen(mainQueue); }, &inputSynth,
+         &appConsent},
         {appID + ".mac.macapps", std::string(g_get_user_data_dir()) + "/Vesk AI/Apps",
          identity.shortVersion(), config.displayName(), appID});
-    MacAppsBridge macAppsBridge(macAppHost, mainQueue, screenState, config);
+    MacAppsBridge macAppsBridge(macAppHost, mainQueue, appConsent, config);
     options.macApps = &macAppsBridge;
     // The tray's desktop-apps submenu: the host's permissions, input mode and library.
-    HostDesktopApps trayDesktopApps(macAppHost, screenState, preferences);
+    HostDesktopApps trayDesktopApps(macAppHost, screenState, preferences, appConsent);
 
     // The owners of background work, stopped in this order at quit.
     base::QuitSequence stopping;
@@ -285,6 +292,7 @@ int main(int argc, char** argv) {
                     return api.call("GET", "/macapps?do=list", std::nullopt, 20, stop);
                 },
             .desktopApps = &trayDesktopApps,
+            .desktopAppConsent = &appConsent,
             .appLibrary = StatusMenu::shownFolder(macAppHost.libraryDir(), g_get_home_dir()),
             .notificationBody =
                 [](const std::string& answer) {

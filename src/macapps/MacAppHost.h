@@ -18,6 +18,7 @@
 #include "base/Clock.h"
 #include "base/MainQueue.h"
 #include "base/SerialQueue.h"
+#include "macapps/DesktopAppConsent.h"
 #include "macapps/Fail.h"
 #include "macapps/RouteQuery.h"
 #include "platform/AccessibleWindows.h"
@@ -50,6 +51,8 @@ class MacAppHost {
         std::function<bool()> selfInFullScreen;
         // Synthesised clicks, scrolls and keys; null where the display offers none.
         platform::InputSynth* input = nullptr;
+        // The person's consent, per app: the route reaches no app without it.
+        DesktopAppConsent* consent = nullptr;
     };
     struct Settings {
         std::string queueLabel;   // the application id followed by ".mac.macapps"
@@ -105,7 +108,8 @@ class MacAppHost {
     json frameAnswer(const std::string& app, int64_t window, const Query& query, json extra);
     std::pair<double, double> toPoints(const std::string& app, const Query& query) const;
     json status();
-    json screenState();
+    // The screen state, with the permissions of `app` ("": whether any app is allowed).
+    json screenState(const std::string& app = "");
     static std::string screenWord(const json& s);
     void needAX();
     std::string inputMode() const;
@@ -115,6 +119,8 @@ class MacAppHost {
     json library();
     std::vector<platform::AppInstance> apps(const std::string& bundle);
     std::optional<std::string> appURL(const std::string& bundle, const std::string& path);
+    // The id of the app a desktop file describes: its name without ".desktop".
+    static std::string desktopFileID(const std::string& path);
     // Where a launch by path leads: the real location of a desktop file inside the library
     // folder, or absent when nothing is there; throws a bad-request Fail for any other path.
     std::optional<std::string> libraryFile(const std::string& path);
@@ -185,6 +191,13 @@ class MacAppHost {
     std::string desktopFileFor(const std::string& bundle);
     // Throws a bad-request Fail when `app` names this application itself.
     void refuseOwnApp(const std::string& app) const;
+    // The app a request reaches, for its consent: "app", or the library file a launch by path
+    // leads to; "" when the request is malformed (it is then refused as such).
+    std::string consentApp(const Query& query, const std::string& op);
+    // Whether the person allowed `access` to `app`; when not, asks them about an app that is
+    // installed or running (never about a name that leads nowhere).
+    bool consented(const std::string& app, platform::AppAccess access);
+    bool allowed(const std::string& app, platform::AppAccess access) const;
     void sleep(base::Clock::Duration d);
     double epochSeconds() const;
 

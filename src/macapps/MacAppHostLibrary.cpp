@@ -51,6 +51,10 @@ std::string upper(std::string s) {
 
 }  // namespace
 
+std::string MacAppHost::desktopFileID(const std::string& path) {
+    return stem(baseName(path));
+}
+
 json MacAppHost::library() {
     json list = json::array();
     auto items = s_.catalog.listFolder(settings_.libraryDir);

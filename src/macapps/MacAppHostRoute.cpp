@@ -10,6 +10,7 @@
 namespace zuroru {
 
 using nlohmann::json;
+using platform::AppAccess;
 
 namespace {
 
@@ -17,6 +18,13 @@ const std::set<std::string> kOperations = {"frame", "launch",  "click", "scroll"
                                            "key",   "windows", "quit",  "state"};
 const std::set<std::string> kInputs = {"click", "scroll", "type", "key"};
 const std::set<std::string> kFailed = {"error", "unreachable", "not_installed"};
+
+// What an operation needs the person to have allowed for its app.
+std::optional<AppAccess> consentNeeded(const std::string& op) {
+    if (op == "state") return std::nullopt;
+    if (op == "frame" || op == "launch" || op == "windows") return AppAccess::see;
+    return AppAccess::use;  // input and quitting
+}
 
 std::chrono::microseconds settle(const std::string& op) {
     if (op == "click") return std::chrono::microseconds(150000);
@@ -82,6 +90,12 @@ std::optional<MacAppHost::Routed> MacAppHost::route(const Query& query) {
     if (kInputs.contains(op) &&
         (!s_.screen.accessibilityTrusted() || !s_.screen.screenRecordingAllowed()))
         return std::nullopt;
+    // No app is the page's to see or use until the person allowed it; a malformed request
+    // names none and is refused as such below.
+    if (auto need = consentNeeded(op)) {
+        const std::string app = consentApp(query, op);
+        if (!app.empty() && !consented(app, *need)) return std::nullopt;
+    }
     const std::string app = route::value(query, "app");
     try {
         json a = act(query, op);
@@ -105,7 +119,7 @@ json MacAppHost::act(const Query& query, const std::string& op) {
     const int64_t window = route::window(query);
 
     if (op == "state") {
-        json s = screenState();
+        json s = screenState(isAppName(app) ? app : "");
         return answer(screenWord(s), app,
                       {{"locked", s["locked"]},
                        {"asleep", s["asleep"]},
@@ -283,14 +297,52 @@ std::pair<double, double> MacAppHost::toPoints(const std::string& app, const Que
     return {x * sx, y * sy};
 }
 
-json MacAppHost::screenState() {
+json MacAppHost::screenState(const std::string& app) {
     auto facts = s_.screen.facts();
-    return {{"locked", facts.locked},
-            {"asleep", facts.asleep},
-            {"front", facts.front},
-            {"front_name", facts.frontName},
-            {"screen_recording", s_.screen.screenRecordingAllowed()},
-            {"accessibility", s_.screen.accessibilityTrusted()}};
+    return {
+        {"locked", facts.locked},
+        {"asleep", facts.asleep},
+        {"front", facts.front},
+        {"front_name", facts.frontName},
+        {"screen_recording", s_.screen.screenRecordingAllowed() && allowed(app, AppAccess::see)},
+        {"accessibility", s_.screen.accessibilityTrusted() && allowed(app, AppAccess::use)}};
+}
+
+bool MacAppHost::allowed(const std::string& app, AppAccess access) const {
+    if (!s_.consent) return false;
+    return app.empty() ? s_.consent->anyAllows(access) : s_.consent->allows(app, access);
+}
+
+std::string MacAppHost::consentApp(const Query& query, const std::string& op) {
+    std::string app = route::value(query, "app");
+    const std::string path = route::value(query, "path");
+    if (op == "launch" && app.empty() && !path.empty()) {
+        try {
+            auto file = libraryFile(path);
+            if (!file) return "";  // nothing there: answered "not installed"
+            app = desktopFileID(*file);
+        } catch (const Fail&) {
+            return "";
+        }
+    }
+    if (!isAppName(app)) return "";
+    try {
+        refuseOwnApp(app);
+    } catch (const Fail&) {
+        return "";
+    }
+    return app;
+}
+
+bool MacAppHost::consented(const std::string& app, AppAccess access) {
+    if (allowed(app, access)) return true;
+    if (!s_.consent) return false;
+    // Only an app that is there is asked about: a name that leads nowhere tells the page
+    // nothing and puts no question to the person.
+    const std::string file = desktopFileFor(app);
+    auto entry = file.empty() ? std::nullopt : s_.catalog.read(file);
+    if (!entry && apps(app).empty()) return false;
+    return s_.consent->check(app, entry ? entry->name : "", access);
 }
 
 std::string MacAppHost::screenWord(const json& s) {
@@ -309,8 +361,8 @@ void MacAppHost::needAX() {
 
 json MacAppHost::status() {
     return {{"local", true},
-            {"screen_recording", s_.screen.screenRecordingAllowed()},
-            {"accessibility", s_.screen.accessibilityTrusted()},
+            {"screen_recording", s_.screen.screenRecordingAllowed() && allowed("", AppAccess::see)},
+            {"accessibility", s_.screen.accessibilityTrusted() && allowed("", AppAccess::use)},
             {"input_mode", inputMode()},
             {"library", settings_.libraryDir},
             {"app_version", settings_.appVersion}};

@@ -48,10 +48,10 @@ void MacAppsBridge::receive(const Message& message, ReplyHandler reply) {
     }
     // The queue may outlive this object: the work holds only what outlives the queue.
     host_.queue().post(
-        [&host = host_, &main = main_, &screen = screen_, body = message.body, reply] {
+        [&host = host_, &main = main_, &consent = consent_, body = message.body, reply] {
             Reply r;
             try {
-                r.value = work(host, main, screen, body);
+                r.value = work(host, main, consent, body);
             } catch (const Fail& f) {
                 r.error = f.msg;
             } catch (const std::exception& e) {
@@ -61,13 +61,14 @@ void MacAppsBridge::receive(const Message& message, ReplyHandler reply) {
         });
 }
 
-json MacAppsBridge::work(MacAppHost& host, base::MainQueue& mainQueue,
-                         platform::ScreenState& screen, const json& body) {
+json MacAppsBridge::work(MacAppHost& host, base::MainQueue& mainQueue, DesktopAppConsent& consent,
+                         const json& body) {
     const std::string type = stringField(body, "type");
     if (type == "status") return host.status();
     if (type == "list") return host.library();
     if (type == "permissions") {
-        mainQueue.post([&screen] { screen.requestPermissions(); });
+        // The page may bring the question back, never answer it: only the person grants.
+        mainQueue.post([&consent] { consent.askPending(false); });
         return host.status();
     }
     if (type == "route") {

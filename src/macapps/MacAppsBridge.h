@@ -12,6 +12,7 @@
 
 #include "base/MainQueue.h"
 #include "core/ScriptMessage.h"
+#include "macapps/DesktopAppConsent.h"
 #include "macapps/MacAppHost.h"
 
 namespace zuroru {
@@ -32,9 +33,9 @@ class MacAppsBridge {
     using ReplyHandler = std::function<void(const Reply&)>;
 
     // `config` tells the trusted origins.
-    MacAppsBridge(MacAppHost& host, base::MainQueue& mainQueue, platform::ScreenState& screen,
+    MacAppsBridge(MacAppHost& host, base::MainQueue& mainQueue, DesktopAppConsent& consent,
                   const AppConfig& config)
-        : host_(host), main_(mainQueue), screen_(screen), config_(config) {}
+        : host_(host), main_(mainQueue), consent_(consent), config_(config) {}
 
     static const std::vector<std::string>& allowedTypes();
     // The host's status record (any thread).
@@ -47,12 +48,12 @@ class MacAppsBridge {
     void receive(const Message& message, ReplyHandler reply);
     // The work of one accepted message (on the host's queue); throws Fail or other errors.
     static nlohmann::json work(MacAppHost& host, base::MainQueue& mainQueue,
-                               platform::ScreenState& screen, const nlohmann::json& body);
+                               DesktopAppConsent& consent, const nlohmann::json& body);
 
   private:
     MacAppHost& host_;
     base::MainQueue& main_;
-    platform::ScreenState& screen_;
+    DesktopAppConsent& consent_;
     const AppConfig& config_;
 };
 

@@ -12,6 +12,8 @@ ExportedStatusMenu::ExportedStatusMenu(Services services, Show show)
     stateObserver_ = s_.state.observe([this] { changed(); });
     authObserver_ = s_.notifications.observe(base::veskAuthChanged, [this] { changed(); });
     sessionObserver_ = s_.notifications.observe(base::veskSessionChanged, [this] { changed(); });
+    grantsObserver_ =
+        s_.notifications.observe(base::veskDesktopAppGrantsChanged, [this] { changed(); });
     s_.hotKeys.onChange = [this] { changed(); };
     s_.loginItem.onChange = [this] { changed(); };
     show_(s_.controller.items());

@@ -2,9 +2,10 @@
 // Keeps the tray menu that a StatusNotifier host shows current. The host holds a copy of the
 // menu (exported over D-Bus) and opens it without the application's help, so the menu is
 // rebuilt whenever what it shows changes: the state, the sign-in, launch at login, the hot-key
-// choice, or a choice made in the menu itself. Those rebuilds start no refresh (a refresh
-// changes the state, which would rebuild the menu again without end); the jobs count and the
-// desktop-apps list are refreshed when the host is about to show the menu. Main thread only.
+// choice, the apps the person allowed, or a choice made in the menu itself. Those rebuilds start no
+// refresh (a refresh changes the state, which would rebuild the menu again without end); the jobs
+// count and the desktop-apps list are refreshed when the host is about to show the menu. Main
+// thread only.
 #include <functional>
 #include <memory>
 #include <utility>
@@ -44,7 +45,8 @@ class ExportedStatusMenu {
     Services s_;
     Show show_;
     bool pending_ = false;
-    base::NotificationCenter::Token stateObserver_, authObserver_, sessionObserver_;
+    base::NotificationCenter::Token stateObserver_, authObserver_, sessionObserver_,
+        grantsObserver_;
     std::shared_ptr<ExportedStatusMenu*> alive_ = std::make_shared<ExportedStatusMenu*>(this);
 };
 

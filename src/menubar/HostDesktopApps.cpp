@@ -1,5 +1,6 @@
 #include "menubar/HostDesktopApps.h"
 
+#include "macapps/DesktopAppConsent.h"
 #include "macapps/MacAppHost.h"
 #include "platform/Preferences.h"
 #include "platform/ScreenState.h"
@@ -7,15 +8,15 @@
 namespace zuroru {
 
 HostDesktopApps::HostDesktopApps(const MacAppHost& host, platform::ScreenState& screen,
-                                 platform::Preferences& preferences)
-    : host_(host), screen_(screen), preferences_(preferences) {}
+                                 platform::Preferences& preferences, DesktopAppConsent& consent)
+    : host_(host), screen_(screen), preferences_(preferences), consent_(consent) {}
 
 bool HostDesktopApps::screenCaptureAllowed() const {
-    return screen_.screenRecordingAllowed();
+    return screen_.screenRecordingAllowed() && consent_.anyAllows(platform::AppAccess::see);
 }
 
 bool HostDesktopApps::accessibilityAllowed() const {
-    return screen_.accessibilityTrusted();
+    return screen_.accessibilityTrusted() && consent_.anyAllows(platform::AppAccess::use);
 }
 
 bool HostDesktopApps::inputModeInside() const {
@@ -26,8 +27,8 @@ void HostDesktopApps::setInputModeInside(bool inside) {
     preferences_.set(MacAppHost::inputModeKey, std::string(inside ? "inside" : "front"));
 }
 
-void HostDesktopApps::requestPermissions() {
-    screen_.requestPermissions();
+bool HostDesktopApps::requestPermissions() {
+    return consent_.askPending(true);
 }
 
 }  // namespace zuroru

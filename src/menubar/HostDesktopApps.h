@@ -1,11 +1,13 @@
 #pragma once
-// The tray's view of the desktop-app host: the permissions its capture and input need, and its
-// input mode, read as the host reads it and written where the host looks. Main thread only.
+// The tray's view of the desktop-app host: whether the person allowed any app to be seen and
+// used (and the session can capture and reach the accessibility bus at all), and its input
+// mode, read as the host reads it and written where the host looks. Main thread only.
 #include "menubar/StatusItemController.h"
 
 namespace zuroru {
 
 class MacAppHost;
+class DesktopAppConsent;
 namespace platform {
 class Preferences;
 class ScreenState;
@@ -14,18 +16,19 @@ class ScreenState;
 class HostDesktopApps : public DesktopAppsHost {
   public:
     HostDesktopApps(const MacAppHost& host, platform::ScreenState& screen,
-                    platform::Preferences& preferences);
+                    platform::Preferences& preferences, DesktopAppConsent& consent);
 
     bool screenCaptureAllowed() const override;
     bool accessibilityAllowed() const override;
     bool inputModeInside() const override;
     void setInputModeInside(bool inside) override;
-    void requestPermissions() override;
+    bool requestPermissions() override;
 
   private:
     const MacAppHost& host_;
     platform::ScreenState& screen_;
     platform::Preferences& preferences_;
+    DesktopAppConsent& consent_;
 };
 
 }  // namespace zuroru

@@ -1,6 +1,7 @@
 #include "menubar/SettingsModel.h"
 
 #include "core/VeskState.h"
+#include "macapps/DesktopAppConsent.h"
 #include "menubar/HotKeyCenter.h"
 #include "menubar/LoginItem.h"
 #include "platform/Notifier.h"
@@ -30,6 +31,23 @@ SettingsModel::SettingsModel(Services services) : s_(std::move(services)) {
     auto refresh = [this] { refreshSignedIn(); };
     authObserver_ = s_.notifications.observe(base::veskAuthChanged, refresh);
     sessionObserver_ = s_.notifications.observe(base::veskSessionChanged, refresh);
+    readAllowedApps();
+    grantsObserver_ = s_.notifications.observe(base::veskDesktopAppGrantsChanged, [this] {
+        readAllowedApps();
+        changed();
+    });
+}
+
+void SettingsModel::readAllowedApps() {
+    allowedApps.clear();
+    if (!s_.desktopApps) return;
+    for (const auto& g : s_.desktopApps->granted())
+        allowedApps.push_back(
+            {g.app, (g.name.empty() ? g.app : g.name) + (g.use ? " (see and use)" : " (see)")});
+}
+
+void SettingsModel::removeAllowedApp(const std::string& app) {
+    if (s_.desktopApps) s_.desktopApps->revoke(app);  // announced: the list is read again
 }
 
 void SettingsModel::changed() {

@@ -1,7 +1,7 @@
 #pragma once
 // The settings form's values and what each control does: the show/hide hot key, launch at
-// login, background notifications, the allow-acting switch and the account. Every control
-// takes effect at once. Main thread only.
+// login, background notifications, the allow-acting switch, the desktop apps the page may see
+// and use, and the account. Every control takes effect at once. Main thread only.
 #include <functional>
 #include <optional>
 #include <string>
@@ -13,6 +13,7 @@
 
 namespace zuroru {
 
+class DesktopAppConsent;
 class HotKeyCenter;
 class LoginItem;
 class VeskState;
@@ -42,6 +43,14 @@ class SettingsModel {
         // What this session cannot do (a Wayland session running through XWayland); shown at
         // the top of the form when present.
         std::optional<std::string> sessionNotice;
+        // The apps the person allowed the page to see and use; absent: no such section.
+        DesktopAppConsent* desktopApps = nullptr;
+    };
+    // An app the page may see (and use), as the form lists it.
+    struct AllowedApp {
+        std::string app;   // its id, which "Remove" takes back
+        std::string text;  // its name, and what it is allowed
+        bool operator==(const AllowedApp&) const = default;
     };
 
     explicit SettingsModel(Services services);
@@ -57,6 +66,7 @@ class SettingsModel {
     bool notify = true;
     bool signedIn = false;
     bool allowActions = false;
+    std::vector<AllowedApp> allowedApps;
 
     void setHotKey(const std::string& id);
     void setLaunchAtLogin(bool on);
@@ -67,6 +77,8 @@ class SettingsModel {
     void promptForCode();
     void signIn();
     void openLoginItems();
+    void removeAllowedApp(const std::string& app);
+    bool listsDesktopApps() const { return s_.desktopApps != nullptr; }
 
     // Texts of the form.
     std::string launchTitle() const { return "Launch " + s_.displayName + " at login"; }
@@ -76,13 +88,17 @@ class SettingsModel {
     // The picker's choices in menu order: each preset's id and title.
     std::vector<std::pair<std::string, std::string>> hotKeyChoices() const;
     std::string accountText() const { return signedIn ? "Signed in" : "Not signed in"; }
+    static constexpr const char* desktopAppsTitle = "Desktop apps the Vesk page may use";
+    static constexpr const char* noAllowedApps =
+        "None yet. The page asks you the first time it needs an app.";
     const std::optional<std::string>& sessionNotice() const { return s_.sessionNotice; }
 
   private:
     void changed();
+    void readAllowedApps();
 
     Services s_;
-    base::NotificationCenter::Token authObserver_, sessionObserver_;
+    base::NotificationCenter::Token authObserver_, sessionObserver_, grantsObserver_;
 };
 
 }  // namespace zuroru

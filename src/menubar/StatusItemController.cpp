@@ -146,7 +146,10 @@ void StatusItemController::activate(const MenuItem& item) {
         return;
     }
     if (!s_.desktopApps) return;
-    if (a == StatusMenu::askMacPermissions) return s_.desktopApps->requestPermissions();
+    if (a == StatusMenu::askMacPermissions) {
+        if (!s_.desktopApps->requestPermissions() && a_.showSettings) a_.showSettings();
+        return;
+    }
     if (a == StatusMenu::toggleInputMode)
         return s_.desktopApps->setInputModeInside(!s_.desktopApps->inputModeInside());
 }

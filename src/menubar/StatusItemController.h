@@ -20,6 +20,8 @@ class HotKeyCenter;
 class LoginItem;
 
 // What the tray needs of the desktop-app host: its permissions and input mode. Main thread.
+// requestPermissions() asks the person about the app the page last wanted; false when there
+// is none to ask about (the tray then shows the settings, where the allowed apps are listed).
 class DesktopAppsHost {
   public:
     virtual ~DesktopAppsHost() = default;
@@ -27,7 +29,7 @@ class DesktopAppsHost {
     virtual bool accessibilityAllowed() const = 0;
     virtual bool inputModeInside() const = 0;
     virtual void setInputModeInside(bool inside) = 0;
-    virtual void requestPermissions() = 0;
+    virtual bool requestPermissions() = 0;
 };
 
 class StatusItemController {

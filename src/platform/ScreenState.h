@@ -15,12 +15,11 @@ class ScreenState {
   public:
     virtual ~ScreenState() = default;
     virtual ScreenFacts facts() = 0;
-    // Whether this process may read other applications' windows (true on X11).
+    // Whether the session lets this process read other applications' windows at all (an X11
+    // session). Which apps the page may see is the person's choice (DesktopAppConsent).
     virtual bool screenRecordingAllowed() = 0;
     // Whether the accessibility services can be reached.
     virtual bool accessibilityTrusted() = 0;
-    // Asks for the permissions that are missing (no-op where none can be asked).
-    virtual void requestPermissions() = 0;
 };
 
 }  // namespace zuroru::platform

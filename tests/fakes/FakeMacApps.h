@@ -172,11 +172,9 @@ class FakeScreen : public platform::ScreenState {
     platform::ScreenFacts facts() override { return screen; }
     bool screenRecordingAllowed() override { return recording; }
     bool accessibilityTrusted() override { return trusted; }
-    void requestPermissions() override { ++permissionRequests; }
 
     platform::ScreenFacts screen;
     bool recording = true, trusted = true;
-    int permissionRequests = 0;
 };
 
 // An accessibility element (a window or anything in it) that answers from its fields.
@@ -303,6 +301,24 @@ class FakeInputSynth : public platform::InputSynth {
     static std::string to(uint64_t window) { return window ? " to " + std::to_string(window) : ""; }
 };
 
+// The person's answers to consent questions, given by the test.
+class FakeConsentAsker : public platform::ConsentAsker {
+  public:
+    void ask(const platform::ConsentQuestion& question,
+             std::function<void(const platform::ConsentAnswer&)> done) override {
+        questions.push_back(question);
+        this->done = std::move(done);
+    }
+    // Answers the open question.
+    void answer(bool allowed) {
+        auto d = std::move(done);
+        done = nullptr;
+        if (d) d({allowed, ""});
+    }
+    std::vector<platform::ConsentQuestion> questions;
+    std::function<void(const platform::ConsentAnswer&)> done;
+};
+
 // A host on the doubles above; the library folder is "/lib".
 struct MacAppsRig {
     FakeDesktopWindows windows;
@@ -316,14 +332,26 @@ struct MacAppsRig {
     base::ManualMainQueue mainQueue{&clock};
     int selfActivations = 0;
     bool selfInFullScreen = false;
+    base::NotificationCenter notifications;
+    FakeConsentAsker asker;
+    AppGrants grants{preferences};
+    DesktopAppConsent consent{{grants, asker, mainQueue, notifications}};
+    // The apps the tests drive were allowed in an earlier run; others are not.
+    bool allowedAsBefore = allow({"calc", "zterm", "probe", "other", "notes", "org.example.Held",
+                                  "a", "b", "c", "gone", "xterm", "zclock"});
     std::unique_ptr<MacAppHost> host = makeHost(&input);
+
+    bool allow(std::initializer_list<std::string> apps) {
+        for (const auto& app : apps) grants.record({app, "", platform::AppAccess::use}, "");
+        return true;
+    }
 
     // A host on these doubles with the given input (null: a display without synthesised input).
     std::unique_ptr<MacAppHost> makeHost(platform::InputSynth* synth) {
         return std::make_unique<MacAppHost>(
             MacAppHost::Services{windows, capture, capture, catalog, screen, accessible,
                                  preferences, clock, mainQueue, [this] { ++selfActivations; },
-                                 [this] { return selfInFullScreen; }, synth},
+                                 [this] { return selfInFullScreen; }, synth, &consent},
             MacAppHost::Settings{"test.mac.macapps", "/lib", "9.9", "Vesk AI", "ai.vesk.Own"});
     }
 

@@ -32,7 +32,7 @@ class FakeDesktopApps : public DesktopAppsHost {
     bool accessibilityAllowed() const override { return true; }
     bool inputModeInside() const override { return inside; }
     void setInputModeInside(bool value) override { inside = value; }
-    void requestPermissions() override {}
+    bool requestPermissions() override { return false; }
     bool inside = true;
 };
 

@@ -97,6 +97,7 @@ TEST_F(MacAppRouteTest, StatusCodesAndDeclines) {
         const char* error;
     };
     const std::string longName(201, 'a');
+    rig.allow({longName.substr(1)});
     const Case cases[] = {
         {"/macapp", false, true, 0, ""},
         {"/macapp", true, true, 400, "app must be a bundle id"},

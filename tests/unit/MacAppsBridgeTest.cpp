@@ -16,10 +16,10 @@ namespace {
 class MacAppsBridgeTest : public fakes::ConfigFixture {
   protected:
     fakes::MacAppsRig rig;
-    MacAppsBridge bridge{*rig.host, rig.mainQueue, rig.screen, config()};
+    MacAppsBridge bridge{*rig.host, rig.mainQueue, rig.consent, config()};
 
     json work(const json& body) {
-        return MacAppsBridge::work(*rig.host, rig.mainQueue, rig.screen, body);
+        return MacAppsBridge::work(*rig.host, rig.mainQueue, rig.consent, body);
     }
 };
 
@@ -95,9 +95,19 @@ TEST_F(MacAppsBridgeTest, MessageTypes) {
     json bad = work({{"type", "route"}, {"path", "/macapp?do=frame&app=-x"}});
     EXPECT_EQ(bad["status"], 400);
 
-    work({{"type", "permissions"}});
+    // "permissions" asks the person about the app the page last wanted; it grants nothing.
+    for (const auto& g : rig.grants.list()) rig.consent.revoke(g.app);
+    rig.run("calc", 42, {fakes::MacAppsRig::window(3, 0, 0, 100, 100)});
+    EXPECT_EQ(work({{"type", "route"}, {"path", "/macapp?do=frame&app=calc"}}),
+              (json{{"fallback", true}}));
     rig.mainQueue.drain();
-    EXPECT_EQ(rig.screen.permissionRequests, 1);
+    rig.asker.answer(false);
+    EXPECT_EQ(work({{"type", "permissions"}})["screen_recording"], false);
+    rig.mainQueue.drain();
+    EXPECT_EQ(rig.asker.questions.size(), 1u);
+    rig.allow({"calc"});
+    rig.catalog.running.clear();
+    rig.windows.windows->clear();
 
     // "open" launches by path or by id; without the capture permission, without a frame.
     rig.catalog.folders["/lib"] = {{"calc.desktop"}};

@@ -1,9 +1,12 @@
 #include <gtest/gtest.h>
 
+#include "base/ManualMainQueue.h"
 #include "core/VeskState.h"
 #include "fakes/FakeDesktop.h"
+#include "fakes/FakeMacApps.h"
 #include "fakes/FakePlatform.h"
 #include "fakes/MenubarRig.h"
+#include "macapps/DesktopAppConsent.h"
 #include "menubar/HotKeyCenter.h"
 #include "menubar/LoginItem.h"
 #include "menubar/SettingsModel.h"
@@ -113,4 +116,36 @@ TEST_F(SettingsModelTest, AccountFollowsTheNotificationsAndFootnote) {
               0u);
     hotKeys.registerAsk();
     EXPECT_EQ(m->askFootnote().rfind("Ask Vesk: Alt+Super+K. Every", 0), 0u);
+}
+
+TEST_F(SettingsModelTest, ListsTheAllowedDesktopAppsAndTakesOneBack) {
+    base::ManualMainQueue main;
+    fakes::FakeConsentAsker asker;
+    AppGrants grants(platform.preferences);
+    DesktopAppConsent consent({grants, asker, main, notifications});
+    grants.record({"calc", "Calculator", platform::AppAccess::use}, "");
+    grants.record({"viewer", "", platform::AppAccess::see}, "");
+    auto m = make();
+    EXPECT_TRUE(m->allowedApps.empty());  // a form without the consent lists nothing
+
+    auto s = SettingsModel::Services{.hotKeys = hotKeys,
+                                     .loginItem = loginItem,
+                                     .state = state,
+                                     .prefs = platform.preferences,
+                                     .notifier = platform.notifier,
+                                     .notifications = notifications,
+                                     .words = linuxWords(),
+                                     .displayName = "Vesk AI",
+                                     .notifyKey = "vesk.mac.notify",
+                                     .desktopApps = &consent};
+    SettingsModel form(s);
+    int changes = 0;
+    form.onChange = [&] { ++changes; };
+    using Allowed = SettingsModel::AllowedApp;
+    EXPECT_EQ(form.allowedApps, (std::vector<Allowed>{{"calc", "Calculator (see and use)"},
+                                                      {"viewer", "viewer (see)"}}));
+    form.removeAllowedApp("calc");
+    EXPECT_EQ(form.allowedApps, (std::vector<Allowed>{{"viewer", "viewer (see)"}}));
+    EXPECT_FALSE(grants.allows("calc", platform::AppAccess::see));
+    EXPECT_EQ(changes, 1);
 }

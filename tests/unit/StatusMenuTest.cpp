@@ -177,10 +177,8 @@ TEST(StatusMenu, DesktopAppsSubmenu) {
     auto items = StatusMenu::desktopAppsItems(d, "Vesk AI", linuxWords());
     EXPECT_EQ(titles(items),
               (std::vector<std::string>{"Notes", "App", "—", "Library: ~/.local/share/Vesk AI/Apps",
-                                        "Shown by Vesk AI on this computer: needs the "
-                                        "accessibility bus",
-                                        "Turn on the accessibility bus…",
-                                        "Use apps without leaving Vesk"}));
+                                        "Shown by Vesk AI on this computer: needs Use desktop apps",
+                                        "Allow desktop apps…", "Use apps without leaving Vesk"}));
     EXPECT_EQ(items[0].icon, "/p");
     EXPECT_TRUE(items.back().checked);
     EXPECT_EQ(items.back().toolTip, StatusMenu::inputModeTip);

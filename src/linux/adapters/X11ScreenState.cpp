@@ -106,10 +106,4 @@ bool X11ScreenState::accessibilityTrusted() {
     return trusted_;
 }
 
-void X11ScreenState::requestPermissions() {
-    base::log(
-        "ZuroRU: window capture needs an X11 session and input needs the accessibility "
-        "bus; neither can be granted from here");
-}
-
 }  // namespace zuroru::adapters

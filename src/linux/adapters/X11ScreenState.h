@@ -19,7 +19,6 @@ class X11ScreenState : public platform::ScreenState {
     platform::ScreenFacts facts() override;
     bool screenRecordingAllowed() override;
     bool accessibilityTrusted() override;
-    void requestPermissions() override;
 
   private:
     bool locked();

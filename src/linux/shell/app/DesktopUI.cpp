@@ -121,12 +121,22 @@ void DesktopUI::installSendAction() {
 void DesktopUI::showSettings() {
     if (!settings_) {
         settings_ = std::make_unique<GtkSettingsWindow>(s_.displayName + " Settings", [this] {
-            SettingsModel::Services m{
-                hotKeys_,         loginItem_,     s_.state,
-                s_.prefs,         s_.notifier,    base::NotificationCenter::defaultCenter(),
-                platformWords(),  s_.displayName, s_.notifyKey,
-                s_.notifyEnabled, s_.signedIn,    s_.signOut,
-                s_.promptForCode, s_.signIn,      waylandNotice(g_getenv("WAYLAND_DISPLAY"))};
+            SettingsModel::Services m{hotKeys_,
+                                      loginItem_,
+                                      s_.state,
+                                      s_.prefs,
+                                      s_.notifier,
+                                      base::NotificationCenter::defaultCenter(),
+                                      platformWords(),
+                                      s_.displayName,
+                                      s_.notifyKey,
+                                      s_.notifyEnabled,
+                                      s_.signedIn,
+                                      s_.signOut,
+                                      s_.promptForCode,
+                                      s_.signIn,
+                                      waylandNotice(g_getenv("WAYLAND_DISPLAY")),
+                                      s_.desktopAppConsent};
             return std::make_unique<SettingsModel>(m);
         });
     }

@@ -28,7 +28,8 @@
 
 namespace zuroru {
 class AppDelegate;
-}
+class DesktopAppConsent;
+}  // namespace zuroru
 
 namespace zuroru::shell {
 
@@ -62,6 +63,8 @@ class DesktopUI {
         std::function<nlohmann::json(std::stop_token)> listDesktopApps;
         // The desktop-app host as the tray's submenu sees it, and its library as shown.
         DesktopAppsHost* desktopApps = nullptr;
+        // The apps the person allowed the page to see and use, listed in the settings.
+        DesktopAppConsent* desktopAppConsent = nullptr;
         std::string appLibrary;
         std::function<std::string(const std::string&)> notificationBody;
         std::string notifyKey;

@@ -22,15 +22,19 @@ bool fullScreenNow() {
 
 }  // namespace
 
-void presentOwnWindow() {
+GtkWindow* ownWindow() {
     auto* app = GTK_APPLICATION(g_application_get_default());
-    if (!app) return;
+    if (!app) return nullptr;
     GtkWindow* window = gtk_application_get_active_window(app);
     if (!window) {
         GList* windows = gtk_application_get_windows(app);
         window = windows ? GTK_WINDOW(windows->data) : nullptr;
     }
-    if (window) gtk_window_present(window);
+    return window;
+}
+
+void presentOwnWindow() {
+    if (GtkWindow* window = ownWindow()) gtk_window_present(window);
 }
 
 bool ownWindowInFullScreen(base::MainQueue& mainQueue) {

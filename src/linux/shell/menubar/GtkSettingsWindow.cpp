@@ -117,6 +117,11 @@ void GtkSettingsWindow::build() {
     gtk_box_pack_start(GTK_BOX(s3), foot, FALSE, FALSE, 0);
     g_object_set_data(G_OBJECT(window_), "ask-footnote", foot);
 
+    if (model_->listsDesktopApps()) {
+        allowedApps_ = section(column, SettingsModel::desktopAppsTitle);
+        gtk_widget_set_name(allowedApps_, "allowed-apps");
+    }
+
     GtkWidget* s4 = section(column, "Account");
     GtkWidget* accountRow = gtk_box_new(GTK_ORIENTATION_HORIZONTAL, 8);
     account_ = gtk_label_new("");
@@ -166,7 +171,41 @@ void GtkSettingsWindow::refresh() {
     gtk_widget_set_visible(signOut_, m.signedIn);
     gtk_widget_set_visible(code_, !m.signedIn);
     gtk_widget_set_visible(signIn_, !m.signedIn);
+    refreshAllowedApps();
     refreshing_ = false;
+}
+
+void GtkSettingsWindow::refreshAllowedApps() {
+    if (!allowedApps_) return;
+    GList* rows = gtk_container_get_children(GTK_CONTAINER(allowedApps_));
+    for (GList* r = rows; r; r = r->next) gtk_widget_destroy(GTK_WIDGET(r->data));
+    g_list_free(rows);
+    if (model_->allowedApps.empty()) {
+        GtkWidget* none = note();
+        gtk_label_set_text(GTK_LABEL(none), SettingsModel::noAllowedApps);
+        gtk_box_pack_start(GTK_BOX(allowedApps_), none, FALSE, FALSE, 0);
+    }
+    for (const auto& allowed : model_->allowedApps) {
+        GtkWidget* row = gtk_box_new(GTK_ORIENTATION_HORIZONTAL, 8);
+        GtkWidget* label = gtk_label_new(allowed.text.c_str());
+        gtk_label_set_xalign(GTK_LABEL(label), 0);
+        gtk_label_set_ellipsize(GTK_LABEL(label), PANGO_ELLIPSIZE_END);
+        GtkWidget* remove = gtk_button_new_with_label("Remove");
+        g_object_set_data_full(G_OBJECT(remove), "app", g_strdup(allowed.app.c_str()), g_free);
+        g_signal_connect(remove, "clicked", G_CALLBACK(+[](GtkButton* b, gpointer s) {
+                             auto* self = static_cast<GtkSettingsWindow*>(s);
+                             const auto* app =
+                                 static_cast<const char*>(g_object_get_data(G_OBJECT(b), "app"));
+                             // The list is rebuilt at once; GTK holds the button
+                             // until its signal has run.
+                             if (app && self->model_) self->model_->removeAllowedApp(app);
+                         }),
+                         this);
+        gtk_box_pack_start(GTK_BOX(row), label, TRUE, TRUE, 0);
+        gtk_box_pack_end(GTK_BOX(row), remove, FALSE, FALSE, 0);
+        gtk_box_pack_start(GTK_BOX(allowedApps_), row, FALSE, FALSE, 0);
+    }
+    gtk_widget_show_all(allowedApps_);
 }
 
 }  // namespace zuroru::shell

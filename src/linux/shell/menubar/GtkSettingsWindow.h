@@ -1,7 +1,7 @@
 #pragma once
 // The settings window on GTK 3: made on first use and kept; each opening gets a fresh form
-// (a new SettingsModel) in it. 460 pixels wide, four sections; every control takes effect at
-// once. Main thread only.
+// (a new SettingsModel) in it. 460 pixels wide, four sections (five with the desktop apps the
+// page may use); every control takes effect at once. Main thread only.
 #include <gtk/gtk.h>
 
 #include <functional>
@@ -23,6 +23,7 @@ class GtkSettingsWindow {
   private:
     void build();
     void refresh();
+    void refreshAllowedApps();
 
     std::string title_;
     ModelFactory makeModel_;
@@ -31,7 +32,7 @@ class GtkSettingsWindow {
     GtkWidget *hotKey_ = nullptr, *hotKeyNote_ = nullptr, *launch_ = nullptr, *loginRow_ = nullptr,
               *loginNote_ = nullptr, *openLoginItems_ = nullptr, *notify_ = nullptr,
               *allow_ = nullptr, *account_ = nullptr, *signOut_ = nullptr, *code_ = nullptr,
-              *signIn_ = nullptr;
+              *signIn_ = nullptr, *allowedApps_ = nullptr;
     bool refreshing_ = false;
 };
 

@@ -1,0 +1,137 @@
+// The person's consent per desktop app: the route reaches no app the person has not allowed,
+// asks them once (one question at a time, an app they declined not again in this run unless
+// they ask for it), and only their answer writes a grant, which the settings list and take
+// back.
+#include <gtest/gtest.h>
+
+#include "fakes/FakeMacApps.h"
+#include "macapps/MacAppsBridge.h"
+#include "menubar/HostDesktopApps.h"
+
+using namespace zuroru;
+using nlohmann::json;
+using platform::AppAccess;
+
+namespace {
+
+class DesktopAppConsentTest : public testing::Test {
+  protected:
+    fakes::MacAppsRig rig;
+    MacAppHost& host = *rig.host;
+
+    DesktopAppConsentTest() {
+        rig.catalog.installed["secret"] = "/usr/share/applications/secret.desktop";
+        rig.catalog.files["/usr/share/applications/secret.desktop"] = {"secret", "Passwords", ""};
+        rig.run("secret", 77, {fakes::MacAppsRig::window(9, 0, 0, 400, 300, "Vault")});
+    }
+    // Whether the route answered (a declined route goes to the service).
+    bool answered(const std::string& path) {
+        auto r = host.route(path);
+        rig.mainQueue.drain();  // the question, when one is asked
+        return r.has_value();
+    }
+};
+
+TEST_F(DesktopAppConsentTest, TheRouteDeclinesUntilThePersonAllowsThenAnswers) {
+    const char* paths[] = {"/macapp?do=frame&app=secret",     "/macapp?do=windows&app=secret",
+                           "/macapp?do=click&app=secret",     "/macapp?do=type&app=secret&text=x",
+                           "/macapp?do=key&app=secret&key=a", "/macapp?do=quit&app=secret"};
+    for (const char* path : paths) EXPECT_FALSE(answered(path)) << path;
+    // The first request asked; the others found the question open and asked nothing more.
+    ASSERT_EQ(rig.asker.questions.size(), 1u);
+    EXPECT_EQ(rig.asker.questions[0].app, "secret");
+    EXPECT_EQ(rig.asker.questions[0].appName, "Passwords");
+    EXPECT_EQ(DesktopAppConsent::questionTitle("Vesk AI", rig.asker.questions[0]),
+              "Let Vesk AI see and use Passwords?");
+    EXPECT_TRUE(rig.input.events.empty());
+    EXPECT_TRUE(rig.windows.closed.empty());
+
+    rig.asker.answer(true);
+    for (const char* path : paths) EXPECT_TRUE(answered(path)) << path;
+    EXPECT_EQ(rig.asker.questions.size(), 1u);
+    EXPECT_TRUE(rig.grants.allows("secret", AppAccess::use));
+}
+
+TEST_F(DesktopAppConsentTest, ADeclinedAppIsNotAskedAgainInThisRunUnlessThePersonAsks) {
+    EXPECT_FALSE(answered("/macapp?do=frame&app=secret"));
+    rig.asker.answer(false);  // "Don't Allow", or the dialog closed
+    EXPECT_FALSE(answered("/macapp?do=frame&app=secret"));
+    EXPECT_EQ(rig.asker.questions.size(), 1u);
+    EXPECT_TRUE(rig.preferences.dictionary(AppGrants::key)->object.contains("calc"));
+    EXPECT_FALSE(rig.grants.allows("secret", AppAccess::see));
+
+    // The page's "permissions" message may not bring it back; the tray's item may.
+    MacAppsBridge::work(host, rig.mainQueue, rig.consent, {{"type", "permissions"}});
+    rig.mainQueue.drain();
+    EXPECT_EQ(rig.asker.questions.size(), 1u);
+    EXPECT_TRUE(rig.consent.askPending(true));
+    EXPECT_EQ(rig.asker.questions.size(), 2u);
+    rig.asker.answer(true);
+    EXPECT_TRUE(answered("/macapp?do=frame&app=secret"));
+}
+
+TEST_F(DesktopAppConsentTest, NothingIsAskedForWhatIsNotThere) {
+    // Unknown apps, malformed names, our own id and the screen state put no question to the
+    // person; the malformed ones are refused as before.
+    EXPECT_FALSE(answered("/macapp?do=frame&app=nowhere"));
+    EXPECT_EQ(host.route("/macapp?do=frame&app=-x")->status, 400);
+    EXPECT_EQ(host.route("/macapp?do=frame&app=ai.vesk.Own")->status, 400);
+    EXPECT_EQ(host.route("/macapp?do=launch&path=/tmp/run.desktop")->status, 400);
+    EXPECT_TRUE(answered("/macapp?do=state"));
+    rig.mainQueue.drain();
+    EXPECT_TRUE(rig.asker.questions.empty());
+}
+
+TEST_F(DesktopAppConsentTest, StateAndStatusReportTheGrants) {
+    json state = host.route("/macapp?do=state&app=secret")->body;
+    EXPECT_EQ(state["screen_recording"], false);
+    EXPECT_EQ(state["accessibility"], false);
+    EXPECT_EQ(host.route("/macapp?do=state&app=calc")->body["accessibility"], true);
+    EXPECT_EQ(host.status()["screen_recording"], true);  // some app is allowed
+
+    for (const auto& g : rig.grants.list()) rig.consent.revoke(g.app);
+    EXPECT_EQ(host.status()["screen_recording"], false);
+    EXPECT_EQ(host.status()["accessibility"], false);
+    EXPECT_FALSE(answered("/macapp?do=frame&app=calc"));
+}
+
+TEST_F(DesktopAppConsentTest, OnlyWellFormedGrantsCount) {
+    struct Case {
+        json entry;
+        bool see, use;
+    };
+    const Case cases[] = {
+        {{{"see", true}, {"use", true}}, true, true},
+        {{{"see", true}}, true, false},
+        {{{"use", true}}, true, true},  // using includes seeing
+        {{{"see", "yes"}}, false, false},
+        {{{"see", false}, {"use", false}}, false, false},
+        {"true", false, false},
+        {json::array({true}), false, false},
+    };
+    for (const auto& c : cases) {
+        rig.preferences.set(AppGrants::key, platform::Dictionary{{{"secret", c.entry}}});
+        EXPECT_EQ(rig.grants.allows("secret", AppAccess::see), c.see) << c.entry.dump();
+        EXPECT_EQ(rig.grants.allows("secret", AppAccess::use), c.use) << c.entry.dump();
+    }
+    rig.preferences.set(AppGrants::key, std::string("not a dictionary"));
+    EXPECT_FALSE(rig.grants.anyAllows(AppAccess::see));
+    EXPECT_TRUE(rig.grants.list().empty());
+}
+
+TEST_F(DesktopAppConsentTest, TheTrayAsksAboutTheAppThePageWantedOrShowsTheSettings) {
+    HostDesktopApps tray(host, rig.screen, rig.preferences, rig.consent);
+    for (const auto& g : rig.grants.list()) rig.consent.revoke(g.app);
+    EXPECT_FALSE(tray.screenCaptureAllowed());
+    EXPECT_FALSE(tray.requestPermissions());  // nothing to ask about yet
+    EXPECT_FALSE(answered("/macapp?do=frame&app=secret"));
+    rig.asker.answer(false);
+    EXPECT_TRUE(tray.requestPermissions());
+    rig.asker.answer(true);
+    EXPECT_TRUE(tray.screenCaptureAllowed());
+    EXPECT_TRUE(tray.accessibilityAllowed());
+    rig.screen.recording = false;  // a session that cannot capture at all
+    EXPECT_FALSE(tray.screenCaptureAllowed());
+}
+
+}  // namespace
