@@ -1,5 +1,7 @@
 #include "macapps/DesktopAppConsent.h"
 
+#include "base/Log.h"
+
 namespace zuroru {
 
 using platform::AppAccess;
@@ -64,6 +66,7 @@ bool DesktopAppConsent::askPending(bool byPerson) {
 }
 
 void DesktopAppConsent::ask(const ConsentQuestion& question) {
+    base::log("ZuroRU: asking whether the page may see and use " + question.app);
     asking_ = true;
     std::weak_ptr<DesktopAppConsent*> weak = alive_;
     s_.asker.ask(question, [weak, question](const platform::ConsentAnswer& answer) {

@@ -32,12 +32,17 @@ class InPageDesktopTest : public testing::Test {
     }
 
     std::string library() const { return app.home() / ".local/share/Vesk AI/Apps"; }
-    void addApp(const std::string& id, const std::string& name, const std::string& exec) {
+    // A library app; `allowed`: the person allowed the page to see and use it in an earlier run.
+    void addApp(const std::string& id, const std::string& name, const std::string& exec,
+                bool allowed = true) {
         std::ofstream(library() + "/" + id + ".desktop")
             << "[Desktop Entry]\nType=Application\nName=" << name << "\nExec=" << exec << "\n";
+        if (allowed) grants[id] = {{"see", true}, {"use", true}, {"name", name}};
     }
     // Signs in and starts the application; returns once the page's driver is ready.
     void startApp() {
+        if (!grants.empty())
+            app.writePreferences({{"vesk.desktopApps.grants", {{"dict", grants}}}});
         ASSERT_EQ(app.storeToken(service.newToken()), "");
         app.start();
         started = true;
@@ -59,6 +64,7 @@ class InPageDesktopTest : public testing::Test {
     AppUnderTest app{service};
     PageDriver page{service};
     bool started = false;
+    json grants = json::object();
 };
 
 }  // namespace zuroru::testsupport

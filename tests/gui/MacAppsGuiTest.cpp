@@ -109,10 +109,20 @@ TEST_F(MacAppsGuiTest, TheProbeLinkWritesItsRecordAndFrame) {
         EXPECT_EQ(mode(folder + file), perms::owner_read | perms::owner_write) << file;
 }
 
-TEST_F(MacAppsGuiTest, TheApplicationsOwnWindowsAreNeverThePages) {
-    // A library entry that starts this very program matches its windows by their program,
-    // and the application's own id names them outright: neither reaches them.
-    addApp("self", "Itself", std::string(ZURORU_BUILD_DIR) + "/zuroru");
+// A library entry that starts this very program, which the person allowed.
+class MacAppsSelfGuiTest : public InPageDesktopTest {
+  protected:
+    void SetUp() override {
+        InPageDesktopTest::SetUp();
+        if (IsSkipped()) return;
+        addApp("self", "Itself", std::string(ZURORU_BUILD_DIR) + "/zuroru");
+        startApp();
+    }
+};
+
+TEST_F(MacAppsSelfGuiTest, TheApplicationsOwnWindowsAreNeverThePages) {
+    // The entry matches the application's windows by their program, and the application's
+    // own id names them outright: neither reaches them, allowed or not.
     for (const char* query : {"do=windows&app=self", "do=frame&app=self"}) {
         json r = fetchRoute(std::string("/macapp?") + query);
         EXPECT_EQ(r["status"], 200) << query;

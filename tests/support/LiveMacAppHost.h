@@ -2,7 +2,8 @@
 // The Mac app host on the real adapters of this display (a private X connection, XComposite
 // and MIT-SHM capture, XTest input, AT-SPI), with an app library folder of the caller's. The
 // accessibility calls run in line on the thread that built it (its main queue is never
-// drained), so call the host from that thread.
+// drained), so call the host from that thread. The person allowed the apps the tests drive
+// ("zterm", "zclock") in an earlier run; no question is ever answered.
 #include <string>
 
 #include "base/Clock.h"
@@ -37,8 +38,20 @@ struct LiveMacAppHost {
     adapters::AtspiAccessibility atspi;
     adapters::AtspiAccessibleWindows accessible{mainQueue, atspi};
     platform::MemoryPreferences preferences;
+    struct SilentAsker : platform::ConsentAsker {
+        void ask(const platform::ConsentQuestion&,
+                 std::function<void(const platform::ConsentAnswer&)>) override {}
+    } asker;
+    base::NotificationCenter notifications;
+    AppGrants grants{preferences};
+    DesktopAppConsent consent{{grants, asker, mainQueue, notifications}};
+    bool allowedAsBefore = [this] {
+        for (const char* app : {"zterm", "zclock"})
+            grants.record({app, "", platform::AppAccess::use}, "");
+        return true;
+    }();
     MacAppHost host{{windows, capture, codec, catalog, screen, accessible, preferences, clock,
-                     mainQueue, [] {}, [] { return false; }, &input},
+                     mainQueue, [] {}, [] { return false; }, &input, &consent},
                     {"test.mac.macapps", library, "1.0", "Vesk AI", "ai.vesk.Own"}};
 };
 
