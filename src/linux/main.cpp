@@ -225,7 +225,7 @@ int main(int argc, char** argv) {
     adapters::DesktopAppCatalog appCatalog(desktopWindows);
     adapters::X11ScreenState screenState(xcb, desktopWindows);
     adapters::AtspiAccessibleWindows accessibleWindows(mainQueue, accessibility);
-    adapters::X11InputSynth inputSynth(xcb);
+    adapters::X11InputSynth inputSynth(xcb, clock);
     MacAppHost macAppHost(
         {desktopWindows, windowCapture, frameCodec, appCatalog, screenState, accessibleWindows,
          preferences, clock, mainQueue, shell::presentOwnWindow,

@@ -15,6 +15,7 @@
 #include <string>
 #include <vector>
 
+#include "base/VirtualClock.h"
 #include "linux/adapters/X11InputSynth.h"
 #include "macapps/KeyTables.h"
 #include "support/AppUnderTest.h"
@@ -109,12 +110,13 @@ class X11InputSynthTest : public testing::Test {
     }
 
     adapters::XcbDisplay xcb;
+    base::VirtualClock clock;
     xcb_window_t focusAtStart = 0;
     std::vector<xcb_window_t> windows;
 };
 
 TEST_F(X11InputSynthTest, NothingStaysPressedOnceAnOperationEnds) {
-    adapters::X11InputSynth input(xcb);
+    adapters::X11InputSynth input(xcb, clock);
     using platform::modifier::control;
     using platform::modifier::shift;
     ASSERT_TRUE(input.key({111, control | shift, "", true}, 0));  // Ctrl+Shift+F12, never let go
@@ -132,7 +134,7 @@ TEST_F(X11InputSynthTest, TheLentFocusComesBackWhenTheOperationEnds) {
     const xcb_window_t user = window(), target = window();
     setFocus(user);
     ASSERT_EQ(focus(), user);
-    adapters::X11InputSynth input(xcb);
+    adapters::X11InputSynth input(xcb, clock);
     ASSERT_EQ(input.reach(target, true), platform::Reach::focus);
     for (const bool down : {true, false, true, false}) {  // F12 twice: lent once, kept
         ASSERT_TRUE(input.key({111, 0, "", down}, target));
@@ -237,7 +239,7 @@ TEST_F(X11InputSynthTest, CapsLockChangesNothingThatIsTyped) {
         if (capsLockOn() != caps) toggleCapsLock();
         setFocus(target);
         {
-            adapters::X11InputSynth input(xcb);
+            adapters::X11InputSynth input(xcb, clock);
             for (const char c : text) {
                 const std::string character(1, c);
                 const auto stroke = keyboard::strokeFor(character);
@@ -276,7 +278,7 @@ TEST_F(X11InputSynthTest, ACharacterWithoutAKeyBorrowsOneForAWhile) {
     const uint32_t thumbsUp = 0x1000000 | 0x1F44D;
     ASSERT_FALSE(mapped(thumbsUp));
     {
-        adapters::X11InputSynth input(xcb);
+        adapters::X11InputSynth input(xcb, clock);
         ASSERT_TRUE(input.key({0, 0, "👍", true}, 0));
         ASSERT_TRUE(input.key({0, 0, "👍", false}, 0));
         input.finish();

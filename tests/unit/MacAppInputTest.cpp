@@ -173,8 +173,12 @@ TEST_F(MacAppInputTest, KeysAndTheirTargets) {
     EXPECT_EQ(events()[0], "key down 48 to 7");
     EXPECT_TRUE(rig.windows.activated.empty());
 
-    // An app without a window: in front mode it is activated and the keys go system-wide.
+    // An app without a window to list (only one too small): in front mode it is activated
+    // and the keys go system-wide, into its focused window.
     rig.windows.windows->clear();
+    auto small = fakes::MacAppsRig::window(9, 0, 0, 20, 20);
+    small.pid = 42;
+    rig.windows.windows->push_back(small);
     rig.catalog.windowIDs[42] = {9};
     events().clear();
     r = host().key(args({{"name", "a"}}), "front");
