@@ -96,9 +96,8 @@ std::string MacAppHost::desktopFileFor(const std::string& bundle) {
         }
     if (path.empty()) path = s_.catalog.locate(bundle).value_or("");
     // Only what was found is kept, and not past its time: any name a page sends comes here.
-    std::erase_if(desktopFiles_, [&](const auto& entry) {
-        return now - entry.second.second >= kDesktopFileTime;
-    });
+    std::erase_if(desktopFiles_,
+                  [&](const auto& entry) { return now - entry.second.second >= kDesktopFileTime; });
     if (!path.empty()) desktopFiles_[bundle] = {path, now};
     return path;
 }

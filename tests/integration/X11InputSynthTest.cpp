@@ -9,6 +9,8 @@
 #include <xcb/xcb.h>
 #include <xcb/xtest.h>
 
+#include <unistd.h>
+
 #include <algorithm>
 #include <cstdlib>
 #include <map>
@@ -274,18 +276,129 @@ TEST_F(X11InputSynthTest, CapsLockChangesNothingThatIsTyped) {
     xcb_flush(observer.conn());
 }
 
-TEST_F(X11InputSynthTest, ACharacterWithoutAKeyBorrowsOneForAWhile) {
+// A character without a key borrows a spare key code for the operation; the code goes back
+// when it ends, after the pause clients need to read the map.
+TEST_F(X11InputSynthTest, ACharacterWithoutAKeyBorrowsOneForTheOperation) {
     const uint32_t thumbsUp = 0x1000000 | 0x1F44D;
     ASSERT_FALSE(mapped(thumbsUp));
+    adapters::X11InputSynth input(xcb, clock);
+    ASSERT_TRUE(input.key({0, 0, "👍", true}, 0));
+    ASSERT_TRUE(input.key({0, 0, "👍", false}, 0));
+    EXPECT_TRUE(mapped(thumbsUp));  // kept while typing goes on
+    clock.clearSleeps();
+    EXPECT_TRUE(input.finish());
+    EXPECT_FALSE(mapped(thumbsUp));
+    EXPECT_FALSE(anyKeyDown());
+    EXPECT_EQ(clock.sleeps(), std::vector<double>{0.25});
+
+    // Without a lent code the operation ends at once.
+    clock.clearSleeps();
+    ASSERT_TRUE(input.key({0, 0, "a", true}, 0));
+    ASSERT_TRUE(input.key({0, 0, "a", false}, 0));
+    EXPECT_TRUE(input.finish());
+    EXPECT_TRUE(clock.sleeps().empty());
+}
+
+// Another client may map a lent code to something of its own meanwhile: the code is then
+// neither used again nor cleared.
+TEST_F(X11InputSynthTest, ALentCodeAnotherClientRemappedIsLeftToIt) {
+    const uint32_t thumbsUp = 0x1000000 | 0x1F44D, snowman = 0x1000000 | 0x2603;
+    adapters::X11InputSynth input(xcb, clock);
+    ASSERT_TRUE(input.key({0, 0, "👍", true}, 0));
+    ASSERT_TRUE(input.key({0, 0, "👍", false}, 0));
+    xcb_keycode_t code = 0;
+    int perCode = 0;
     {
-        adapters::X11InputSynth input(xcb, clock);
-        ASSERT_TRUE(input.key({0, 0, "👍", true}, 0));
-        ASSERT_TRUE(input.key({0, 0, "👍", false}, 0));
-        input.finish();
-        EXPECT_TRUE(mapped(thumbsUp));  // kept while typing may go on
-        EXPECT_FALSE(anyKeyDown());
+        std::lock_guard lock(xcb.mutex());
+        adapters::X11Keyboard keyboard(xcb);
+        keyboard.refresh();
+        auto key = keyboard.find(thumbsUp);
+        ASSERT_TRUE(key);
+        code = key->code;
+        auto r = adapters::xcbReply(xcb_get_keyboard_mapping_reply(
+            xcb.conn(), xcb_get_keyboard_mapping(xcb.conn(), code, 1), nullptr));
+        ASSERT_TRUE(r);
+        perCode = r->keysyms_per_keycode;
+        std::vector<xcb_keysym_t> syms(perCode, snowman);
+        xcb_change_keyboard_mapping(xcb.conn(), 1, code, uint8_t(perCode), syms.data());
+        free(xcb_get_input_focus_reply(xcb.conn(), xcb_get_input_focus(xcb.conn()), nullptr));
     }
-    EXPECT_FALSE(mapped(thumbsUp));  // given back with the adapter
+    ASSERT_TRUE(input.key({0, 0, "👍", true}, 0));  // borrows another code
+    ASSERT_TRUE(input.key({0, 0, "👍", false}, 0));
+    EXPECT_TRUE(mapped(thumbsUp));
+    EXPECT_TRUE(input.finish());
+    EXPECT_FALSE(mapped(thumbsUp));
+    EXPECT_TRUE(mapped(snowman)) << "the other client's key was cleared";
+    std::lock_guard lock(xcb.mutex());
+    std::vector<xcb_keysym_t> none(perCode, 0);
+    xcb_change_keyboard_mapping(xcb.conn(), 1, code, uint8_t(perCode), none.data());
+    xcb_flush(xcb.conn());
+}
+
+// The user presses a key of their own while the focus is lent: it goes back to the user's
+// window at once, and no key is lent to the window again in this operation.
+TEST_F(X11InputSynthTest, TheLentFocusGoesBackWhenTheUserActs) {
+    const xcb_window_t user = window(), target = window();
+    setFocus(user);
+    adapters::X11InputSynth input(xcb, clock);
+    ASSERT_TRUE(input.key({111, 0, "", true}, target));
+    ASSERT_TRUE(input.key({111, 0, "", false}, target));
+    ASSERT_EQ(input.keyFocus(), (platform::KeyFocus{target, int64_t(getpid())}));
+    xcb_keycode_t shift = 0;
+    {
+        std::lock_guard lock(xcb.mutex());
+        adapters::X11Keyboard keyboard(xcb);
+        keyboard.refresh();
+        shift = keyboard.find(XK_Shift_R).value_or(adapters::X11Keyboard::Key{}).code;
+        ASSERT_NE(shift, 0);
+        xcb_test_fake_input(xcb.conn(), XCB_KEY_PRESS, shift, XCB_CURRENT_TIME, xcb.root(), 0, 0,
+                            0);
+        free(xcb_get_input_focus_reply(xcb.conn(), xcb_get_input_focus(xcb.conn()), nullptr));
+    }
+    EXPECT_EQ(input.keyFocus(), (platform::KeyFocus{user, int64_t(getpid())}));
+    EXPECT_FALSE(input.key({111, 0, "", true}, target));
+    EXPECT_EQ(focus(), user);
+    {
+        std::lock_guard lock(xcb.mutex());
+        xcb_test_fake_input(xcb.conn(), XCB_KEY_RELEASE, shift, XCB_CURRENT_TIME, xcb.root(), 0, 0,
+                            0);
+        xcb_flush(xcb.conn());
+    }
+    EXPECT_TRUE(input.finish());
+    EXPECT_FALSE(anyKeyDown());
+    // The next operation may lend it again.
+    EXPECT_TRUE(input.key({111, 0, "", true}, target));
+    EXPECT_EQ(focus(), target);
+    input.finish();
+    EXPECT_EQ(focus(), user);
+}
+
+// The user clicks another window while the focus is lent: the window manager moved the focus
+// there, and the end of the operation leaves it there.
+TEST_F(X11InputSynthTest, AFocusTheUserMovedIsNotTakenBack) {
+    const xcb_window_t user = window(), target = window(), chosen = window();
+    setFocus(user);
+    adapters::X11InputSynth input(xcb, clock);
+    ASSERT_TRUE(input.key({111, 0, "", true}, target));
+    setFocus(chosen);
+    EXPECT_EQ(input.keyFocus(), (platform::KeyFocus{chosen, int64_t(getpid())}));
+    EXPECT_TRUE(input.finish());
+    EXPECT_EQ(focus(), chosen);
+}
+
+// Events the server refuses are reported as not delivered.
+TEST_F(X11InputSynthTest, RefusedEventsAreNotReportedAsSent) {
+    const xcb_window_t gone = window();
+    {
+        std::lock_guard lock(xcb.mutex());
+        xcb_destroy_window(xcb.conn(), gone);
+        free(xcb_get_input_focus_reply(xcb.conn(), xcb_get_input_focus(xcb.conn()), nullptr));
+    }
+    adapters::X11InputSynth input(xcb, clock);
+    EXPECT_FALSE(input.button(platform::MouseButton::primary, true, 20, 20, 1, gone));
+    EXPECT_FALSE(input.wheel(50, 0, 20, 20, gone));
+    EXPECT_FALSE(input.key({0, 0, "a", true}, gone));
+    EXPECT_TRUE(input.finish());
 }
 
 }  // namespace

@@ -195,10 +195,10 @@ TEST_F(MacAppInputTest, TypingStopsWhenAnotherWindowTakesTheKeyboardFocus) {
         std::string name;
         std::string path;
         bool offScreen;
-        Reach reach;               // how window 7 takes keys
-        size_t takenAfterEvents;   // 0: the focus never moves
-        uint64_t takenBy;          // the window that then has the focus
-        std::string message;       // "": everything was typed
+        Reach reach;              // how window 7 takes keys
+        size_t takenAfterEvents;  // 0: the focus never moves
+        uint64_t takenBy;         // the window that then has the focus
+        std::string message;      // "": everything was typed
         size_t keysDown;
     };
     const std::string typeHello = "/macapp?do=type&app=calc&text=hello";
@@ -206,17 +206,16 @@ TEST_F(MacAppInputTest, TypingStopsWhenAnotherWindowTakesTheKeyboardFocus) {
     const std::vector<Case> cases = {
         {"front: another app's window", typeHello + "&focus=front", false, Reach::focus, 4, 50,
          stopped, 2},
-        {"inside: the lent focus is taken", typeHello + "&focus=inside", false, Reach::focus, 2,
-         50, stopped, 1},
-        {"inside: the app's own other window", typeHello + "&focus=inside", false, Reach::focus,
-         2, 8, "", 5},
+        {"inside: the lent focus is taken", typeHello + "&focus=inside", false, Reach::focus, 2, 50,
+         stopped, 1},
+        {"inside: the app's own other window", typeHello + "&focus=inside", false, Reach::focus, 2,
+         8, "", 5},
         {"sent to the window alone: the focus does not matter",
-         typeHello + "&window=7&focus=inside",
-         true, Reach::sent, 2, 50, "", 5},
+         typeHello + "&window=7&focus=inside", true, Reach::sent, 2, 50, "", 5},
         {"front: the window manager never gave it the focus", typeHello + "&focus=front", false,
          Reach::focus, 0, 0, stopped, 0},
-        {"the key operation", "/macapp?do=key&app=calc&key=tab&focus=front", false, Reach::focus,
-         0, 0, "The key was not pressed: another window took the keyboard focus", 0},
+        {"the key operation", "/macapp?do=key&app=calc&key=tab&focus=front", false, Reach::focus, 0,
+         0, "The key was not pressed: another window took the keyboard focus", 0},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -316,7 +315,9 @@ TEST_F(MacAppInputTest, PointerInputWaitsForTheWindowOnTopAtThePoint) {
          3,
          {"move @100,50", "left down 1 @100,50", "left up 1 @100,50"},
          click},
-        {"/macapp?do=scroll&app=calc&dy=40", 0, {},
+        {"/macapp?do=scroll&app=calc&dy=40",
+         0,
+         {},
          "The scroll was not made: another window is on top at that point"},
     };
     for (const auto& c : cases) {

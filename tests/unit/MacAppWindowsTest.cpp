@@ -72,8 +72,9 @@ TEST_F(MacAppWindowsTest, AReusedWindowIdWithANewProcessIsLookedUpAfresh) {
     // The calculator ends; a terminal gets window 2, and its window is accessible.
     rig.catalog.running.clear();
     rig.windows.windows->clear();
-    rig.run("term", 43, {W::window(2, 50, 60, 300, 300, "shell", false),
-                         W::window(3, 0, 0, 300, 300, "other shell", false)});
+    rig.run("term", 43,
+            {W::window(2, 50, 60, 300, 300, "shell", false),
+             W::window(3, 0, 0, 300, 300, "other shell", false)});
     rig.accessible.elements[43] = {
         std::make_shared<fakes::FakeAccessibleWindow>(platform::Rect{51, 61, 300, 300})};
     rig.clock.advance(std::chrono::seconds(1));

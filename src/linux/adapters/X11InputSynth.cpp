@@ -139,8 +139,7 @@ void X11InputSynth::noticeUser() {
         ours.insert(held.modifiers.begin(), held.modifiers.end());
     }
     bool acted = false;
-    auto keys =
-        xcbReply(xcb_query_keymap_reply(x_.conn(), xcb_query_keymap(x_.conn()), nullptr));
+    auto keys = xcbReply(xcb_query_keymap_reply(x_.conn(), xcb_query_keymap(x_.conn()), nullptr));
     for (int code = 8; keys && code < 256 && !acted; ++code)
         acted = (keys->keys[code / 8] >> (code % 8) & 1) && !ours.contains(xcb_keycode_t(code));
     auto pointer = xcbReply(
@@ -166,7 +165,8 @@ std::optional<platform::KeyFocus> X11InputSynth::keyFocus() {
     xcb_window_t w = f->focus;
     for (int depth = 0; depth < 16 && w != x_.root() && w != XCB_NONE; ++depth) {
         if (const int64_t pid = x_.pid(w); pid > 0) return platform::KeyFocus{w, pid};
-        auto tree = xcbReply(xcb_query_tree_reply(x_.conn(), xcb_query_tree(x_.conn(), w), nullptr));
+        auto tree =
+            xcbReply(xcb_query_tree_reply(x_.conn(), xcb_query_tree(x_.conn(), w), nullptr));
         if (!tree) break;
         w = tree->parent;
     }
@@ -235,11 +235,12 @@ bool X11InputSynth::button(platform::MouseButton b, bool down, double x, double 
         if (reachLocked(w, false) != platform::Reach::sent) return false;
         sendButton(w, number, down, x, y);
     }
-    if (down)
+    const bool ok = delivered();
+    if (down && ok)
         buttons_.insert({number, w});
-    else
+    else if (!down)
         buttons_.erase({number, w});
-    return delivered();
+    return ok;
 }
 
 bool X11InputSynth::wheel(int32_t wheel1, int32_t wheel2, double x, double y, uint64_t window) {
@@ -357,7 +358,9 @@ bool X11InputSynth::key(const platform::KeyEvent& e, uint64_t window) {
         else
             held_[id] = held;
     }
-    return delivered();
+    const bool ok = delivered();
+    if (!ok) held_.erase(id);  // refused: nothing went down
+    return ok;
 }
 
 bool X11InputSynth::finish() {

@@ -76,7 +76,7 @@ class X11InputSynth : public platform::InputSynth {
     base::Clock& clock_;
     X11Keyboard keyboard_;
     std::vector<xcb_void_cookie_t> requests_;  // checked at delivered()
-    int xtest_ = 0;  // 0 not asked, 1 present, -1 missing
+    int xtest_ = 0;                            // 0 not asked, 1 present, -1 missing
     bool mapRead_ = false;
     std::map<std::pair<int, std::string>, Held> held_;
     std::set<std::pair<uint8_t, xcb_window_t>> buttons_;

@@ -49,8 +49,8 @@ bool X11Keyboard::stillLent(xcb_keycode_t code, uint32_t keysym) {
 }
 
 bool X11Keyboard::map(xcb_keycode_t code, const std::vector<xcb_keysym_t>& syms) {
-    auto cookie = xcb_change_keyboard_mapping_checked(x_.conn(), 1, code, uint8_t(perCode_),
-                                                      syms.data());
+    auto cookie =
+        xcb_change_keyboard_mapping_checked(x_.conn(), 1, code, uint8_t(perCode_), syms.data());
     if (auto* error = xcb_request_check(x_.conn(), cookie)) {
         std::free(error);
         return false;
@@ -112,13 +112,17 @@ std::optional<X11Keyboard::Key> X11Keyboard::find(uint32_t keysym) const {
 }
 
 std::optional<X11Keyboard::Key> X11Keyboard::keyFor(uint32_t keysym) {
-    if (auto own = find(keysym)) return own;
     if (auto lent = lent_.find(keysym); lent != lent_.end()) {
-        if (stillLent(lent->second, keysym)) return Key{lent->second, false};
-        // Another client mapped something else there: the code is no longer spare.
+        auto current = serverSymbols(lent->second);
+        if (!current.empty() && current[0] == keysym) return Key{lent->second, false};
+        // Another client mapped something else there: the code is its now, not spare.
+        const size_t at = size_t(lent->second - first_) * perCode_;
+        if (current.size() == size_t(perCode_) && at + perCode_ <= map_.size())
+            std::copy(current.begin(), current.end(), map_.begin() + long(at));
         std::erase(spare_, lent->second);
         lent_.erase(lent);
     }
+    if (auto own = find(keysym)) return own;
     if (perCode_ == 0) return std::nullopt;
     // Spare codes are lent in turn, so a character just typed keeps its code for a while
     // (a client may read the map after the key event has arrived).
