@@ -1,8 +1,10 @@
 // XTest input on the real display: whatever an operation holds down is let go at its end, even
 // when its key-up never came (a window that closed mid-input), the keyboard focus lent to a
-// window for its keys comes back at the end, a character the keyboard has no key for borrows a
-// spare key code that is given back afterwards, every key name of the host's tables is a key
-// of the keyboard, and Caps Lock changes nothing that is typed.
+// window for its keys comes back at the end (or at once when the user acts, and never over a
+// focus the user moved), a character the keyboard has no key for borrows a spare key code that
+// is given back when the operation ends and never takes over a code another client remapped,
+// events the server refuses are not reported as sent, every key name of the host's tables is
+// a key of the keyboard, and Caps Lock changes nothing that is typed.
 #include <gtest/gtest.h>
 
 #include <X11/keysym.h>
