@@ -226,7 +226,7 @@ int main(int argc, char** argv) {
     adapters::DesktopAppCatalog appCatalog(desktopWindows);
     adapters::X11ScreenState screenState(xcb, desktopWindows);
     adapters::AtspiAccessibleWindows accessibleWindows(mainQueue, accessibility);
-    adapters::X11InputSynth inputSynth(xcb);
+    adapters::X11InputSynth inputSynth(xcb, clock);
     // No app is the page's until the person allows it, in our own dialog.
     AppGrants appGrants(preferences);
     shell::GtkConsentDialog consentDialog(clock, config.displayName(), shell::ownWindow);

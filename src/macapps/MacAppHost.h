@@ -169,23 +169,45 @@ class MacAppHost {
 
     // The geometry of the last frame of each app: id, fw, fh, ww, wh.
     const std::map<std::string, std::map<std::string, double>>& last() const { return last_; }
+    // How many entries the per-app and per-window memories hold (they stay bounded).
+    size_t remembered() const { return last_.size() + desktopFiles_.size() + axMiss_.size(); }
 
   private:
     json act(const Query& query, const std::string& op);
     json actInput(const Query& query, const std::string& op, const std::string& app,
                   int64_t window);
     json inputOp(const std::string& op, const json& args, const std::string& mode);
-    // Ends an input operation however it leaves: nothing stays pressed.
+    // Ends an input operation however it leaves: nothing stays pressed, a lent focus comes
+    // back. A refusal then is only logged: the operation's own answer is already decided.
     struct Finishing {
         platform::InputSynth& input;
-        ~Finishing() { input.finish(); }
+        ~Finishing();
     };
     std::optional<int64_t> frontPid();
     platform::InputSynth& input();
     std::string reachWord(const Window& w, bool keyboard);
-    void postKey(const platform::KeyEvent& e, uint64_t window, base::Clock::Duration pause);
+    // The way one operation's keys go: to `window` (0: system-wide), lent or sent, for the
+    // target's process and window.
+    struct KeyPath {
+        int64_t pid = 0;
+        uint64_t targetWindow = 0, window = 0;
+        bool lends = false, sent = false;
+        bool pressed = false;  // a key went down (a lent focus is lent from then on)
+    };
+    KeyPath keyPath(const KeyTarget& t, uint64_t window);
+    // Whether the keys' path still ends at the target: the keyboard focus is on the target
+    // window or another window of its process (events sent to the window need no focus).
+    bool focusOnTarget(const KeyPath& path);
+    // Presses and lets go of one key, first checking the focus; throws, naming `stopped` and
+    // carrying `done`, when the focus left the target or the display refused the key.
+    void press(KeyPath& path, const platform::KeyEvent& down, base::Clock::Duration held,
+               base::Clock::Duration after, const std::string& stopped, json done);
+    // Throws (input_via "none") unless a window of `w`'s process is on top at the point.
+    void requireOnTop(const Window& w, Point p, const std::string& stopped, const json& done);
+    // Clicks at the point, sent to `window` alone or (0) system-wide while `w` is on top there.
     void postClicks(platform::MouseButton button, Point p, const std::vector<int>& numbers,
-                    uint64_t window);
+                    const Window& w, uint64_t window, const json& done);
+    [[noreturn]] static void refused(const std::string& stopped, const json& done);
     std::optional<platform::Image> liveCapture(uint64_t id, int width, int height,
                                                std::string& reason);
     std::string desktopFileFor(const std::string& bundle);
@@ -207,7 +229,8 @@ class MacAppHost {
     std::map<std::string, std::map<std::string, double>> last_;
     std::string sckBroken_;
     base::Clock::TimePoint sckBrokenAt_{};
-    std::map<uint64_t, base::Clock::TimePoint> axMiss_;
+    // Windows the accessibility lookup missed, by window id and process (ids are reused).
+    std::map<std::pair<uint64_t, int64_t>, base::Clock::TimePoint> axMiss_;
     std::map<std::string, std::pair<std::string, base::Clock::TimePoint>> desktopFiles_;
     base::SerialQueue queue_;  // last: its worker stops before the state above goes away
 };

@@ -15,6 +15,7 @@ using std::chrono::milliseconds;
 namespace {
 
 constexpr int kActivationChecks = 15;
+constexpr const char* kTypingStopped = "Typing stopped";
 
 json windowRecord(const MacAppHost::KeyTarget& t) {
     if (t.window.id == 0) return {{"id", 0}, {"title", ""}, {"pid", t.pid}};
@@ -53,10 +54,39 @@ MacAppHost::KeyTarget MacAppHost::keyTarget(const json& args, bool inside) {
     return {w.pid, w, info};
 }
 
-void MacAppHost::postKey(const platform::KeyEvent& e, uint64_t window,
-                         base::Clock::Duration pause) {
-    input().key(e, window);
-    sleep(pause);
+// Keys go system-wide into the focused window, through a focus lent to the window, or as events
+// sent to the window alone; only the last go where they go whatever has the focus.
+MacAppHost::KeyPath MacAppHost::keyPath(const KeyTarget& t, uint64_t window) {
+    KeyPath path{t.pid, t.window.id, window, false, false};
+    if (window) {
+        const auto reach = input().reach(window, true);
+        path.lends = reach == platform::Reach::focus;
+        path.sent = reach == platform::Reach::sent;
+    }
+    return path;
+}
+
+bool MacAppHost::focusOnTarget(const KeyPath& path) {
+    if (path.sent) return true;
+    auto focus = input().keyFocus();
+    if (!focus) return false;
+    return (path.targetWindow != 0 && focus->window == path.targetWindow) ||
+           (path.pid > 0 && focus->pid == path.pid);
+}
+
+void MacAppHost::press(KeyPath& path, const platform::KeyEvent& down, base::Clock::Duration held,
+                       base::Clock::Duration after, const std::string& stopped, json done) {
+    // A lent focus is the target's from the first press on; before it the user's window has it.
+    if ((!path.lends || path.pressed) && !focusOnTarget(path))
+        throw Fail(stopped + ": another window took the keyboard focus", "error", "", done);
+    platform::KeyEvent up = down;
+    up.down = false;
+    const Fail refused(stopped + ": the display refused a key", "error", "", done);
+    if (!input().key(down, path.window)) throw refused;
+    path.pressed = true;
+    sleep(held);
+    if (!input().key(up, path.window)) throw refused;
+    sleep(after);
 }
 
 json MacAppHost::typeText(const json& args, const std::string& mode) {
@@ -83,17 +113,21 @@ json MacAppHost::typeText(const json& args, const std::string& mode) {
         }
         window = t.window.id;
     }
+    KeyPath path = keyPath(t, window);
+    size_t typed = 0;
     for (std::string_view ch : characters) {
+        const json done = {{"typed", typed}};
         if (ch == "\n" || ch == "\r") {
-            postKey({keyboard::kReturn, 0, "", true}, window, milliseconds(15));
-            postKey({keyboard::kReturn, 0, "", false}, window, milliseconds(20));
-            continue;
+            press(path, {keyboard::kReturn, 0, "", true}, milliseconds(15), milliseconds(20),
+                  kTypingStopped, done);
+        } else {
+            const auto stroke = keyboard::strokeFor(ch);
+            press(path, {stroke.code, stroke.flags, std::string(ch), true}, milliseconds(4),
+                  milliseconds(6), kTypingStopped, done);
         }
-        const auto stroke = keyboard::strokeFor(ch);
-        postKey({stroke.code, stroke.flags, std::string(ch), true}, window, milliseconds(4));
-        postKey({stroke.code, stroke.flags, std::string(ch), false}, window, milliseconds(6));
+        ++typed;
     }
-    info["typed"] = characters.size();
+    info["typed"] = typed;
     return info;
 }
 
@@ -114,8 +148,9 @@ json MacAppHost::key(const json& args, const std::string& mode) {
         window = t.window.id;
     }
     const uint64_t flags = keyboard::flags(args.contains("mods") ? args["mods"] : json());
-    postKey({code->second, flags, "", true}, window, milliseconds(15));
-    postKey({code->second, flags, "", false}, window, milliseconds(20));
+    KeyPath path = keyPath(t, window);
+    press(path, {code->second, flags, "", true}, milliseconds(15), milliseconds(20),
+          "The key was not pressed", json::object());
     return info;
 }
 

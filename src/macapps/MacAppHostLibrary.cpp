@@ -13,6 +13,7 @@ using nlohmann::json;
 namespace {
 
 constexpr const char* kSuffix = ".desktop";
+constexpr auto kDesktopFileTime = std::chrono::seconds(2);
 
 bool isDesktopFile(const std::string& name) {
     return name.size() > 8 && name.ends_with(kSuffix);
@@ -89,7 +90,7 @@ json MacAppHost::library() {
 std::string MacAppHost::desktopFileFor(const std::string& bundle) {
     const auto now = s_.clock.now();
     auto cached = desktopFiles_.find(bundle);
-    if (cached != desktopFiles_.end() && now - cached->second.second < std::chrono::seconds(2))
+    if (cached != desktopFiles_.end() && now - cached->second.second < kDesktopFileTime)
         return cached->second.first;
     std::string path;
     for (const auto& entry : library())
@@ -98,7 +99,10 @@ std::string MacAppHost::desktopFileFor(const std::string& bundle) {
             break;
         }
     if (path.empty()) path = s_.catalog.locate(bundle).value_or("");
-    desktopFiles_[bundle] = {path, now};
+    // Only what was found is kept, and not past its time: any name a page sends comes here.
+    std::erase_if(desktopFiles_,
+                  [&](const auto& entry) { return now - entry.second.second >= kDesktopFileTime; });
+    if (!path.empty()) desktopFiles_[bundle] = {path, now};
     return path;
 }
 

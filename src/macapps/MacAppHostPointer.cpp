@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "base/Log.h"
 #include "macapps/MacAppHost.h"
 
 namespace zuroru {
@@ -16,6 +17,8 @@ namespace {
 constexpr int kPathBudget = 4000;  // elements examined per descent, the last one excluded
 constexpr int kPathDepth = 60;
 constexpr int kFrontChecks = 25;
+constexpr const char* kClickStopped = "The click was not made";
+constexpr const char* kScrollStopped = "The scroll was not made";
 
 double number(const json& args, const char* key, double fallback) {
     auto it = args.find(key);
@@ -34,6 +37,10 @@ bool isTextRole(const std::string& role) {
 }
 
 }  // namespace
+
+MacAppHost::Finishing::~Finishing() {
+    if (!input.finish()) base::log("macapps: the display refused ending an input operation");
+}
 
 platform::InputSynth& MacAppHost::input() {
     if (!s_.input) throw Fail(notAnInput, "error");
@@ -97,14 +104,28 @@ std::string MacAppHost::reachWord(const Window& w, bool keyboard) {
                "error", "none");
 }
 
+void MacAppHost::requireOnTop(const Window& w, Point p, const std::string& stopped,
+                              const json& done) {
+    if (frontWindowAt(p) == w.pid) return;
+    json extra = done;
+    extra["on_top"] = false;
+    throw Fail(stopped + ": another window is on top at that point", "error", "none", extra);
+}
+
 void MacAppHost::postClicks(platform::MouseButton button, Point p, const std::vector<int>& numbers,
-                            uint64_t window) {
+                            const Window& w, uint64_t window, const json& done) {
     for (int n : numbers) {
-        input().button(button, true, p.x, p.y, n, window);
+        // System-wide, a press lands on whatever is on top: checked again before each.
+        if (window == 0) requireOnTop(w, p, kClickStopped, done);
+        if (!input().button(button, true, p.x, p.y, n, window)) refused(kClickStopped, done);
         sleep(milliseconds(30));
-        input().button(button, false, p.x, p.y, n, window);
+        if (!input().button(button, false, p.x, p.y, n, window)) refused(kClickStopped, done);
         sleep(milliseconds(40));
     }
+}
+
+void MacAppHost::refused(const std::string& stopped, const json& done) {
+    throw Fail(stopped + ": the display refused the event", "error", "none", done);
 }
 
 json MacAppHost::click(const json& args, const std::string& mode) {
@@ -139,16 +160,18 @@ json MacAppHost::click(const json& args, const std::string& mode) {
     };
     auto processPath = [&] {
         reachWord(w, false);
-        postClicks(button, p, numbers, w.id);
+        postClicks(button, p, numbers, w, w.id, json::object());
         return quiet("pid-offspace");
     };
     auto hidPath = [&] {
         json r = bringFront(w, p);
+        const json done = {{"raised", r.value("raised", false)}};
         r["input_via"] = "hid-front";
         r["fallback"] = mode == "inside";
-        input().move(p.x, p.y);
+        requireOnTop(w, p, kClickStopped, done);
+        if (!input().move(p.x, p.y)) refused(kClickStopped, done);
         sleep(milliseconds(25));
-        postClicks(button, p, numbers, 0);
+        postClicks(button, p, numbers, w, 0, done);
         r["window"] = w.record();
         r["at"] = at;
         return r;
@@ -269,13 +292,16 @@ json MacAppHost::scroll(const json& args, const std::string&) {
         auto via = axScroll(w.pid, w, p, dx, dy);
         if (!via) {
             reachWord(w, false);
-            input().wheel(wheel(dy), wheel(dx), p.x, p.y, w.id);
+            if (!input().wheel(wheel(dy), wheel(dx), p.x, p.y, w.id))
+                refused(kScrollStopped, json::object());
             via = "pid-offspace";
         }
         return {{"window", w.record()}, {"front", false}, {"raised", false}, {"input_via", *via}};
     }
     json r = bringFront(w, p);
-    input().wheel(wheel(dy), wheel(dx), p.x, p.y, 0);
+    const json done = {{"raised", r.value("raised", false)}};
+    requireOnTop(w, p, kScrollStopped, done);
+    if (!input().wheel(wheel(dy), wheel(dx), p.x, p.y, 0)) refused(kScrollStopped, done);
     r["window"] = w.record();
     return r;
 }

@@ -204,6 +204,10 @@ json MacAppHost::actInput(const Query& query, const std::string& op, const std::
         auto m = messages().find(f.state);
         a["message"] = m != messages().end() ? m->second : f.msg;
         if (!f.via.empty()) a["input_via"] = f.via;
+        if (f.extra.is_object())
+            for (auto it = f.extra.begin(); it != f.extra.end(); ++it) a[it.key()] = *it;
+        // A window brought forward for input that then failed still gives the user back.
+        if (isTrue(f.extra, "raised")) returnToVesk();
         return a;
     }
     sleep(settle(op));
@@ -241,6 +245,10 @@ json MacAppHost::frameAnswer(const std::string& app, int64_t window, const Query
         if (!extra.contains("error")) extra["error"] = std::string("failed: ") + e.what();
         return answer("error", app, extra);
     }
+    // Remembered for apps with an instance only: those that ended are forgotten when another
+    // app comes, so the memory stays the size of what runs.
+    if (!last_.contains(app))
+        std::erase_if(last_, [&](const auto& entry) { return apps(entry.first).empty(); });
     last_[app] = {{"id", double(r.window.id)},
                   {"fw", double(r.fw)},
                   {"fh", double(r.fh)},

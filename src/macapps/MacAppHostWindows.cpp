@@ -45,6 +45,10 @@ std::vector<MacAppHost::Window> MacAppHost::windows(const std::string& bundle) {
     }
     auto all = s_.windows.list();
     if (!all) return {};
+    // Misses of windows that left the list (or whose id another process now holds) go.
+    std::set<std::pair<uint64_t, int64_t>> listed;
+    for (const auto& info : *all) listed.insert({info.id, info.pid});
+    std::erase_if(axMiss_, [&](const auto& miss) { return !listed.contains(miss.first); });
     std::vector<Window> on, off;
     for (const auto& info : *all) {
         if (!pids.contains(info.pid) || info.layer != 0 || info.id == 0) continue;
@@ -102,10 +106,14 @@ bool MacAppHost::offSpace(const Window& w) {
 
 bool MacAppHost::axReachable(const Window& w) {
     const auto now = s_.clock.now();
-    if (auto miss = axMiss_.find(w.id); miss != axMiss_.end() && now - miss->second < kAXMissTime)
+    const auto key = std::make_pair(w.id, w.pid);
+    if (auto miss = axMiss_.find(key); miss != axMiss_.end() && now - miss->second < kAXMissTime)
         return false;
-    if (axWindow(w.pid, w)) return true;
-    axMiss_[w.id] = now;
+    if (axWindow(w.pid, w)) {
+        axMiss_.erase(key);
+        return true;
+    }
+    axMiss_[key] = now;
     return false;
 }
 
@@ -150,7 +158,10 @@ MacAppHost::Frame MacAppHost::frame(const std::string& bundle, int64_t window, i
     Window w = pickWindow(bundle, window);
     const double scale = s_.windows.scaleAt(w.x + w.w / 2, w.y + w.h / 2);
     const int fw = std::max(1, int(std::lround(std::min(w.w * scale, double(maxWidth)))));
-    const int fh = std::max(1, int(std::lround(w.h * fw / w.w)));
+    const double height = std::max(1.0, std::round(w.h * fw / w.w));
+    if (double(fw) * height > double(platform::kMaxPicturePixels))
+        throw Fail("the window is too large to capture (at most 16384x16384 pixels)", "error");
+    const int fh = int(height);
     std::string via = "sck-local";
     std::string reason;
     auto image = liveCapture(w.id, fw, fh, reason);

@@ -3,8 +3,10 @@
 // made it (to the window under the pointer, or the one with the keyboard focus), or to one
 // window only, leaving the stacking alone; how a window can be reached that way depends on
 // the window and its toolkit (`reach`). Points are global screen points. Called from one
-// thread at a time (the Mac app host's queue).
+// thread at a time (the Mac app host's queue). Each call answers false when the event could
+// not be delivered (the display refused it, or the window cannot be reached).
 #include <cstdint>
+#include <optional>
 #include <string>
 
 namespace zuroru::platform {
@@ -33,6 +35,13 @@ enum class Reach {
     sent,   // events are sent to the window alone
 };
 
+// Where the keyboard focus is: the window holding it and that window's process (0 unknown).
+struct KeyFocus {
+    uint64_t window = 0;
+    int64_t pid = 0;
+    bool operator==(const KeyFocus&) const = default;
+};
+
 class InputSynth {
   public:
     virtual ~InputSynth() = default;
@@ -44,9 +53,13 @@ class InputSynth {
     virtual bool wheel(int32_t wheel1, int32_t wheel2, double x, double y, uint64_t window) = 0;
     virtual bool key(const KeyEvent& event, uint64_t window) = 0;
     virtual Reach reach(uint64_t window, bool keyboard) = 0;
-    // Ends an operation: releases every key and button still held and gives back a lent
-    // keyboard focus.
-    virtual void finish() = 0;
+    // The keyboard focus now; absent when no window holds it or the display cannot be asked.
+    // A focus lent for an operation is given back at once when the user presses a key or a
+    // button of their own, so it shows where the user's keys go.
+    virtual std::optional<KeyFocus> keyFocus() = 0;
+    // Ends an operation: releases every key and button still held, gives back a lent keyboard
+    // focus and the key codes lent to characters; false when some of that was refused.
+    virtual bool finish() = 0;
 };
 
 }  // namespace zuroru::platform

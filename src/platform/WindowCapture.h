@@ -8,6 +8,10 @@
 
 namespace zuroru::platform {
 
+// The most pixels a picture may have (16384 x 16384, 1 GiB at 32 bits): a window or a file
+// that claims more is refused before anything is allocated for it.
+inline constexpr int64_t kMaxPicturePixels = int64_t(16384) * 16384;
+
 // 32 bits per pixel, bytes B, G, R, X in memory, rows `stride` bytes apart.
 struct Image {
     int width = 0, height = 0, stride = 0;

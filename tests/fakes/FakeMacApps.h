@@ -253,9 +253,14 @@ class FakeAccessible : public platform::AccessibleWindows {
 };
 
 // Records every synthesised event as a line of text; `reaches` says how a window can be
-// reached (keys: lent focus, pointer: sent events, unless it names the window).
+// reached (keys: lent focus, pointer: sent events, unless it names the window). The keyboard
+// focus is the window lent to for keys, else the desktop's active window; `afterEvent` runs
+// after each event taken (the user acting meanwhile), and `refuseAfter` makes the display
+// refuse every event past that many.
 class FakeInputSynth : public platform::InputSynth {
   public:
+    explicit FakeInputSynth(FakeDesktopWindows* desktop = nullptr) : desktop_(desktop) {}
+
     bool move(double x, double y) override { return record("move " + at(x, y)); }
     bool button(platform::MouseButton b, bool down, double x, double y, int n,
                 uint64_t window) override {
@@ -267,6 +272,8 @@ class FakeInputSynth : public platform::InputSynth {
                       to(window));
     }
     bool key(const platform::KeyEvent& e, uint64_t window) override {
+        if (refusing()) return false;
+        if (window && e.down && reach(window, true) == platform::Reach::focus) lentTo = window;
         keys.push_back(e);
         std::string line = std::string(e.down ? "key down " : "key up ") + std::to_string(e.code);
         if (e.flags) line += " flags " + std::to_string(e.flags);
@@ -277,16 +284,36 @@ class FakeInputSynth : public platform::InputSynth {
         if (auto it = reaches.find(window); it != reaches.end()) return it->second;
         return keyboard ? platform::Reach::focus : platform::Reach::sent;
     }
-    void finish() override { ++finished; }
+    std::optional<platform::KeyFocus> keyFocus() override {
+        const uint64_t id = lentTo ? lentTo : desktop_ && desktop_->active ? *desktop_->active : 0;
+        if (!id) return std::nullopt;
+        platform::KeyFocus focus{id, 0};
+        if (desktop_ && desktop_->windows)
+            for (const auto& w : *desktop_->windows)
+                if (w.id == id) focus.pid = w.pid;
+        return focus;
+    }
+    bool finish() override {
+        ++finished;
+        lentTo = 0;
+        return !finishRefuses;
+    }
 
     std::vector<std::string> events;
     std::vector<platform::KeyEvent> keys;
     std::map<uint64_t, platform::Reach> reaches;
     int finished = 0;
+    uint64_t lentTo = 0;  // the window the keyboard focus is lent to; 0 none
+    std::optional<size_t> refuseAfter;
+    bool finishRefuses = false;
+    std::function<void(size_t eventsTaken)> afterEvent;
 
   private:
+    bool refusing() const { return refuseAfter && events.size() >= *refuseAfter; }
     bool record(std::string line) {
+        if (refusing()) return false;
         events.push_back(std::move(line));
+        if (afterEvent) afterEvent(events.size());
         return true;
     }
     static std::string at(double x, double y) {
@@ -299,6 +326,8 @@ class FakeInputSynth : public platform::InputSynth {
         return "@" + n(x) + "," + n(y);
     }
     static std::string to(uint64_t window) { return window ? " to " + std::to_string(window) : ""; }
+
+    FakeDesktopWindows* desktop_;
 };
 
 // The person's answers to consent questions, given by the test.
@@ -326,7 +355,7 @@ struct MacAppsRig {
     FakeCatalog catalog;
     FakeScreen screen;
     FakeAccessible accessible;
-    FakeInputSynth input;
+    FakeInputSynth input{&windows};
     platform::MemoryPreferences preferences;
     base::VirtualClock clock;
     base::ManualMainQueue mainQueue{&clock};

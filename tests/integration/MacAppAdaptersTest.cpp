@@ -255,4 +255,24 @@ TEST_F(MacAppAdaptersTest, WindowsOfProcessesThisOneStartedAreNeverListed) {
     EXPECT_NE(clock.pid, child.pid());
 }
 
+// A window larger than the largest picture is refused before anything is redirected or
+// allocated for it.
+TEST_F(MacAppAdaptersTest, AWindowOverTheLargestPictureIsRefused) {
+    auto* c = live.xcb.conn();
+    const xcb_window_t w = xcb_generate_id(c);
+    const uint32_t values[] = {1};
+    xcb_create_window(c, XCB_COPY_FROM_PARENT, w, live.xcb.root(), 0, 0, 20000, 20000, 0,
+                      XCB_WINDOW_CLASS_INPUT_OUTPUT, XCB_COPY_FROM_PARENT, XCB_CW_OVERRIDE_REDIRECT,
+                      values);
+    xcb_map_window(c, w);
+    free(xcb_get_input_focus_reply(c, xcb_get_input_focus(c), nullptr));
+    auto r = capture.grab(w);
+    EXPECT_FALSE(r.image);
+    EXPECT_EQ(r.error,
+              "the window is too large to capture (20000x20000 pixels; at most 16384x16384)");
+    EXPECT_TRUE(r.windowOnly);
+    xcb_destroy_window(c, w);
+    xcb_flush(c);
+}
+
 }  // namespace

@@ -1,13 +1,17 @@
 // XTest input on the real display: whatever an operation holds down is let go at its end, even
 // when its key-up never came (a window that closed mid-input), the keyboard focus lent to a
-// window for its keys comes back at the end, a character the keyboard has no key for borrows a
-// spare key code that is given back afterwards, every key name of the host's tables is a key
-// of the keyboard, and Caps Lock changes nothing that is typed.
+// window for its keys comes back at the end (or at once when the user acts, and never over a
+// focus the user moved), a character the keyboard has no key for borrows a spare key code that
+// is given back when the operation ends and never takes over a code another client remapped,
+// events the server refuses are not reported as sent, every key name of the host's tables is
+// a key of the keyboard, and Caps Lock changes nothing that is typed.
 #include <gtest/gtest.h>
 
 #include <X11/keysym.h>
 #include <xcb/xcb.h>
 #include <xcb/xtest.h>
+
+#include <unistd.h>
 
 #include <algorithm>
 #include <cstdlib>
@@ -15,6 +19,7 @@
 #include <string>
 #include <vector>
 
+#include "base/VirtualClock.h"
 #include "linux/adapters/X11InputSynth.h"
 #include "macapps/KeyTables.h"
 #include "support/AppUnderTest.h"
@@ -109,12 +114,13 @@ class X11InputSynthTest : public testing::Test {
     }
 
     adapters::XcbDisplay xcb;
+    base::VirtualClock clock;
     xcb_window_t focusAtStart = 0;
     std::vector<xcb_window_t> windows;
 };
 
 TEST_F(X11InputSynthTest, NothingStaysPressedOnceAnOperationEnds) {
-    adapters::X11InputSynth input(xcb);
+    adapters::X11InputSynth input(xcb, clock);
     using platform::modifier::control;
     using platform::modifier::shift;
     ASSERT_TRUE(input.key({111, control | shift, "", true}, 0));  // Ctrl+Shift+F12, never let go
@@ -132,7 +138,7 @@ TEST_F(X11InputSynthTest, TheLentFocusComesBackWhenTheOperationEnds) {
     const xcb_window_t user = window(), target = window();
     setFocus(user);
     ASSERT_EQ(focus(), user);
-    adapters::X11InputSynth input(xcb);
+    adapters::X11InputSynth input(xcb, clock);
     ASSERT_EQ(input.reach(target, true), platform::Reach::focus);
     for (const bool down : {true, false, true, false}) {  // F12 twice: lent once, kept
         ASSERT_TRUE(input.key({111, 0, "", down}, target));
@@ -237,7 +243,7 @@ TEST_F(X11InputSynthTest, CapsLockChangesNothingThatIsTyped) {
         if (capsLockOn() != caps) toggleCapsLock();
         setFocus(target);
         {
-            adapters::X11InputSynth input(xcb);
+            adapters::X11InputSynth input(xcb, clock);
             for (const char c : text) {
                 const std::string character(1, c);
                 const auto stroke = keyboard::strokeFor(character);
@@ -272,18 +278,129 @@ TEST_F(X11InputSynthTest, CapsLockChangesNothingThatIsTyped) {
     xcb_flush(observer.conn());
 }
 
-TEST_F(X11InputSynthTest, ACharacterWithoutAKeyBorrowsOneForAWhile) {
+// A character without a key borrows a spare key code for the operation; the code goes back
+// when it ends, after the pause clients need to read the map.
+TEST_F(X11InputSynthTest, ACharacterWithoutAKeyBorrowsOneForTheOperation) {
     const uint32_t thumbsUp = 0x1000000 | 0x1F44D;
     ASSERT_FALSE(mapped(thumbsUp));
+    adapters::X11InputSynth input(xcb, clock);
+    ASSERT_TRUE(input.key({0, 0, "👍", true}, 0));
+    ASSERT_TRUE(input.key({0, 0, "👍", false}, 0));
+    EXPECT_TRUE(mapped(thumbsUp));  // kept while typing goes on
+    clock.clearSleeps();
+    EXPECT_TRUE(input.finish());
+    EXPECT_FALSE(mapped(thumbsUp));
+    EXPECT_FALSE(anyKeyDown());
+    EXPECT_EQ(clock.sleeps(), std::vector<double>{0.25});
+
+    // Without a lent code the operation ends at once.
+    clock.clearSleeps();
+    ASSERT_TRUE(input.key({0, 0, "a", true}, 0));
+    ASSERT_TRUE(input.key({0, 0, "a", false}, 0));
+    EXPECT_TRUE(input.finish());
+    EXPECT_TRUE(clock.sleeps().empty());
+}
+
+// Another client may map a lent code to something of its own meanwhile: the code is then
+// neither used again nor cleared.
+TEST_F(X11InputSynthTest, ALentCodeAnotherClientRemappedIsLeftToIt) {
+    const uint32_t thumbsUp = 0x1000000 | 0x1F44D, snowman = 0x1000000 | 0x2603;
+    adapters::X11InputSynth input(xcb, clock);
+    ASSERT_TRUE(input.key({0, 0, "👍", true}, 0));
+    ASSERT_TRUE(input.key({0, 0, "👍", false}, 0));
+    xcb_keycode_t code = 0;
+    int perCode = 0;
     {
-        adapters::X11InputSynth input(xcb);
-        ASSERT_TRUE(input.key({0, 0, "👍", true}, 0));
-        ASSERT_TRUE(input.key({0, 0, "👍", false}, 0));
-        input.finish();
-        EXPECT_TRUE(mapped(thumbsUp));  // kept while typing may go on
-        EXPECT_FALSE(anyKeyDown());
+        std::lock_guard lock(xcb.mutex());
+        adapters::X11Keyboard keyboard(xcb);
+        keyboard.refresh();
+        auto key = keyboard.find(thumbsUp);
+        ASSERT_TRUE(key);
+        code = key->code;
+        auto r = adapters::xcbReply(xcb_get_keyboard_mapping_reply(
+            xcb.conn(), xcb_get_keyboard_mapping(xcb.conn(), code, 1), nullptr));
+        ASSERT_TRUE(r);
+        perCode = r->keysyms_per_keycode;
+        std::vector<xcb_keysym_t> syms(perCode, snowman);
+        xcb_change_keyboard_mapping(xcb.conn(), 1, code, uint8_t(perCode), syms.data());
+        free(xcb_get_input_focus_reply(xcb.conn(), xcb_get_input_focus(xcb.conn()), nullptr));
     }
-    EXPECT_FALSE(mapped(thumbsUp));  // given back with the adapter
+    ASSERT_TRUE(input.key({0, 0, "👍", true}, 0));  // borrows another code
+    ASSERT_TRUE(input.key({0, 0, "👍", false}, 0));
+    EXPECT_TRUE(mapped(thumbsUp));
+    EXPECT_TRUE(input.finish());
+    EXPECT_FALSE(mapped(thumbsUp));
+    EXPECT_TRUE(mapped(snowman)) << "the other client's key was cleared";
+    std::lock_guard lock(xcb.mutex());
+    std::vector<xcb_keysym_t> none(perCode, 0);
+    xcb_change_keyboard_mapping(xcb.conn(), 1, code, uint8_t(perCode), none.data());
+    xcb_flush(xcb.conn());
+}
+
+// The user presses a key of their own while the focus is lent: it goes back to the user's
+// window at once, and no key is lent to the window again in this operation.
+TEST_F(X11InputSynthTest, TheLentFocusGoesBackWhenTheUserActs) {
+    const xcb_window_t user = window(), target = window();
+    setFocus(user);
+    adapters::X11InputSynth input(xcb, clock);
+    ASSERT_TRUE(input.key({111, 0, "", true}, target));
+    ASSERT_TRUE(input.key({111, 0, "", false}, target));
+    ASSERT_EQ(input.keyFocus(), (platform::KeyFocus{target, int64_t(getpid())}));
+    xcb_keycode_t shift = 0;
+    {
+        std::lock_guard lock(xcb.mutex());
+        adapters::X11Keyboard keyboard(xcb);
+        keyboard.refresh();
+        shift = keyboard.find(XK_Shift_R).value_or(adapters::X11Keyboard::Key{}).code;
+        ASSERT_NE(shift, 0);
+        xcb_test_fake_input(xcb.conn(), XCB_KEY_PRESS, shift, XCB_CURRENT_TIME, xcb.root(), 0, 0,
+                            0);
+        free(xcb_get_input_focus_reply(xcb.conn(), xcb_get_input_focus(xcb.conn()), nullptr));
+    }
+    EXPECT_EQ(input.keyFocus(), (platform::KeyFocus{user, int64_t(getpid())}));
+    EXPECT_FALSE(input.key({111, 0, "", true}, target));
+    EXPECT_EQ(focus(), user);
+    {
+        std::lock_guard lock(xcb.mutex());
+        xcb_test_fake_input(xcb.conn(), XCB_KEY_RELEASE, shift, XCB_CURRENT_TIME, xcb.root(), 0, 0,
+                            0);
+        xcb_flush(xcb.conn());
+    }
+    EXPECT_TRUE(input.finish());
+    EXPECT_FALSE(anyKeyDown());
+    // The next operation may lend it again.
+    EXPECT_TRUE(input.key({111, 0, "", true}, target));
+    EXPECT_EQ(focus(), target);
+    input.finish();
+    EXPECT_EQ(focus(), user);
+}
+
+// The user clicks another window while the focus is lent: the window manager moved the focus
+// there, and the end of the operation leaves it there.
+TEST_F(X11InputSynthTest, AFocusTheUserMovedIsNotTakenBack) {
+    const xcb_window_t user = window(), target = window(), chosen = window();
+    setFocus(user);
+    adapters::X11InputSynth input(xcb, clock);
+    ASSERT_TRUE(input.key({111, 0, "", true}, target));
+    setFocus(chosen);
+    EXPECT_EQ(input.keyFocus(), (platform::KeyFocus{chosen, int64_t(getpid())}));
+    EXPECT_TRUE(input.finish());
+    EXPECT_EQ(focus(), chosen);
+}
+
+// Events the server refuses are reported as not delivered.
+TEST_F(X11InputSynthTest, RefusedEventsAreNotReportedAsSent) {
+    const xcb_window_t gone = window();
+    {
+        std::lock_guard lock(xcb.mutex());
+        xcb_destroy_window(xcb.conn(), gone);
+        free(xcb_get_input_focus_reply(xcb.conn(), xcb_get_input_focus(xcb.conn()), nullptr));
+    }
+    adapters::X11InputSynth input(xcb, clock);
+    EXPECT_FALSE(input.button(platform::MouseButton::primary, true, 20, 20, 1, gone));
+    EXPECT_FALSE(input.wheel(50, 0, 20, 20, gone));
+    EXPECT_FALSE(input.key({0, 0, "a", true}, gone));
+    EXPECT_TRUE(input.finish());
 }
 
 }  // namespace

@@ -32,8 +32,8 @@ struct LiveMacAppHost {
     adapters::X11WindowCapture capture{xcb, processes, codec};
     adapters::DesktopAppCatalog catalog{windows};
     adapters::X11ScreenState screen{xcb, windows};
-    adapters::X11InputSynth input{xcb};
     base::SteadyClock clock;
+    adapters::X11InputSynth input{xcb, clock};
     base::ManualMainQueue mainQueue{&clock};
     adapters::AtspiAccessibility atspi;
     adapters::AtspiAccessibleWindows accessible{mainQueue, atspi};

@@ -173,8 +173,12 @@ TEST_F(MacAppInputTest, KeysAndTheirTargets) {
     EXPECT_EQ(events()[0], "key down 48 to 7");
     EXPECT_TRUE(rig.windows.activated.empty());
 
-    // An app without a window: in front mode it is activated and the keys go system-wide.
+    // An app without a window to list (only one too small): in front mode it is activated
+    // and the keys go system-wide, into its focused window.
     rig.windows.windows->clear();
+    auto small = fakes::MacAppsRig::window(9, 0, 0, 20, 20);
+    small.pid = 42;
+    rig.windows.windows->push_back(small);
     rig.catalog.windowIDs[42] = {9};
     events().clear();
     r = host().key(args({{"name", "a"}}), "front");
@@ -182,6 +186,165 @@ TEST_F(MacAppInputTest, KeysAndTheirTargets) {
     EXPECT_EQ(r["raised"], true);
     EXPECT_EQ(rig.windows.activated, std::vector<uint64_t>{9});
     EXPECT_EQ(events()[0], "key down 0");
+}
+
+// The user clicks another window while the host types: no key goes down once the keyboard
+// focus is elsewhere, and the answer says how much was typed.
+TEST_F(MacAppInputTest, TypingStopsWhenAnotherWindowTakesTheKeyboardFocus) {
+    struct Case {
+        std::string name;
+        std::string path;
+        bool offScreen;
+        Reach reach;              // how window 7 takes keys
+        size_t takenAfterEvents;  // 0: the focus never moves
+        uint64_t takenBy;         // the window that then has the focus
+        std::string message;      // "": everything was typed
+        size_t keysDown;
+    };
+    const std::string typeHello = "/macapp?do=type&app=calc&text=hello";
+    const std::string stopped = "Typing stopped: another window took the keyboard focus";
+    const std::vector<Case> cases = {
+        {"front: another app's window", typeHello + "&focus=front", false, Reach::focus, 4, 50,
+         stopped, 2},
+        {"inside: the lent focus is taken", typeHello + "&focus=inside", false, Reach::focus, 2, 50,
+         stopped, 1},
+        {"inside: the app's own other window", typeHello + "&focus=inside", false, Reach::focus, 2,
+         8, "", 5},
+        {"sent to the window alone: the focus does not matter",
+         typeHello + "&window=7&focus=inside", true, Reach::sent, 2, 50, "", 5},
+        {"front: the window manager never gave it the focus", typeHello + "&focus=front", false,
+         Reach::focus, 0, 0, stopped, 0},
+        {"the key operation", "/macapp?do=key&app=calc&key=tab&focus=front", false, Reach::focus, 0,
+         0, "The key was not pressed: another window took the keyboard focus", 0},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        fakes::MacAppsRig r;
+        r.run("calc", 42,
+              {fakes::MacAppsRig::window(7, 100, 50, 400, 300, "Calc", !c.offScreen),
+               fakes::MacAppsRig::window(8, 600, 50, 300, 300, "Calc 2")});
+        r.run("mail", 77, {fakes::MacAppsRig::window(50, 0, 0, 900, 900, "Mail")});
+        r.windows.active = 50;
+        r.windows.activationTakes = c.takenBy != 0 || c.message.empty();
+        r.input.reaches[7] = c.reach;
+        r.input.afterEvent = [&](size_t taken) {
+            if (taken != c.takenAfterEvents) return;
+            r.input.lentTo = 0;
+            r.windows.active = c.takenBy;
+        };
+        json a = r.host->route(c.path)->body;
+        size_t downs = 0;
+        for (const auto& e : r.input.keys) downs += e.down;
+        EXPECT_EQ(downs, c.keysDown);
+        EXPECT_EQ(r.input.finished, 1);
+        EXPECT_EQ(r.input.lentTo, 0u) << "the lent focus stayed lent";
+        if (c.message.empty()) {
+            EXPECT_EQ(a["ok"], true) << a.dump();
+            continue;
+        }
+        EXPECT_EQ(a["ok"], false);
+        EXPECT_EQ(a["state"], "error");
+        EXPECT_EQ(a["message"], c.message);
+        if (c.path.find("do=type") != std::string::npos) {
+            EXPECT_EQ(a["typed"], c.keysDown);
+        }
+    }
+}
+
+// An event the display refused is never reported as sent: each operation fails at the first
+// refusal, and nothing stays lent or held.
+TEST_F(MacAppInputTest, InputTheDisplayRefusesFailsTheOperation) {
+    struct Case {
+        std::string path;
+        bool offScreen;
+        size_t accepted;  // events the display takes before it refuses
+        std::string message;
+        std::string via;  // the answer's input_via ("": none given)
+    };
+    const std::vector<Case> cases = {
+        {"/macapp?do=click&app=calc&focus=front", false, 0,
+         "The click was not made: the display refused the event", "none"},
+        {"/macapp?do=click&app=calc&focus=front&n=2", false, 3,
+         "The click was not made: the display refused the event", "none"},
+        {"/macapp?do=click&app=calc&focus=inside", true, 1,
+         "The click was not made: the display refused the event", "none"},
+        {"/macapp?do=scroll&app=calc&dy=40", false, 0,
+         "The scroll was not made: the display refused the event", "none"},
+        {"/macapp?do=scroll&app=calc&dy=40", true, 0,
+         "The scroll was not made: the display refused the event", "none"},
+        {"/macapp?do=type&app=calc&text=abc&focus=front", false, 3,
+         "Typing stopped: the display refused a key", ""},
+        {"/macapp?do=key&app=calc&key=a&focus=inside", false, 0,
+         "The key was not pressed: the display refused a key", ""},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.path + (c.offScreen ? " (off screen)" : ""));
+        fakes::MacAppsRig r;
+        r.run("calc", 42, {fakes::MacAppsRig::window(7, 100, 50, 400, 300, "Calc", !c.offScreen)});
+        r.windows.activationTakes = true;
+        r.input.refuseAfter = c.accepted;
+        json a = r.host->route(c.path)->body;
+        EXPECT_EQ(a["ok"], false) << a.dump();
+        EXPECT_EQ(a["state"], "error");
+        EXPECT_EQ(a["message"], c.message);
+        EXPECT_EQ(a.value("input_via", ""), c.via);
+        EXPECT_EQ(r.input.events.size(), c.accepted);
+        EXPECT_EQ(r.input.finished, 1);
+        EXPECT_EQ(r.input.lentTo, 0u);
+    }
+    // A refused ending is no answer's concern: the key still counts as pressed.
+    fakes::MacAppsRig r;
+    r.run("calc", 42, {fakes::MacAppsRig::window(7, 100, 50, 400, 300, "Calc")});
+    r.input.finishRefuses = true;
+    EXPECT_EQ(r.host->route("/macapp?do=key&app=calc&key=a&focus=inside")->body["ok"], true);
+}
+
+// A system-wide press lands on whatever is on top at the point: it is made only while the
+// target's window is, checked again before each press.
+TEST_F(MacAppInputTest, PointerInputWaitsForTheWindowOnTopAtThePoint) {
+    struct Case {
+        std::string path;
+        size_t coveredAfterEvents;  // 0: covered from the start
+        std::vector<std::string> events;
+        std::string message;
+    };
+    const std::string click = "The click was not made: another window is on top at that point";
+    const std::vector<Case> cases = {
+        {"/macapp?do=click&app=calc&focus=front", 0, {}, click},
+        {"/macapp?do=click&app=calc&focus=front&n=2",
+         3,
+         {"move @100,50", "left down 1 @100,50", "left up 1 @100,50"},
+         click},
+        {"/macapp?do=scroll&app=calc&dy=40",
+         0,
+         {},
+         "The scroll was not made: another window is on top at that point"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.path);
+        fakes::MacAppsRig r;
+        r.run("calc", 42, {fakes::MacAppsRig::window(7, 100, 50, 400, 300, "Calc")});
+        r.windows.activationTakes = true;
+        auto cover = [&] {
+            auto w = fakes::MacAppsRig::window(50, 0, 0, 900, 900, "Always on top");
+            w.pid = 77;
+            r.windows.windows->insert(r.windows.windows->begin(), w);
+        };
+        if (c.coveredAfterEvents == 0) cover();
+        r.input.afterEvent = [&](size_t taken) {
+            if (taken == c.coveredAfterEvents) cover();
+        };
+        r.mainQueue.drain();
+        json a = r.host->route(c.path)->body;
+        EXPECT_EQ(r.input.events, c.events);
+        EXPECT_EQ(a["ok"], false);
+        EXPECT_EQ(a["input_via"], "none");
+        EXPECT_EQ(a["on_top"], false);
+        EXPECT_EQ(a["message"], c.message);
+        // The window was brought forward for nothing: the user is taken back all the same.
+        r.mainQueue.drain();
+        EXPECT_EQ(r.selfActivations, 1);
+    }
 }
 
 TEST_F(MacAppInputTest, EachClickTakesItsPath) {

@@ -63,6 +63,64 @@ TEST_F(MacAppWindowsTest, OffScreenWindowsFollowByReachabilityAndMissesAreRememb
     EXPECT_EQ(rig.accessible.queries[42], 5);
 }
 
+// The X server gives a closed window's id to a new window of another process: a miss learnt
+// for the old window does not hide the new one.
+TEST_F(MacAppWindowsTest, AReusedWindowIdWithANewProcessIsLookedUpAfresh) {
+    rig.run("calc", 42, {W::window(2, 50, 60, 300, 300, "near", false)});
+    EXPECT_EQ(ids("calc"), (std::vector<uint64_t>{2}));
+    EXPECT_EQ(rig.accessible.queries[42], 1);  // missed: no accessible window yet
+    // The calculator ends; a terminal gets window 2, and its window is accessible.
+    rig.catalog.running.clear();
+    rig.windows.windows->clear();
+    rig.run("term", 43,
+            {W::window(2, 50, 60, 300, 300, "shell", false),
+             W::window(3, 0, 0, 300, 300, "other shell", false)});
+    rig.accessible.elements[43] = {
+        std::make_shared<fakes::FakeAccessibleWindow>(platform::Rect{51, 61, 300, 300})};
+    rig.clock.advance(std::chrono::seconds(1));
+    EXPECT_EQ(ids("term"), (std::vector<uint64_t>{2, 3}));
+    EXPECT_EQ(rig.accessible.queries[43], 2);  // both looked up, the reused id included
+}
+
+// Whatever names a page sends, the host keeps memory only for apps that run and windows that
+// are listed.
+TEST_F(MacAppWindowsTest, MemoryStaysTheSizeOfWhatRuns) {
+    rig.run("calc", 42, {W::window(1, 0, 0, 300, 300, "far", false)});
+    rig.run("other", 50, {W::window(9, 0, 0, 300, 300)});
+    rig.catalog.installed["calc"] = "/apps/calc.desktop";
+    rig.catalog.running[{"calc", "/apps/calc.desktop"}] = rig.catalog.running[{"calc", ""}];
+    rig.catalog.running[{"other", "/apps/other.desktop"}] = rig.catalog.running[{"other", ""}];
+    rig.catalog.installed["other"] = "/apps/other.desktop";
+    ASSERT_EQ(host.route("/macapp?do=frame&app=calc")->body["ok"], true);
+    ASSERT_EQ(host.route("/macapp?do=frame&app=other")->body["ok"], true);
+    const size_t running = host.remembered();  // two frames, two desktop files, one miss
+    EXPECT_EQ(running, 5u);
+    for (int i = 0; i < 500; ++i) {
+        const std::string name = "no-such-app-" + std::to_string(i);
+        for (const char* op : {"frame", "windows", "click", "type"})
+            host.route(std::string("/macapp?do=") + op + "&app=" + name + "&text=x");
+    }
+    EXPECT_EQ(host.remembered(), running);
+    // The calculator quits and its window goes: its frame and miss are forgotten once the
+    // memory is next touched (desktop files stay known for installed apps only).
+    rig.catalog.running.erase({"calc", "/apps/calc.desktop"});
+    rig.windows.windows->erase(rig.windows.windows->begin());
+    rig.clock.advance(std::chrono::seconds(3));
+    rig.run("new", 60, {W::window(11, 0, 0, 300, 300)}, "/apps/new.desktop");
+    rig.catalog.installed["new"] = "/apps/new.desktop";
+    ASSERT_EQ(host.route("/macapp?do=frame&app=new")->body["ok"], true);
+    EXPECT_EQ(host.last().count("calc"), 0u);
+    EXPECT_EQ(host.remembered(), 5u);  // frames of other and new, three installed apps' files
+}
+
+TEST_F(MacAppWindowsTest, AFrameOverTheLargestPictureIsRefusedBeforeCapturing) {
+    rig.run("calc", 42, {W::window(7, 0, 0, 40, 1e9, "endless")});
+    json a = host.route("/macapp?do=frame&app=calc&max_width=16384")->body;
+    EXPECT_EQ(a["ok"], false);
+    EXPECT_EQ(a["message"], "the window is too large to capture (at most 16384x16384 pixels)");
+    EXPECT_TRUE(rig.capture.captured.empty());
+}
+
 TEST_F(MacAppWindowsTest, SheetsStandForTheirWindow) {
     rig.run("calc", 42,
             {W::window(1, 150, 100, 200, 100, "sheet"), W::window(2, 100, 80, 300, 400, "doc"),

@@ -50,15 +50,28 @@ bool X11InputSynth::ready() {
 }
 
 void X11InputSynth::fake(uint8_t type, uint8_t detail, int16_t x, int16_t y) {
-    xcb_test_fake_input(x_.conn(), type, detail, XCB_CURRENT_TIME, x_.root(), x, y, 0);
+    requests_.push_back(
+        xcb_test_fake_input_checked(x_.conn(), type, detail, XCB_CURRENT_TIME, x_.root(), x, y, 0));
+}
+
+bool X11InputSynth::delivered() {
+    bool ok = true;
+    for (auto cookie : requests_) {
+        if (auto* error = xcb_request_check(x_.conn(), cookie)) {
+            std::free(error);
+            ok = false;
+        }
+    }
+    requests_.clear();
+    xcb_flush(x_.conn());
+    return ok;
 }
 
 bool X11InputSynth::move(double x, double y) {
     std::lock_guard lock(x_.mutex());
     if (!ready()) return false;
     fake(XCB_MOTION_NOTIFY, 0, pixel(x), pixel(y));
-    xcb_flush(x_.conn());
-    return true;
+    return delivered();
 }
 
 bool X11InputSynth::viewable(xcb_window_t window) {
@@ -96,9 +109,68 @@ void X11InputSynth::lendFocus(xcb_window_t window) {
             xcbReply(xcb_get_input_focus_reply(x_.conn(), xcb_get_input_focus(x_.conn()), nullptr));
         focusBefore_ = f ? f->focus : xcb_window_t(XCB_INPUT_FOCUS_POINTER_ROOT);
     }
-    xcb_set_input_focus(x_.conn(), XCB_INPUT_FOCUS_PARENT, window, XCB_CURRENT_TIME);
-    free(xcb_get_input_focus_reply(x_.conn(), xcb_get_input_focus(x_.conn()), nullptr));
+    requests_.push_back(
+        xcb_set_input_focus_checked(x_.conn(), XCB_INPUT_FOCUS_PARENT, window, XCB_CURRENT_TIME));
     lentTo_ = window;
+}
+
+void X11InputSynth::giveBackFocus() {
+    if (!focusBefore_) return;
+    // Only from the window it was lent to: where the user or the window manager moved the
+    // focus meanwhile, it stays.
+    auto f =
+        xcbReply(xcb_get_input_focus_reply(x_.conn(), xcb_get_input_focus(x_.conn()), nullptr));
+    if (f && f->focus == lentTo_)
+        requests_.push_back(xcb_set_input_focus_checked(x_.conn(), XCB_INPUT_FOCUS_PARENT,
+                                                        *focusBefore_, XCB_CURRENT_TIME));
+    focusBefore_.reset();
+    lentTo_ = 0;
+}
+
+// The server shows which keys and buttons are down; one that this adapter does not hold is
+// the user's. A press shorter than the time between two calls goes unseen; a click elsewhere
+// moves the focus anyway, which the host sees.
+void X11InputSynth::noticeUser() {
+    if (!lentTo_) return;
+    std::set<xcb_keycode_t> ours;
+    for (const auto& [id, held] : held_) {
+        if (held.sentTo) continue;
+        ours.insert(held.code);
+        ours.insert(held.modifiers.begin(), held.modifiers.end());
+    }
+    bool acted = false;
+    auto keys = xcbReply(xcb_query_keymap_reply(x_.conn(), xcb_query_keymap(x_.conn()), nullptr));
+    for (int code = 8; keys && code < 256 && !acted; ++code)
+        acted = (keys->keys[code / 8] >> (code % 8) & 1) && !ours.contains(xcb_keycode_t(code));
+    auto pointer = xcbReply(
+        xcb_query_pointer_reply(x_.conn(), xcb_query_pointer(x_.conn(), x_.root()), nullptr));
+    for (uint8_t number = 1; pointer && number <= 5 && !acted; ++number)
+        acted = (pointer->mask & (XCB_BUTTON_MASK_1 << (number - 1))) &&
+                !buttons_.contains({number, xcb_window_t(0)});
+    if (!acted) return;
+    giveBackFocus();
+    userTookFocus_ = true;
+}
+
+std::optional<platform::KeyFocus> X11InputSynth::keyFocus() {
+    std::lock_guard lock(x_.mutex());
+    if (!ready()) return std::nullopt;
+    noticeUser();
+    delivered();
+    auto f =
+        xcbReply(xcb_get_input_focus_reply(x_.conn(), xcb_get_input_focus(x_.conn()), nullptr));
+    // None, or the window under the pointer (PointerRoot): no one window is known to hold it.
+    if (!f || f->focus == XCB_NONE || f->focus == XCB_INPUT_FOCUS_POINTER_ROOT) return std::nullopt;
+    // The focus may be inside a client's window: its process is the first one known upwards.
+    xcb_window_t w = f->focus;
+    for (int depth = 0; depth < 16 && w != x_.root() && w != XCB_NONE; ++depth) {
+        if (const int64_t pid = x_.pid(w); pid > 0) return platform::KeyFocus{w, pid};
+        auto tree =
+            xcbReply(xcb_query_tree_reply(x_.conn(), xcb_query_tree(x_.conn(), w), nullptr));
+        if (!tree) break;
+        w = tree->parent;
+    }
+    return platform::KeyFocus{f->focus, 0};
 }
 
 void X11InputSynth::sendKey(xcb_window_t window, xcb_keycode_t code, uint16_t state, bool down) {
@@ -111,9 +183,9 @@ void X11InputSynth::sendKey(xcb_window_t window, xcb_keycode_t code, uint16_t st
     e.event = window;
     e.state = state;
     e.same_screen = 1;
-    xcb_send_event(x_.conn(), 1, window,
-                   down ? XCB_EVENT_MASK_KEY_PRESS : XCB_EVENT_MASK_KEY_RELEASE,
-                   reinterpret_cast<const char*>(&e));
+    requests_.push_back(xcb_send_event_checked(
+        x_.conn(), 1, window, down ? XCB_EVENT_MASK_KEY_PRESS : XCB_EVENT_MASK_KEY_RELEASE,
+        reinterpret_cast<const char*>(&e)));
 }
 
 void X11InputSynth::sendButton(xcb_window_t window, uint8_t button, bool down, double x, double y) {
@@ -144,9 +216,9 @@ void X11InputSynth::sendButton(xcb_window_t window, uint8_t button, bool down, d
     e.event_y = ly;
     e.state = down || button > 3 ? 0 : uint16_t(XCB_BUTTON_MASK_1 << (button - 1));
     e.same_screen = 1;
-    xcb_send_event(x_.conn(), 1, target,
-                   down ? XCB_EVENT_MASK_BUTTON_PRESS : XCB_EVENT_MASK_BUTTON_RELEASE,
-                   reinterpret_cast<const char*>(&e));
+    requests_.push_back(xcb_send_event_checked(
+        x_.conn(), 1, target, down ? XCB_EVENT_MASK_BUTTON_PRESS : XCB_EVENT_MASK_BUTTON_RELEASE,
+        reinterpret_cast<const char*>(&e)));
 }
 
 bool X11InputSynth::button(platform::MouseButton b, bool down, double x, double y, int,
@@ -163,12 +235,12 @@ bool X11InputSynth::button(platform::MouseButton b, bool down, double x, double 
         if (reachLocked(w, false) != platform::Reach::sent) return false;
         sendButton(w, number, down, x, y);
     }
-    if (down)
+    const bool ok = delivered();
+    if (down && ok)
         buttons_.insert({number, w});
-    else
+    else if (!down)
         buttons_.erase({number, w});
-    xcb_flush(x_.conn());
-    return true;
+    return ok;
 }
 
 bool X11InputSynth::wheel(int32_t wheel1, int32_t wheel2, double x, double y, uint64_t window) {
@@ -191,8 +263,7 @@ bool X11InputSynth::wheel(int32_t wheel1, int32_t wheel2, double x, double y, ui
             }
         }
     }
-    xcb_flush(x_.conn());
-    return true;
+    return delivered();
 }
 
 std::vector<X11Keyboard::Key> X11InputSynth::keysFor(const platform::KeyEvent& e) {
@@ -240,10 +311,13 @@ bool X11InputSynth::key(const platform::KeyEvent& e, uint64_t window) {
             release(it->second);
             held_.erase(it);
         }
-        xcb_flush(x_.conn());
-        return true;
+        return delivered();
     }
-    if (window && reach == platform::Reach::focus) lendFocus(w);
+    noticeUser();
+    if (window && reach == platform::Reach::focus) {
+        if (userTookFocus_) return false;  // the user has the keyboard: no lending again
+        lendFocus(w);
+    }
     const auto keys = keysFor(e);
     if (keys.empty()) return false;
     const bool caps = reach != platform::Reach::sent && capsLockOn();
@@ -284,29 +358,35 @@ bool X11InputSynth::key(const platform::KeyEvent& e, uint64_t window) {
         else
             held_[id] = held;
     }
-    xcb_flush(x_.conn());
-    return true;
+    const bool ok = delivered();
+    if (!ok) held_.erase(id);  // refused: nothing went down
+    return ok;
 }
 
-void X11InputSynth::finish() {
+bool X11InputSynth::finish() {
+    bool lends = false, ok = true;
+    {
+        std::lock_guard lock(x_.mutex());
+        if (!x_.ok() || xtest_ != 1) return true;  // nothing was sent
+        for (auto& [id, held] : held_) release(held);
+        held_.clear();
+        for (auto [number, window] : buttons_) {
+            if (window == 0)
+                fake(XCB_BUTTON_RELEASE, number);
+            else
+                sendButton(window, number, false, 0, 0);
+        }
+        buttons_.clear();
+        giveBackFocus();
+        userTookFocus_ = false;
+        mapRead_ = false;  // read again next time: the user may switch layouts meanwhile
+        ok = delivered();
+        lends = keyboard_.lends();
+    }
+    if (!lends) return ok;
+    clock_.sleepFor(kLentCodePause, {});  // without the lock: the other adapters go on
     std::lock_guard lock(x_.mutex());
-    if (!x_.ok() || xtest_ != 1) return;
-    for (auto& [id, held] : held_) release(held);
-    held_.clear();
-    for (auto [number, window] : buttons_) {
-        if (window == 0)
-            fake(XCB_BUTTON_RELEASE, number);
-        else
-            sendButton(window, number, false, 0, 0);
-    }
-    buttons_.clear();
-    if (focusBefore_) {
-        xcb_set_input_focus(x_.conn(), XCB_INPUT_FOCUS_PARENT, *focusBefore_, XCB_CURRENT_TIME);
-        focusBefore_.reset();
-        lentTo_ = 0;
-    }
-    mapRead_ = false;  // read again next time: the user may switch layouts meanwhile
-    xcb_flush(x_.conn());
+    return keyboard_.giveBack() && ok;
 }
 
 }  // namespace zuroru::adapters

@@ -2,6 +2,9 @@
 
 #include <X11/keysym.h>
 
+#include <algorithm>
+#include <cstdlib>
+
 namespace zuroru::adapters {
 
 namespace {
@@ -29,10 +32,42 @@ uint32_t nextCodePoint(std::string_view s, size_t& i) {
 X11Keyboard::~X11Keyboard() {
     if (lent_.empty() || !x_.ok()) return;
     std::lock_guard lock(x_.mutex());
-    std::vector<xcb_keysym_t> none(perCode_, 0);
+    giveBack();
+}
+
+std::vector<xcb_keysym_t> X11Keyboard::serverSymbols(xcb_keycode_t code) {
+    auto r = xcbReply(xcb_get_keyboard_mapping_reply(
+        x_.conn(), xcb_get_keyboard_mapping(x_.conn(), code, 1), nullptr));
+    if (!r) return {};
+    const xcb_keysym_t* syms = xcb_get_keyboard_mapping_keysyms(r.get());
+    return std::vector<xcb_keysym_t>(syms, syms + xcb_get_keyboard_mapping_keysyms_length(r.get()));
+}
+
+bool X11Keyboard::stillLent(xcb_keycode_t code, uint32_t keysym) {
+    auto syms = serverSymbols(code);
+    return !syms.empty() && syms[0] == keysym;
+}
+
+bool X11Keyboard::map(xcb_keycode_t code, const std::vector<xcb_keysym_t>& syms) {
+    auto cookie =
+        xcb_change_keyboard_mapping_checked(x_.conn(), 1, code, uint8_t(perCode_), syms.data());
+    if (auto* error = xcb_request_check(x_.conn(), cookie)) {
+        std::free(error);
+        return false;
+    }
+    if (size_t(code - first_) * perCode_ + perCode_ <= map_.size())
+        for (int l = 0; l < perCode_; ++l) map_[size_t(code - first_) * perCode_ + l] = syms[l];
+    return true;
+}
+
+bool X11Keyboard::giveBack() {
+    bool ok = true;
+    const std::vector<xcb_keysym_t> none(perCode_, 0);
     for (auto [symbol, code] : lent_)
-        xcb_change_keyboard_mapping(x_.conn(), 1, code, perCode_, none.data());
+        if (stillLent(code, symbol)) ok = map(code, none) && ok;
+    lent_.clear();
     xcb_flush(x_.conn());
+    return ok;
 }
 
 void X11Keyboard::refresh() {
@@ -46,6 +81,11 @@ void X11Keyboard::refresh() {
     const xcb_keysym_t* syms = xcb_get_keyboard_mapping_keysyms(r.get());
     map_.assign(syms, syms + xcb_get_keyboard_mapping_keysyms_length(r.get()));
     spare_.clear();
+    // A lent code that now shows something else was taken over by another client.
+    std::erase_if(lent_, [&](const auto& item) {
+        const size_t at = size_t(item.second - first_) * perCode_;
+        return perCode_ == 0 || at >= map_.size() || map_[at] != item.first;
+    });
     for (int k = 0; perCode_ > 0 && k < count; ++k) {
         bool empty = true;
         for (int l = 0; l < perCode_; ++l) empty = empty && map_[k * perCode_ + l] == 0;
@@ -72,21 +112,41 @@ std::optional<X11Keyboard::Key> X11Keyboard::find(uint32_t keysym) const {
 }
 
 std::optional<X11Keyboard::Key> X11Keyboard::keyFor(uint32_t keysym) {
+    if (auto lent = lent_.find(keysym); lent != lent_.end()) {
+        auto current = serverSymbols(lent->second);
+        if (!current.empty() && current[0] == keysym) return Key{lent->second, false};
+        // Another client mapped something else there: the code is its now, not spare.
+        const size_t at = size_t(lent->second - first_) * perCode_;
+        if (current.size() == size_t(perCode_) && at + perCode_ <= map_.size())
+            std::copy(current.begin(), current.end(), map_.begin() + long(at));
+        std::erase(spare_, lent->second);
+        lent_.erase(lent);
+    }
     if (auto own = find(keysym)) return own;
-    if (auto lent = lent_.find(keysym); lent != lent_.end()) return Key{lent->second, false};
-    if (spare_.empty() || perCode_ == 0) return std::nullopt;
+    if (perCode_ == 0) return std::nullopt;
     // Spare codes are lent in turn, so a character just typed keeps its code for a while
     // (a client may read the map after the key event has arrived).
-    const xcb_keycode_t code = spare_[nextSpare_++ % spare_.size()];
-    std::erase_if(lent_, [code](const auto& item) { return item.second == code; });
-    std::vector<xcb_keysym_t> syms(perCode_, 0);
-    syms[0] = keysym;
-    if (perCode_ > 1) syms[1] = keysym;
-    xcb_change_keyboard_mapping(x_.conn(), 1, code, perCode_, syms.data());
-    free(xcb_get_input_focus_reply(x_.conn(), xcb_get_input_focus(x_.conn()), nullptr));  // sync
-    for (int l = 0; l < perCode_; ++l) map_[size_t(code - first_) * perCode_ + l] = syms[l];
-    lent_[keysym] = code;
-    return Key{code, false};
+    while (!spare_.empty()) {
+        const size_t at = nextSpare_++ % spare_.size();
+        const xcb_keycode_t code = spare_[at];
+        auto current = serverSymbols(code);
+        const bool ours = std::any_of(lent_.begin(), lent_.end(),
+                                      [&](const auto& item) { return item.second == code; });
+        const bool empty =
+            std::all_of(current.begin(), current.end(), [](xcb_keysym_t s) { return s == 0; });
+        if (current.empty() || (!empty && !ours)) {
+            spare_.erase(spare_.begin() + long(at));  // taken by another client meanwhile
+            continue;
+        }
+        std::erase_if(lent_, [code](const auto& item) { return item.second == code; });
+        std::vector<xcb_keysym_t> syms(perCode_, 0);
+        syms[0] = keysym;
+        if (perCode_ > 1) syms[1] = keysym;
+        if (!map(code, syms)) return std::nullopt;
+        lent_[keysym] = code;
+        return Key{code, false};
+    }
+    return std::nullopt;
 }
 
 std::vector<uint32_t> X11Keyboard::symbolsOf(std::string_view text) {

@@ -52,7 +52,8 @@ std::optional<platform::Image> readPPM(const std::string& bytes) {
     if (token() != "P6") return std::nullopt;
     const long w = number(), h = number(), max = number();
     ++pos;  // the one white-space byte before the pixels
-    if (w <= 0 || h <= 0 || w > 32768 || h > 32768 || max <= 0 || max > 65535) return std::nullopt;
+    if (w <= 0 || h <= 0 || w * h > platform::kMaxPicturePixels || max <= 0 || max > 65535)
+        return std::nullopt;
     const size_t sample = max < 256 ? 1 : 2, count = size_t(w) * size_t(h);
     if (bytes.size() < pos || bytes.size() - pos < count * 3 * sample) return std::nullopt;
     const auto* src = reinterpret_cast<const uint8_t*>(bytes.data() + pos);
@@ -143,6 +144,11 @@ platform::CaptureResult X11WindowCapture::grab(uint64_t id) {
         return {std::nullopt, "the window is not shown", true};
     if (geometry->depth != 24 && geometry->depth != 32)
         return {std::nullopt, "the window's pixel depth is not supported", true};
+    if (int64_t(geometry->width) * geometry->height > platform::kMaxPicturePixels)
+        return {std::nullopt,
+                "the window is too large to capture (" + std::to_string(geometry->width) + "x" +
+                    std::to_string(geometry->height) + " pixels; at most 16384x16384)",
+                true};
     const int64_t pid = x_.pid(w);
     if (!redirected_.find(id, pid)) {
         // Automatic redirection: the server keeps drawing the window on screen and keeps its
@@ -206,6 +212,7 @@ std::optional<platform::Image> X11WindowCapture::captureWithTool(uint64_t id) {
 platform::Image PixmanJpegCodec::scaled(const platform::Image& image, int width, int height) {
     if (image.width == width && image.height == height) return image;
     if (width <= 0 || height <= 0 || image.width <= 0 || image.height <= 0) return image;
+    if (int64_t(width) * height > platform::kMaxPicturePixels) return {};  // encodes to nothing
     platform::Image out{width, height, width * 4, std::vector<uint8_t>(size_t(width) * height * 4)};
     pixman_image_t* src = pixman_image_create_bits(
         PIXMAN_x8r8g8b8, image.width, image.height,
