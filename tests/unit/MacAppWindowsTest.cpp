@@ -108,6 +108,7 @@ TEST_F(MacAppWindowsTest, MemoryStaysTheSizeOfWhatRuns) {
     rig.clock.advance(std::chrono::seconds(3));
     rig.run("new", 60, {W::window(11, 0, 0, 300, 300)}, "/apps/new.desktop");
     rig.catalog.installed["new"] = "/apps/new.desktop";
+    rig.allow({"new"});
     ASSERT_EQ(host.route("/macapp?do=frame&app=new")->body["ok"], true);
     EXPECT_EQ(host.last().count("calc"), 0u);
     EXPECT_EQ(host.remembered(), 5u);  // frames of other and new, three installed apps' files
