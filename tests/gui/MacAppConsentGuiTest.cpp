@@ -76,6 +76,19 @@ TEST_F(MacAppConsentGuiTest, TheDialogsThreeAnswers) {
     EXPECT_EQ(grants["zallow"]["use"], true);
     json status = command({{"action", "macPost"}, {"body", {{"type", "status"}}}});
     EXPECT_EQ(status["reply"]["screen_recording"], true) << status.dump();
+
+    // The settings list the allowed app, and taking it back puts it out of reach again.
+    const pid_t pid = app.process().pid();
+    ASSERT_TRUE(waitFor([&] { return pressNamed(pid, "Settings…"); }, 30s));
+    ASSERT_TRUE(waitFor([&] { return !app.visibleWindow("Vesk AI Settings").empty(); }, 30s));
+    ASSERT_TRUE(waitFor([&] { return showsText(pid, "Terminal zallow (see and use)"); }, 30s));
+    ASSERT_TRUE(pressNamed(pid, "Remove"));
+    ASSERT_TRUE(waitFor([&] {
+        json left = app.preferences()["vesk.desktopApps.grants"]["dict"];
+        return left.is_object() && left.empty();
+    }));
+    EXPECT_TRUE(waitFor([&] { return showsText(pid, "None yet."); }, 30s));
+    EXPECT_TRUE(fetchRoute("/macapp?do=frame&app=zallow")["local"].is_null());
 }
 
 }  // namespace
