@@ -28,7 +28,7 @@
 #include "core/AppConfig.h"
 #include "core/VeskState.h"
 #include "fakes/FakePlatform.h"
-#include "linux/adapters/CurlTransport.h"
+#include "linux/adapters/net/CurlTransport.h"
 #include "platform/MemoryPreferences.h"
 #include "server/Keychain.h"
 #include "server/VeskAPI.h"

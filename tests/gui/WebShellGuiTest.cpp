@@ -12,7 +12,7 @@
 #include <sstream>
 #include <thread>
 
-#include "linux/adapters/GtkKeyGuard.h"
+#include "linux/adapters/gtk/GtkKeyGuard.h"
 #include "support/AppUnderTest.h"
 #include "support/Artifacts.h"
 #include "support/DevService.h"

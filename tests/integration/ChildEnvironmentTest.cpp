@@ -6,8 +6,8 @@
 #include <algorithm>
 #include <sstream>
 
-#include "linux/adapters/ChildEnvironment.h"
-#include "linux/adapters/Proc.h"
+#include "linux/adapters/process/ChildEnvironment.h"
+#include "linux/adapters/process/Proc.h"
 #include "support/ScopedEnv.h"
 
 using namespace zuroru;

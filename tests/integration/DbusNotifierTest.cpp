@@ -10,8 +10,8 @@
 #include <gio/gio.h>
 #include <gtest/gtest.h>
 
-#include "linux/adapters/DbusNotifier.h"
-#include "linux/adapters/GlibMainQueue.h"
+#include "linux/adapters/dbus/DbusNotifier.h"
+#include "linux/adapters/glib/GlibMainQueue.h"
 #include "support/ChildProcess.h"
 #include "support/LogCapture.h"
 #include "support/MainLoop.h"

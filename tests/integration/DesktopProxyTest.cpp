@@ -19,8 +19,8 @@
 #include <vector>
 
 #include "fakes/FakeServer.h"
-#include "linux/adapters/CurlTransport.h"
-#include "linux/adapters/DesktopProxy.h"
+#include "linux/adapters/net/CurlTransport.h"
+#include "linux/adapters/net/DesktopProxy.h"
 #include "support/ChildProcess.h"
 #include "support/ChildTests.h"
 #include "support/DevService.h"

@@ -5,7 +5,7 @@
 
 #include <glib.h>
 
-#include "linux/adapters/GlibLog.h"
+#include "linux/adapters/glib/GlibLog.h"
 
 using namespace zuroru;
 

@@ -6,7 +6,7 @@
 
 #include <gtest/gtest.h>
 
-#include "linux/adapters/GlibMainQueue.h"
+#include "linux/adapters/glib/GlibMainQueue.h"
 #include "support/MainLoop.h"
 
 using namespace zuroru;

@@ -5,7 +5,7 @@
 
 #include <filesystem>
 
-#include "linux/adapters/Proc.h"
+#include "linux/adapters/process/Proc.h"
 #include "support/TempDir.h"
 
 using namespace zuroru;

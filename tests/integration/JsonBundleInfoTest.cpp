@@ -5,7 +5,7 @@
 
 #include <gtest/gtest.h>
 
-#include "linux/adapters/JsonBundleInfo.h"
+#include "linux/adapters/files/JsonBundleInfo.h"
 #include "support/LogCapture.h"
 #include "support/ScopedEnv.h"
 #include "support/TempDir.h"

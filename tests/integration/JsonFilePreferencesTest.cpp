@@ -8,7 +8,7 @@
 #include <gtest/gtest.h>
 
 #include "base/VirtualClock.h"
-#include "linux/adapters/JsonFilePreferences.h"
+#include "linux/adapters/files/JsonFilePreferences.h"
 #include "support/Files.h"
 #include "support/LogCapture.h"
 #include "support/TempDir.h"

@@ -4,7 +4,7 @@
 #include <gtk/gtk.h>
 
 #include "core/PlatformWords.h"
-#include "linux/adapters/KeybinderHotKeys.h"
+#include "linux/adapters/x11/KeybinderHotKeys.h"
 #include "menubar/HotKeyCenter.h"
 #include "menubar/HotKeyPreset.h"
 #include "menubar/StatusMenu.h"

@@ -1,6 +1,6 @@
 // The secret store on a real Secret Service (gnome-keyring, started unlocked by the test
 // session), and its time bound on a private bus where the service is missing or never answers.
-#include "linux/adapters/LibsecretStore.h"
+#include "linux/adapters/dbus/LibsecretStore.h"
 
 #include <gio/gio.h>
 #include <gtest/gtest.h>
@@ -16,7 +16,7 @@
 
 #include "core/AppConfig.h"
 #include "fakes/FakePlatform.h"
-#include "linux/adapters/GlibMainQueue.h"
+#include "linux/adapters/glib/GlibMainQueue.h"
 #include "server/Keychain.h"
 #include "support/ChildProcess.h"
 #include "support/ChildTests.h"

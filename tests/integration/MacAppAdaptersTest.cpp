@@ -14,7 +14,7 @@
 #include <fstream>
 #include <sstream>
 
-#include "linux/adapters/PixbufImageDecoder.h"
+#include "linux/adapters/gtk/PixbufImageDecoder.h"
 #include "support/AppUnderTest.h"
 #include "support/ChildProcess.h"
 #include "support/LiveMacAppHost.h"

@@ -13,7 +13,7 @@
 #include <gtest/gtest.h>
 
 #include "base/Clock.h"
-#include "linux/adapters/JsonFilePreferences.h"
+#include "linux/adapters/files/JsonFilePreferences.h"
 #include "support/TempDir.h"
 
 using namespace zuroru;

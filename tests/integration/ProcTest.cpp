@@ -9,8 +9,8 @@
 #include <future>
 #include <string>
 
-#include "linux/adapters/ChildGroups.h"
-#include "linux/adapters/Proc.h"
+#include "linux/adapters/process/ChildGroups.h"
+#include "linux/adapters/process/Proc.h"
 #include "support/TempDir.h"
 #include "support/WaitFor.h"
 

@@ -22,8 +22,8 @@
 
 #include <gtest/gtest.h>
 
-#include "linux/adapters/GlibMainQueue.h"
-#include "linux/adapters/LibsecretStore.h"
+#include "linux/adapters/dbus/LibsecretStore.h"
+#include "linux/adapters/glib/GlibMainQueue.h"
 #include "server/Keychain.h"
 #include "support/ChildProcess.h"
 #include "support/Files.h"

@@ -4,7 +4,7 @@
 
 #include "base/TaskGroup.h"
 #include "fakes/FakeServer.h"
-#include "linux/adapters/CurlTransport.h"
+#include "linux/adapters/net/CurlTransport.h"
 #include "support/DevService.h"
 #include "watcher/SessionWatcher.h"
 

@@ -7,7 +7,7 @@
 
 #include "device/DeviceTools.h"
 #include "fakes/FakeDevice.h"
-#include "linux/adapters/Proc.h"
+#include "linux/adapters/process/Proc.h"
 #include "platform/ProcessRunner.h"
 #include "support/TempDir.h"
 

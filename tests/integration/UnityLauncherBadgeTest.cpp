@@ -7,7 +7,7 @@
 #include <gio/gio.h>
 #include <gtest/gtest.h>
 
-#include "linux/adapters/UnityLauncherBadge.h"
+#include "linux/adapters/dbus/UnityLauncherBadge.h"
 #include "support/MainLoop.h"
 #include "support/SessionBus.h"
 

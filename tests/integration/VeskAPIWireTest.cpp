@@ -15,7 +15,7 @@
 
 #include "fakes/FakeServer.h"
 #include "integration/PollWaits.h"
-#include "linux/adapters/CurlTransport.h"
+#include "linux/adapters/net/CurlTransport.h"
 #include "support/DevService.h"
 
 using namespace zuroru;

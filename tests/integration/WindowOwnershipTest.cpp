@@ -9,8 +9,8 @@
 #include <map>
 #include <string>
 
-#include "linux/adapters/OwnProcesses.h"
-#include "linux/adapters/WindowCache.h"
+#include "linux/adapters/process/OwnProcesses.h"
+#include "linux/adapters/x11/WindowCache.h"
 #include "support/ChildProcess.h"
 #include "support/TempDir.h"
 #include "support/WaitFor.h"

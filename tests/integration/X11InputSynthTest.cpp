@@ -20,7 +20,7 @@
 #include <vector>
 
 #include "base/VirtualClock.h"
-#include "linux/adapters/X11InputSynth.h"
+#include "linux/adapters/x11/X11InputSynth.h"
 #include "macapps/KeyTables.h"
 #include "support/AppUnderTest.h"
 #include "support/WaitFor.h"

@@ -3,7 +3,7 @@
 // locked when neither does or neither answers. Asleep needs DPMS, which the virtual display
 // of the tests (Xvfb) does not have: what can be shown there is that a server without it
 // reads as awake.
-#include "linux/adapters/X11ScreenState.h"
+#include "linux/adapters/x11/X11ScreenState.h"
 
 #include <gio/gio.h>
 #include <gtest/gtest.h>

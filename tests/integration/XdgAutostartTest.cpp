@@ -7,8 +7,8 @@
 #include <filesystem>
 #include <fstream>
 
-#include "linux/adapters/Proc.h"
-#include "linux/adapters/XdgAutostart.h"
+#include "linux/adapters/files/XdgAutostart.h"
+#include "linux/adapters/process/Proc.h"
 #include "support/Files.h"
 #include "support/ScopedEnv.h"
 #include "support/TempDir.h"

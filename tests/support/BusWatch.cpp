@@ -2,7 +2,7 @@
 
 #include <sstream>
 
-#include "linux/adapters/UnityLauncherBadge.h"
+#include "linux/adapters/dbus/UnityLauncherBadge.h"
 #include "support/WaitFor.h"
 
 namespace zuroru {

@@ -2,7 +2,7 @@
 
 #include <glib.h>
 
-#include "linux/adapters/Proc.h"
+#include "linux/adapters/process/Proc.h"
 
 namespace zuroru {
 

@@ -21,7 +21,7 @@
 
 #include "core/AppConfig.h"
 #include "device/ShortcutsFolder.h"
-#include "linux/adapters/JsonBundleInfo.h"
+#include "linux/adapters/files/JsonBundleInfo.h"
 
 using namespace zuroru;
 

@@ -1,7 +1,7 @@
 #include "linux/shell/account/GtkSignInWindow.h"
 
 #include "base/Url.h"
-#include "linux/adapters/GtkDialogs.h"
+#include "linux/adapters/gtk/GtkDialogs.h"
 #include "linux/shell/web/WebContext.h"
 
 namespace zuroru::shell {

@@ -1,6 +1,6 @@
 #include "linux/shell/app/GtkAppShell.h"
 
-#include "linux/adapters/ChildEnvironment.h"
+#include "linux/adapters/process/ChildEnvironment.h"
 #include "linux/shell/app/WindowFocus.h"
 
 namespace zuroru::shell {

@@ -4,7 +4,7 @@
 
 #include <cmath>
 
-#include "linux/adapters/GtkKeyGuard.h"
+#include "linux/adapters/gtk/GtkKeyGuard.h"
 
 namespace zuroru::shell {
 namespace {

@@ -1,6 +1,6 @@
 #include "linux/shell/macapps/GtkConsentDialog.h"
 
-#include "linux/adapters/GtkKeyGuard.h"
+#include "linux/adapters/gtk/GtkKeyGuard.h"
 #include "macapps/DesktopAppConsent.h"
 
 namespace zuroru::shell {

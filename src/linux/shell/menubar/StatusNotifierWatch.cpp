@@ -1,6 +1,6 @@
 #include "linux/shell/menubar/StatusNotifierWatch.h"
 
-#include "linux/adapters/DbusProperty.h"
+#include "linux/adapters/dbus/DbusProperty.h"
 
 namespace zuroru::shell {
 

@@ -1,7 +1,7 @@
 #include "linux/shell/web/ChatWebView.h"
 
-#include "linux/adapters/ChildEnvironment.h"
-#include "linux/adapters/GtkDialogs.h"
+#include "linux/adapters/gtk/GtkDialogs.h"
+#include "linux/adapters/process/ChildEnvironment.h"
 #include "linux/shell/web/PageScripts.h"
 #include "linux/shell/web/WebContext.h"
 

@@ -1,7 +1,7 @@
 // The page's script dialogs, its file chooser and its camera and microphone requests. Dialogs
 // attach to the main window when it is on screen, else stand on their own.
 #include "base/Log.h"
-#include "linux/adapters/GtkDialogs.h"
+#include "linux/adapters/gtk/GtkDialogs.h"
 #include "linux/shell/web/ChatWebView.h"
 
 namespace zuroru::shell {

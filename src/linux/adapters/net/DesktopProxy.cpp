@@ -1,0 +1,73 @@
+#include "linux/adapters/net/DesktopProxy.h"
+
+#include <gio/gio.h>
+
+#include <string_view>
+
+namespace zuroru::adapters {
+
+namespace {
+
+// GLib's own resolver when no module offers one: it answers "direct://" for everything and
+// would hide the environment's proxy from curl.
+bool onlyGlibsFallback(GProxyResolver* resolver) {
+    return g_str_equal(G_OBJECT_TYPE_NAME(resolver), "GDummyProxyResolver");
+}
+
+std::vector<std::string> lookup(GProxyResolver* resolver, const std::string& url) {
+    std::vector<std::string> answer;
+    gchar** proxies = g_proxy_resolver_lookup(resolver, url.c_str(), nullptr, nullptr);
+    for (gchar** p = proxies; p && *p; ++p) answer.emplace_back(*p);
+    g_strfreev(proxies);
+    return answer;
+}
+
+}  // namespace
+
+std::string DesktopProxy::origin(const std::string& url) {
+    gchar *scheme = nullptr, *host = nullptr;
+    gint port = -1;
+    std::string out;
+    if (g_uri_split_network(url.c_str(), G_URI_FLAGS_NONE, &scheme, &host, &port, nullptr) &&
+        scheme && host) {
+        if (port < 0) port = g_ascii_strcasecmp(scheme, "https") == 0 ? 443 : 80;
+        const bool ipv6 = std::string_view(host).find(':') != std::string_view::npos;
+        out = std::string(scheme) + "://" + (ipv6 ? "[" : "") + host + (ipv6 ? "]" : "") + ":" +
+              std::to_string(port);
+    }
+    g_free(scheme);
+    g_free(host);
+    return out;
+}
+
+std::optional<std::string> DesktopProxy::curlProxy(const std::vector<std::string>& answer) {
+    for (const auto& proxy : answer) {
+        if (proxy == "direct://") return "";
+        if (proxy.starts_with("socks://")) return "socks5://" + proxy.substr(8);
+        for (const char* scheme :
+             {"http://", "https://", "socks4://", "socks4a://", "socks5://", "socks5h://"})
+            if (proxy.starts_with(scheme)) return proxy;
+    }
+    return std::nullopt;
+}
+
+std::optional<std::string> DesktopProxy::forURL(const std::string& url) {
+    const std::string key = origin(url);
+    if (key.empty()) return std::nullopt;
+    const auto now = std::chrono::steady_clock::now();
+    {
+        std::lock_guard lock(mutex_);
+        if (auto it = byOrigin_.find(key); it != byOrigin_.end() && now - it->second.at < kept)
+            return it->second.proxy;
+    }
+    // Asked outside the lock: a lookup may read a proxy script over the network. Only the
+    // origin is asked about: the path and query stay out of proxy scripts.
+    GProxyResolver* resolver = g_proxy_resolver_get_default();
+    std::optional<std::string> proxy;
+    if (resolver && !onlyGlibsFallback(resolver)) proxy = curlProxy(lookup(resolver, key + "/"));
+    std::lock_guard lock(mutex_);
+    byOrigin_[key] = {proxy, now};
+    return proxy;
+}
+
+}  // namespace zuroru::adapters

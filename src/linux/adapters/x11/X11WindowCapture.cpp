@@ -1,0 +1,284 @@
+#include "linux/adapters/x11/X11WindowCapture.h"
+
+#include <glib.h>
+#include <glib/gstdio.h>
+// jpeglib.h needs FILE and size_t declared first.
+#include <jpeglib.h>
+#include <pixman.h>
+#include <sys/ipc.h>
+#include <sys/shm.h>
+#include <unistd.h>
+#include <xcb/composite.h>
+#include <xcb/shm.h>
+#include <algorithm>
+#include <cctype>
+#include <csetjmp>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <fstream>
+#include <iterator>
+#include <memory>
+
+namespace zuroru::adapters {
+
+namespace {
+
+// A binary PPM (P6) as an image; absent when it is not one. Samples are one byte when the
+// largest value is below 256 and two (most significant first) above, as the tool writes them
+// when it works at 16 bits; either way they are scaled to eight bits.
+std::optional<platform::Image> readPPM(const std::string& bytes) {
+    size_t pos = 0;
+    auto token = [&]() -> std::string {
+        while (pos < bytes.size()) {
+            if (bytes[pos] == '#') {
+                while (pos < bytes.size() && bytes[pos] != '\n') ++pos;
+            } else if (std::isspace(static_cast<unsigned char>(bytes[pos]))) {
+                ++pos;
+            } else {
+                break;
+            }
+        }
+        size_t start = pos;
+        while (pos < bytes.size() && !std::isspace(static_cast<unsigned char>(bytes[pos]))) ++pos;
+        return bytes.substr(start, pos - start);
+    };
+    auto number = [&]() -> long {
+        std::string t = token();
+        if (t.empty() || t.size() > 6 || t.find_first_not_of("0123456789") != std::string::npos)
+            return -1;
+        return std::stol(t);
+    };
+    if (token() != "P6") return std::nullopt;
+    const long w = number(), h = number(), max = number();
+    ++pos;  // the one white-space byte before the pixels
+    if (w <= 0 || h <= 0 || w * h > platform::kMaxPicturePixels || max <= 0 || max > 65535)
+        return std::nullopt;
+    const size_t sample = max < 256 ? 1 : 2, count = size_t(w) * size_t(h);
+    if (bytes.size() < pos || bytes.size() - pos < count * 3 * sample) return std::nullopt;
+    const auto* src = reinterpret_cast<const uint8_t*>(bytes.data() + pos);
+    auto at = [&](size_t i) -> uint8_t {
+        unsigned v = sample == 1 ? src[i] : (unsigned(src[2 * i]) << 8) | src[2 * i + 1];
+        return uint8_t(std::min<unsigned long>(v, max) * 255 / max);
+    };
+    platform::Image image{int(w), int(h), int(w) * 4, std::vector<uint8_t>(count * 4)};
+    for (size_t i = 0; i < count; ++i) {
+        image.pixels[i * 4 + 0] = at(i * 3 + 2);
+        image.pixels[i * 4 + 1] = at(i * 3 + 1);
+        image.pixels[i * 4 + 2] = at(i * 3 + 0);
+        image.pixels[i * 4 + 3] = 0xFF;
+    }
+    return image;
+}
+
+}  // namespace
+
+X11WindowCapture::X11WindowCapture(XcbDisplay& display, platform::ProcessRunner& processes,
+                                   platform::FrameCodec& codec)
+    : x_(display), processes_(processes), codec_(codec) {
+    if (!x_.ok()) return;
+    std::lock_guard lock(x_.mutex());
+    auto* c = x_.conn();
+    XcbReply<xcb_composite_query_version_reply_t> composite(
+        xcb_composite_query_version_reply(c, xcb_composite_query_version(c, 0, 4), nullptr),
+        &std::free);
+    hasComposite_ = composite != nullptr;
+    XcbReply<xcb_shm_query_version_reply_t> shm(
+        xcb_shm_query_version_reply(c, xcb_shm_query_version(c), nullptr), &std::free);
+    hasShm_ = shm != nullptr;
+}
+
+X11WindowCapture::~X11WindowCapture() {
+    if (!x_.ok()) return;
+    std::lock_guard lock(x_.mutex());
+    releaseSegment();
+}
+
+void X11WindowCapture::releaseSegment() {
+    if (!shmAddress_) return;
+    xcb_shm_detach(x_.conn(), segment_);
+    xcb_flush(x_.conn());
+    shmdt(shmAddress_);
+    shmAddress_ = nullptr;
+    shmSize_ = 0;
+}
+
+bool X11WindowCapture::ensureSegment(size_t bytes) {
+    if (shmAddress_ && shmSize_ >= bytes) return true;
+    releaseSegment();
+    int id = shmget(IPC_PRIVATE, bytes, IPC_CREAT | 0600);
+    if (id < 0) return false;
+    void* address = shmat(id, nullptr, 0);
+    // Marked for removal at once: it goes away when both sides have detached.
+    shmctl(id, IPC_RMID, nullptr);
+    if (address == reinterpret_cast<void*>(-1)) return false;
+    segment_ = xcb_generate_id(x_.conn());
+    auto cookie = xcb_shm_attach_checked(x_.conn(), segment_, uint32_t(id), 0);
+    if (auto* error = xcb_request_check(x_.conn(), cookie)) {
+        std::free(error);
+        shmdt(address);
+        return false;
+    }
+    shmID_ = id;
+    shmAddress_ = static_cast<uint8_t*>(address);
+    shmSize_ = bytes;
+    return true;
+}
+
+platform::CaptureResult X11WindowCapture::grab(uint64_t id) {
+    if (!x_.ok()) return {std::nullopt, "no X display"};
+    if (!hasComposite_ || !hasShm_)
+        return {std::nullopt, "the X server lacks XComposite or MIT-SHM"};
+    std::lock_guard lock(x_.mutex());
+    auto* c = x_.conn();
+    auto w = xcb_window_t(id);
+    XcbReply<xcb_get_window_attributes_reply_t> attributes(
+        xcb_get_window_attributes_reply(c, xcb_get_window_attributes(c, w), nullptr), &std::free);
+    XcbReply<xcb_get_geometry_reply_t> geometry(
+        xcb_get_geometry_reply(c, xcb_get_geometry(c, w), nullptr), &std::free);
+    if (!attributes || !geometry) {
+        redirected_.erase(id);
+        return {std::nullopt, "the window is gone", true};
+    }
+    if (attributes->map_state != XCB_MAP_STATE_VIEWABLE)
+        return {std::nullopt, "the window is not shown", true};
+    if (geometry->depth != 24 && geometry->depth != 32)
+        return {std::nullopt, "the window's pixel depth is not supported", true};
+    if (int64_t(geometry->width) * geometry->height > platform::kMaxPicturePixels)
+        return {std::nullopt,
+                "the window is too large to capture (" + std::to_string(geometry->width) + "x" +
+                    std::to_string(geometry->height) + " pixels; at most 16384x16384)",
+                true};
+    const int64_t pid = x_.pid(w);
+    if (!redirected_.find(id, pid)) {
+        // Automatic redirection: the server keeps drawing the window on screen and keeps its
+        // own pixels off screen, where covering windows do not reach them.
+        auto cookie = xcb_composite_redirect_window_checked(c, w, XCB_COMPOSITE_REDIRECT_AUTOMATIC);
+        if (auto* error = xcb_request_check(c, cookie)) {
+            std::free(error);
+            return {std::nullopt, "the window could not be redirected", true};
+        }
+        // Windows that left the window manager's list are forgotten.
+        auto listed = x_.cardinals(x_.root(), "_NET_CLIENT_LIST", XCB_ATOM_WINDOW);
+        if (!listed.empty())
+            redirected_.keepOnly([&](uint64_t window) {
+                return std::find(listed.begin(), listed.end(), window) != listed.end();
+            });
+        redirected_.put(id, pid, true);
+    }
+    const int width = geometry->width, height = geometry->height;
+    const size_t bytes = size_t(width) * height * 4;
+    if (!ensureSegment(bytes)) return {std::nullopt, "no shared memory for the picture"};
+    XcbReply<xcb_shm_get_image_reply_t> image(
+        xcb_shm_get_image_reply(c,
+                                xcb_shm_get_image(c, w, 0, 0, uint16_t(width), uint16_t(height),
+                                                  ~0u, XCB_IMAGE_FORMAT_Z_PIXMAP, segment_, 0),
+                                nullptr),
+        &std::free);
+    if (!image) return {std::nullopt, "the window could not be read", true};
+    platform::Image out{width, height, width * 4, {}};
+    out.pixels.assign(shmAddress_, shmAddress_ + bytes);
+    return {std::move(out), ""};
+}
+
+platform::CaptureResult X11WindowCapture::capture(uint64_t id, int width, int height) {
+    auto r = grab(id);
+    if (r.image) r.image = codec_.scaled(*r.image, width, height);
+    return r;
+}
+
+std::optional<platform::Image> X11WindowCapture::captureWithTool(uint64_t id) {
+    // A folder only this user can enter: a fixed name in the shared temporary folder could be
+    // taken (or linked elsewhere) by someone else first.
+    gchar* folder = g_dir_make_tmp("zuroru-capture-XXXXXX", nullptr);
+    if (!folder) return std::nullopt;
+    const std::string path = std::string(folder) + "/window.ppm";
+    char window[32];
+    std::snprintf(window, sizeof window, "0x%llx", static_cast<unsigned long long>(id));
+    // Eight bits a sample: the tool otherwise writes at its own working depth (16 bits here).
+    auto r = processes_.run("/usr/bin/import",
+                            {"-silent", "-window", window, "-depth", "8", "ppm:" + path}, 20, {});
+    std::optional<platform::Image> image;
+    if (r.code == 0) {
+        std::ifstream in(path, std::ios::binary);
+        image = readPPM({std::istreambuf_iterator<char>(in), {}});
+    }
+    std::remove(path.c_str());
+    g_rmdir(folder);
+    g_free(folder);
+    return image;
+}
+
+platform::Image PixmanJpegCodec::scaled(const platform::Image& image, int width, int height) {
+    if (image.width == width && image.height == height) return image;
+    if (width <= 0 || height <= 0 || image.width <= 0 || image.height <= 0) return image;
+    if (int64_t(width) * height > platform::kMaxPicturePixels) return {};  // encodes to nothing
+    platform::Image out{width, height, width * 4, std::vector<uint8_t>(size_t(width) * height * 4)};
+    pixman_image_t* src = pixman_image_create_bits(
+        PIXMAN_x8r8g8b8, image.width, image.height,
+        reinterpret_cast<uint32_t*>(const_cast<uint8_t*>(image.pixels.data())), image.stride);
+    pixman_image_t* dst = pixman_image_create_bits(
+        PIXMAN_x8r8g8b8, width, height, reinterpret_cast<uint32_t*>(out.pixels.data()), out.stride);
+    if (!src || !dst) {
+        if (src) pixman_image_unref(src);
+        if (dst) pixman_image_unref(dst);
+        return image;
+    }
+    pixman_transform_t t;
+    pixman_transform_init_scale(&t, pixman_double_to_fixed(double(image.width) / width),
+                                pixman_double_to_fixed(double(image.height) / height));
+    pixman_image_set_transform(src, &t);
+    pixman_image_set_filter(src, PIXMAN_FILTER_BILINEAR, nullptr, 0);
+    pixman_image_set_repeat(src, PIXMAN_REPEAT_PAD);
+    pixman_image_composite32(PIXMAN_OP_SRC, src, nullptr, dst, 0, 0, 0, 0, 0, 0, width, height);
+    pixman_image_unref(src);
+    pixman_image_unref(dst);
+    return out;
+}
+
+std::optional<std::string> PixmanJpegCodec::jpeg(const platform::Image& image, double quality) {
+    if (image.width <= 0 || image.height <= 0 ||
+        image.pixels.size() < size_t(image.stride) * image.height)
+        return std::nullopt;
+    // libjpeg's default error exit ends the process; ours jumps back and gives no frame.
+    struct Errors {
+        jpeg_error_mgr manager;
+        jmp_buf jump;
+        static void exit(j_common_ptr info) {
+            longjmp(reinterpret_cast<Errors*>(info->err)->jump, 1);
+        }
+    };
+    jpeg_compress_struct info{};
+    Errors errors{};
+    info.err = jpeg_std_error(&errors.manager);
+    errors.manager.error_exit = Errors::exit;
+    unsigned char* buffer = nullptr;
+    unsigned long size = 0;
+    if (setjmp(errors.jump)) {
+        jpeg_destroy_compress(&info);
+        std::free(buffer);
+        return std::nullopt;
+    }
+    jpeg_create_compress(&info);
+    jpeg_mem_dest(&info, &buffer, &size);
+    info.image_width = JDIMENSION(image.width);
+    info.image_height = JDIMENSION(image.height);
+    info.input_components = 4;
+    info.in_color_space = JCS_EXT_BGRX;
+    jpeg_set_defaults(&info);
+    jpeg_set_quality(&info, int(quality * 100 + 0.5), TRUE);
+    info.dct_method = JDCT_IFAST;
+    jpeg_start_compress(&info, TRUE);
+    while (info.next_scanline < info.image_height) {
+        auto* row =
+            const_cast<JSAMPROW>(image.pixels.data() + size_t(info.next_scanline) * image.stride);
+        jpeg_write_scanlines(&info, &row, 1);
+    }
+    jpeg_finish_compress(&info);
+    jpeg_destroy_compress(&info);
+    std::string out(reinterpret_cast<char*>(buffer), size);
+    std::free(buffer);
+    return out;
+}
+
+}  // namespace zuroru::adapters
