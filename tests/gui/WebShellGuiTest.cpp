@@ -17,6 +17,7 @@
 #include "support/Artifacts.h"
 #include "support/DevService.h"
 #include "support/Files.h"
+#include "support/Processes.h"
 #include "support/ScopedEnv.h"
 #include "support/Tool.h"
 #include "support/WaitFor.h"
@@ -289,6 +290,56 @@ TEST_F(WebShellGuiTest, PageGetsTheBridgeAndEachMessageReachesTheApplication) {
     h.waitLogged("sign-in ended without a session (cancelled)");
     screenshot("web-shell-bridge");
     EXPECT_TRUE(h.app.process().running());
+}
+
+// Can bwrap make the namespaces the engine's sandbox needs on this machine? (It cannot in a
+// container that refuses user namespaces.)
+bool bwrapWorksHere() {
+    ChildProcess trial(
+        ChildSpec{{"bwrap", "--unshare-all", "--ro-bind", "/", "/", "true"}, {}, "", ""});
+    return trial.waitExit(30s) == 0;
+}
+
+// The page's processes run inside the engine's sandbox, in a PID namespace of their own under
+// bwrap, whenever bwrap works here; with the engine's switch off (or no working bwrap) they run
+// as plain children and the application says so. The page and its bridge work either way.
+TEST_F(WebShellGuiTest, PageProcessesRunInTheSandboxWheneverBwrapWorks) {
+    const bool works = bwrapWorksHere();
+    struct Case {
+        std::optional<std::string> engineSwitch;  // WEBKIT_DISABLE_SANDBOX_THIS_IS_DANGEROUS
+        bool sandboxed;
+        const char* said;
+    };
+    const Case cases[] = {
+        {std::nullopt, works,
+         works ? "the web sandbox is on" : "the web sandbox is off: bwrap cannot create"},
+        {"1", false, "the web sandbox is off: WEBKIT_DISABLE_SANDBOX_THIS_IS_DANGEROUS is set"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.engineSwitch.value_or("(switch unset)"));
+        Harness h;
+        h.app.start({{"WEBKIT_DISABLE_SANDBOX_THIS_IS_DANGEROUS", c.engineSwitch}});
+        EXPECT_TRUE(h.waitEvent("driver-ready")["native"].get<bool>());
+        h.call("setBadge", {4});
+        h.waitLogged("ZuroRU: page message vesk badge");
+        h.waitLogged(c.said);
+
+        const pid_t app = h.app.process().pid();
+        size_t pageProcesses = 0;
+        for (pid_t pid : descendants(app)) {
+            auto place = placeOf(pid);
+            if (!place || place->name != "WebKitWebProces") continue;  // /proc cuts names at 15
+            ++pageProcesses;
+            if (c.sandboxed) {
+                EXPECT_EQ(place->parentName, "bwrap");
+                EXPECT_GE(place->pidNamespaces, 2u) << "a PID namespace of its own";
+            } else {
+                EXPECT_EQ(place->parentName, "zuroru");
+                EXPECT_EQ(place->pidNamespaces, 1u);
+            }
+        }
+        EXPECT_GE(pageProcesses, 1u) << h.app.process().output();
+    }
 }
 
 TEST_F(WebShellGuiTest, ForeignFramesReachNothing) {
