@@ -535,6 +535,46 @@ TEST_F(WebShellGuiTest, SetupCodeConnectsAfterConfirmationAndACancelRevokes) {
     h.keys(refused, {"Return"});
 }
 
+// A file the user picks in the chooser reaches the page, which reads it in its own process
+// (inside the sandbox, where the user's folders are not mounted).
+TEST_F(WebShellGuiTest, AFilePickedInTheChooserIsReadByThePage) {
+    Harness h;
+    h.start();
+    const std::string folder = h.app.home() / "Documents";
+    std::filesystem::create_directories(folder);
+    std::ofstream(folder + "/picked.txt") << "chosen by the user";
+
+    h.command({{"action", "pickFile"}});
+    const std::string main = h.waitWindow("Vesk AI");
+    // A real click (the engine opens the chooser only on a user's gesture) on the page's input.
+    commandOutput({"xdotool", "windowactivate", "--sync", main, "mousemove", "--window", main,
+                   "300", "300", "click", "1"});
+    // The chooser is modal and takes the focus: the keys go to the active window as they come.
+    std::string chooser;
+    ASSERT_TRUE(
+        waitFor([&] { return (chooser = activeWindow()) != main && !chooser.empty(); }, 30s))
+        << "the chooser never opened\n"
+        << h.app.process().output();
+    commandOutput({"xdotool", "key", "--clearmodifiers", "ctrl+l"});
+    commandOutput({"xdotool", "type", "--delay", "30", folder + "/picked.txt"});
+    screenshot("web-shell-file-chooser");
+    // The chooser takes Return only once it has looked the typed path up (its Open button
+    // turns active); until then Return is dropped, so it is pressed again until the chooser
+    // has closed.
+    auto closed = [&] { return h.app.visibleWindow("zuroru").empty(); };  // titled by GTK
+    EXPECT_TRUE(waitFor(
+        [&] {
+            if (activeWindow() == chooser)
+                commandOutput({"xdotool", "key", "--clearmodifiers", "Return"});
+            return waitFor(closed, 2s, 100ms);
+        },
+        60s, 0ms))
+        << "the chooser never took the path";
+    auto read = h.waitEvent("file-read");
+    EXPECT_EQ(read["name"], "picked.txt") << read.dump();
+    EXPECT_EQ(read["text"], "chosen by the user") << read.dump();
+}
+
 TEST_F(WebShellGuiTest, DownloadsTakeTheNextFreeNameAndDialogsAnswerThePage) {
     Harness h;
     h.start();
