@@ -14,6 +14,9 @@ set(CPACK_DEBIAN_PACKAGE_SECTION net)
 set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
 set(CPACK_DEBIAN_PACKAGE_HOMEPAGE "${ZURORU_BASE_URL}")
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
+# Programs, not libraries, so dpkg-shlibdeps cannot find them: the web engine runs its page
+# processes inside bwrap, with xdg-dbus-proxy between them and the session's buses.
+set(CPACK_DEBIAN_PACKAGE_DEPENDS "bubblewrap, xdg-dbus-proxy")
 # Not libraries, but what the features use at run time: the keyring keeps the session token,
 # ImageMagick takes screenshots, the icon theme holds the icon.
 set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "gnome-keyring | org.freedesktop.secrets, imagemagick, hicolor-icon-theme")

@@ -29,9 +29,10 @@ struct DriverState {
     std::string follow = "none";
 };
 
-const std::set<std::string> kActions = {
-    "native",   "call", "post",   "voice",   "click",    "store",   "fetch",   "frames",
-    "navigate", "open", "dialog", "replace", "macFetch", "macPost", "macDesk", "macInput"};
+const std::set<std::string> kActions = {"native",   "call",    "post",     "voice",    "click",
+                                        "store",    "fetch",   "frames",   "navigate", "open",
+                                        "dialog",   "replace", "macFetch", "macPost",  "macDesk",
+                                        "macInput", "pickFile"};
 
 // The newest page wins: a page that polls takes over from the one before (which is reloading
 // or gone), and commands wait until some page collects them.

@@ -155,6 +155,25 @@ std::string pageDriverScript() {
                  raised: j.raised, error: j.error };
       });
     },
+    // A file input over the whole page, for a real click to open the chooser (the engine opens
+    // it only on a user's gesture); the file picked is read in the page and reported.
+    pickFile: function () {
+      var input = document.createElement('input');
+      input.type = 'file';
+      input.id = 'pick-file';
+      input.style.cssText = 'position:fixed;left:0;top:0;width:100vw;height:100vh;z-index:99999;opacity:0.01';
+      input.addEventListener('change', function () {
+        var file = input.files[0];
+        input.remove();
+        if (!file) return report('file-read', { error: 'nothing picked' });
+        var reader = new FileReader();
+        reader.onload = function () { report('file-read', { name: file.name, text: reader.result }); };
+        reader.onerror = function () { report('file-read', { name: file.name, error: String(reader.error) }); };
+        reader.readAsText(file);
+      });
+      document.body.appendChild(input);
+      return { shown: true };
+    },
     dialog: function (c) {
       if (c.kind === 'alert') { alert(c.message); return { closed: true }; }
       if (c.kind === 'confirm') return { answer: confirm(c.message) };

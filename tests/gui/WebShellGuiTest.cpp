@@ -17,6 +17,7 @@
 #include "support/Artifacts.h"
 #include "support/DevService.h"
 #include "support/Files.h"
+#include "support/Processes.h"
 #include "support/ScopedEnv.h"
 #include "support/Tool.h"
 #include "support/WaitFor.h"
@@ -291,6 +292,56 @@ TEST_F(WebShellGuiTest, PageGetsTheBridgeAndEachMessageReachesTheApplication) {
     EXPECT_TRUE(h.app.process().running());
 }
 
+// Can bwrap make the namespaces the engine's sandbox needs on this machine? (It cannot in a
+// container that refuses user namespaces.)
+bool bwrapWorksHere() {
+    ChildProcess trial(
+        ChildSpec{{"bwrap", "--unshare-all", "--ro-bind", "/", "/", "true"}, {}, "", ""});
+    return trial.waitExit(30s) == 0;
+}
+
+// The page's processes run inside the engine's sandbox, in a PID namespace of their own under
+// bwrap, whenever bwrap works here; with the engine's switch off (or no working bwrap) they run
+// as plain children and the application says so. The page and its bridge work either way.
+TEST_F(WebShellGuiTest, PageProcessesRunInTheSandboxWheneverBwrapWorks) {
+    const bool works = bwrapWorksHere();
+    struct Case {
+        std::optional<std::string> engineSwitch;  // WEBKIT_DISABLE_SANDBOX_THIS_IS_DANGEROUS
+        bool sandboxed;
+        const char* said;
+    };
+    const Case cases[] = {
+        {std::nullopt, works,
+         works ? "the web sandbox is on" : "the web sandbox is off: bwrap cannot create"},
+        {"1", false, "the web sandbox is off: WEBKIT_DISABLE_SANDBOX_THIS_IS_DANGEROUS is set"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.engineSwitch.value_or("(switch unset)"));
+        Harness h;
+        h.app.start({{"WEBKIT_DISABLE_SANDBOX_THIS_IS_DANGEROUS", c.engineSwitch}});
+        EXPECT_TRUE(h.waitEvent("driver-ready")["native"].get<bool>());
+        h.call("setBadge", {4});
+        h.waitLogged("ZuroRU: page message vesk badge");
+        h.waitLogged(c.said);
+
+        const pid_t app = h.app.process().pid();
+        size_t pageProcesses = 0;
+        for (pid_t pid : descendants(app)) {
+            auto place = placeOf(pid);
+            if (!place || place->name != "WebKitWebProces") continue;  // /proc cuts names at 15
+            ++pageProcesses;
+            if (c.sandboxed) {
+                EXPECT_EQ(place->parentName, "bwrap");
+                EXPECT_GE(place->pidNamespaces, 2u) << "a PID namespace of its own";
+            } else {
+                EXPECT_EQ(place->parentName, "zuroru");
+                EXPECT_EQ(place->pidNamespaces, 1u);
+            }
+        }
+        EXPECT_GE(pageProcesses, 1u) << h.app.process().output();
+    }
+}
+
 TEST_F(WebShellGuiTest, ForeignFramesReachNothing) {
     Harness h;
     h.start();
@@ -482,6 +533,46 @@ TEST_F(WebShellGuiTest, SetupCodeConnectsAfterConfirmationAndACancelRevokes) {
     auto refused = h.waitWindow("Connect failed");
     h.waitLogged("setup code refused (status 410)");
     h.keys(refused, {"Return"});
+}
+
+// A file the user picks in the chooser reaches the page, which reads it in its own process
+// (inside the sandbox, where the user's folders are not mounted).
+TEST_F(WebShellGuiTest, AFilePickedInTheChooserIsReadByThePage) {
+    Harness h;
+    h.start();
+    const std::string folder = h.app.home() / "Documents";
+    std::filesystem::create_directories(folder);
+    std::ofstream(folder + "/picked.txt") << "chosen by the user";
+
+    h.command({{"action", "pickFile"}});
+    const std::string main = h.waitWindow("Vesk AI");
+    // A real click (the engine opens the chooser only on a user's gesture) on the page's input.
+    commandOutput({"xdotool", "windowactivate", "--sync", main, "mousemove", "--window", main,
+                   "300", "300", "click", "1"});
+    // The chooser is modal and takes the focus: the keys go to the active window as they come.
+    std::string chooser;
+    ASSERT_TRUE(
+        waitFor([&] { return (chooser = activeWindow()) != main && !chooser.empty(); }, 30s))
+        << "the chooser never opened\n"
+        << h.app.process().output();
+    commandOutput({"xdotool", "key", "--clearmodifiers", "ctrl+l"});
+    commandOutput({"xdotool", "type", "--delay", "30", folder + "/picked.txt"});
+    screenshot("web-shell-file-chooser");
+    // The chooser takes Return only once it has looked the typed path up (its Open button
+    // turns active); until then Return is dropped, so it is pressed again until the chooser
+    // has closed.
+    auto closed = [&] { return h.app.visibleWindow("zuroru").empty(); };  // titled by GTK
+    EXPECT_TRUE(waitFor(
+        [&] {
+            if (activeWindow() == chooser)
+                commandOutput({"xdotool", "key", "--clearmodifiers", "Return"});
+            return waitFor(closed, 2s, 100ms);
+        },
+        60s, 0ms))
+        << "the chooser never took the path";
+    auto read = h.waitEvent("file-read");
+    EXPECT_EQ(read["name"], "picked.txt") << read.dump();
+    EXPECT_EQ(read["text"], "chosen by the user") << read.dump();
 }
 
 TEST_F(WebShellGuiTest, DownloadsTakeTheNextFreeNameAndDialogsAnswerThePage) {

@@ -49,6 +49,31 @@ bool ended(pid_t pid) {
     return close != std::string::npos && line.substr(close + 2, 1) == "Z";
 }
 
+namespace {
+
+std::optional<std::string> procField(pid_t pid, const std::string& file, const std::string& key) {
+    std::ifstream in("/proc/" + std::to_string(pid) + "/" + file);
+    for (std::string line; std::getline(in, line);)
+        if (key.empty())
+            return line;
+        else if (line.rfind(key + ":", 0) == 0)
+            return line.substr(key.size() + 1);
+    return std::nullopt;
+}
+
+}  // namespace
+
+std::optional<ProcessPlace> placeOf(pid_t pid) {
+    auto name = procField(pid, "comm", "");
+    auto parent = procField(pid, "status", "PPid");
+    auto nspid = procField(pid, "status", "NSpid");
+    if (!name || !parent || !nspid) return std::nullopt;
+    ProcessPlace place{*name, procField(std::stoi(*parent), "comm", "").value_or(""), 0};
+    std::istringstream ids(*nspid);  // one id per namespace, the machine's first
+    for (std::string id; ids >> id;) ++place.pidNamespaces;
+    return place;
+}
+
 Memory& Memory::operator+=(const Memory& other) {
     pss += other.pss;
     anon += other.anon;

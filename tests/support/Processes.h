@@ -5,6 +5,7 @@
 
 #include <cstdint>
 #include <map>
+#include <optional>
 #include <set>
 #include <string>
 
@@ -17,6 +18,15 @@ std::set<pid_t> descendants(pid_t root);
 
 // Gone, or a zombie waiting for whoever adopted it.
 bool ended(pid_t pid);
+
+// Where a process runs: its name (as /proc shows it, at most 15 characters), its parent's, and
+// how many PID namespaces deep it is (1: the machine's own; more: inside a sandbox's). Absent
+// when it has ended.
+struct ProcessPlace {
+    std::string name, parentName;
+    size_t pidNamespaces = 0;
+};
+std::optional<ProcessPlace> placeOf(pid_t pid);
 
 // The memory of processes, in KiB, from their smaps_rollup: the proportional set size (shared
 // pages split between their sharers), and of it the anonymous and shared-memory pages. The

@@ -1,9 +1,11 @@
 // Script messages from the page, as the web-process extension forwards them: the handler's name,
-// the body as JSON and the committed address of the (main-frame) document that posted it.
+// the body as JSON and the committed address of the (main-frame) document that posted it. A
+// message is heard only when that address is the one this process saw the main frame commit.
 #include "base/Log.h"
 #include "base/Url.h"
 #include "linux/shell/web/ChatWebView.h"
 #include "linux/shell/web/WebContext.h"
+#include "web/MessageSource.h"
 
 namespace zuroru::shell {
 namespace {
@@ -21,6 +23,16 @@ ScriptMessage posted(const char* body, const char* uri, bool mainFrame) {
     return message;
 }
 
+void sendReply(WebKitUserMessage* message, const MacAppsBridge::Reply& reply) {
+    std::string text =
+        reply.value ? reply.value->dump(-1, ' ', false, nlohmann::json::error_handler_t::replace)
+                    : reply.error.value_or("no reply");
+    webkit_user_message_send_reply(
+        message,
+        webkit_user_message_new(reply.value ? shell::scriptReplyName : shell::scriptErrorName,
+                                g_variant_new("(s)", text.c_str())));
+}
+
 }  // namespace
 
 gboolean ChatWebView::onUserMessage(WebKitWebView*, WebKitUserMessage* message, gpointer self) {
@@ -33,7 +45,15 @@ gboolean ChatWebView::onUserMessage(WebKitWebView*, WebKitUserMessage* message, 
     gboolean mainFrame = FALSE;
     g_variant_get(params, "(&s&s&sb)", &name, &body, &uri, &mainFrame);
 
-    if (g_strcmp0(name, MacAppsBridge::handlerName) == 0) {
+    // The address comes from the web process; the committed one is this process's own view.
+    const auto source = MessageSource::judge(name, uri, me->committedURI_);
+    const bool withReply = g_strcmp0(name, MacAppsBridge::handlerName) == 0;
+    if (!source.accepted) {
+        base::log(source.refusal);
+        if (withReply) sendReply(message, {std::nullopt, "not allowed"});
+        return TRUE;
+    }
+    if (withReply) {
         me->receiveMacApps(message, body, uri, mainFrame);
         return TRUE;
     }
@@ -47,20 +67,6 @@ gboolean ChatWebView::onUserMessage(WebKitWebView*, WebKitUserMessage* message, 
     base::log(std::string("ZuroRU: no handler for page messages named ") + name);
     return TRUE;
 }
-
-namespace {
-
-void sendReply(WebKitUserMessage* message, const MacAppsBridge::Reply& reply) {
-    std::string text =
-        reply.value ? reply.value->dump(-1, ' ', false, nlohmann::json::error_handler_t::replace)
-                    : reply.error.value_or("no reply");
-    webkit_user_message_send_reply(
-        message,
-        webkit_user_message_new(reply.value ? shell::scriptReplyName : shell::scriptErrorName,
-                                g_variant_new("(s)", text.c_str())));
-}
-
-}  // namespace
 
 void ChatWebView::receiveMacApps(WebKitUserMessage* message, const char* body, const char* uri,
                                  bool mainFrame) {

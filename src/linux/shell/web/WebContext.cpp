@@ -7,6 +7,7 @@
 
 #include "base/Executable.h"
 #include "base/Log.h"
+#include "linux/shell/web/SandboxProbe.h"
 
 namespace zuroru::shell {
 
@@ -29,6 +30,14 @@ WebKitWebContext* webContext(const std::string& dataDir, const std::string& cach
         webkit_website_data_manager_get_cookie_manager(data), cookies.c_str(),
         WEBKIT_COOKIE_PERSISTENT_STORAGE_SQLITE);
     g_object_unref(data);
+
+    // Before the first web process starts. The engine mounts the extensions folder below into
+    // the sandbox itself; the extension needs nothing else from the disk (its data comes in the
+    // initialisation message).
+    const auto sandbox = WebSandbox::choose(probeWebSandbox());
+    webkit_web_context_set_sandbox_enabled(context, sandbox.enabled);
+    base::log(sandbox.enabled ? base::LogLevel::Default : base::LogLevel::Error, "",
+              sandbox.logLine);
 
     const std::string extensions = webExtensionsDir();
     if (!g_file_test((extensions + "/libzuroru-web-extension.so").c_str(), G_FILE_TEST_EXISTS))

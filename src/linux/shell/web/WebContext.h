@@ -1,8 +1,8 @@
 #pragma once
-// The one web context of the application: persistent website data (cookies in SQLite, storage)
-// in the application's own folders, the web-process extension that carries the page bridge,
-// and the downloads of every view. Shared by the chat view and the sign-in window, so a
-// sign-in in the one is a session in the other.
+// The one web context of the application: page processes in the engine's sandbox wherever it
+// works, persistent website data (cookies in SQLite, storage) in the application's own folders,
+// the web-process extension that carries the page bridge, and the downloads of every view. Shared
+// by the chat view and the sign-in window, so a sign-in in the one is a session in the other.
 #include <webkit2/webkit2.h>
 
 #include <functional>

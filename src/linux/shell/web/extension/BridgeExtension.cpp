@@ -3,8 +3,8 @@
 // included. So this extension gives `window.webkit.messageHandlers.<name>.postMessage` only to
 // the main frame of each page, and forwards each call to the application as a user message
 // carrying the handler name, the body as JSON and the address of the document that posted.
-// Sub-frames get nothing that reaches the application. The application still checks the origin
-// of every message.
+// Sub-frames get nothing that reaches the application. The application still checks every
+// message: the address against the document it saw commit itself, then the origin.
 //
 // The address is the one the document was committed with, noted when its window object was
 // made, never the page's current address: that one already names the target of a main-frame
