@@ -107,7 +107,7 @@ void AuthManager::postSessionChanged() {
         [] { base::NotificationCenter::defaultCenter().post(base::veskSessionChanged); });
 }
 
-// MARK: values of links
+// Values of links
 
 std::optional<std::string> AuthManager::value(std::string_view name, bool fragmentOnly,
                                               std::string_view link) {
@@ -147,7 +147,7 @@ std::optional<std::string> AuthManager::makeState(const RandomSource& random) {
         std::string_view(reinterpret_cast<const char*>(bytes), sizeof bytes));
 }
 
-// MARK: web sign-in
+// Web sign-in
 
 void AuthManager::signIn(Completion completion) {
     base::assertMainThread(&mainQueue_);
@@ -226,7 +226,7 @@ bool AuthManager::consumeState(std::string_view link) {
     return true;
 }
 
-// MARK: links
+// Links
 
 void AuthManager::handleOpenURL(const std::string& link) {
     base::assertMainThread(&mainQueue_);
@@ -253,7 +253,7 @@ void AuthManager::handleOpenURL(const std::string& link) {
                                                             : "no sign-in in progress"));
 }
 
-// MARK: setup codes
+// Setup codes
 
 void AuthManager::promptForCode() {
     base::assertMainThread(&mainQueue_);
@@ -379,7 +379,7 @@ void AuthManager::revoke(const std::string& token) {
     });
 }
 
-// MARK: storing and signing out
+// Storing and signing out
 
 void AuthManager::store(const std::string& token) {
     // Without a working keyring the session lasts only until quit: say so once the write

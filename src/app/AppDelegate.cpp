@@ -54,7 +54,7 @@ AppDelegate::AppDelegate(AppShell& shell, const Services& services,
       watcher_(std::move(watcher)),
       startDeviceAgent_(std::move(startDeviceAgent)) {}
 
-void AppDelegate::applicationDidFinishLaunching() {
+void AppDelegate::startUp() {
     base::assertMainThread(&mainQueue_);
     buildWindow();
     state_.settleAllowDefault();
@@ -167,13 +167,13 @@ bool AppDelegate::windowShouldClose() {
     return false;
 }
 
-bool AppDelegate::applicationShouldHandleReopen() {
+bool AppDelegate::activatedAgain() {
     base::assertMainThread(&mainQueue_);
     showWindow();
     return true;
 }
 
-void AppDelegate::applicationDidBecomeActive() {
+void AppDelegate::becameActive() {
     base::assertMainThread(&mainQueue_);
     if (window_ && window_->isVisible()) setBadgeCount(0);
 }
@@ -246,7 +246,7 @@ void AppDelegate::unfill() {
     frameAutosave_ = true;
 }
 
-void AppDelegate::windowWillEnterFullScreen() {
+void AppDelegate::enteringFullScreen() {
     base::assertMainThread(&mainQueue_);
     unfill();
 }

@@ -59,7 +59,7 @@ class AppDelegate : public std::enable_shared_from_this<AppDelegate> {
     AppDelegate(AppShell& shell, const Services& services, std::shared_ptr<SessionWatcher> watcher,
                 std::function<void()> startDeviceAgent = {});
 
-    void applicationDidFinishLaunching();
+    void startUp();
 
     void showWindow();
     void toggleWindow();
@@ -68,9 +68,9 @@ class AppDelegate : public std::enable_shared_from_this<AppDelegate> {
 
     // Window-system events, forwarded by the toolkit glue.
     bool windowShouldClose();  // false: the main window hides instead
-    bool applicationShouldHandleReopen();
-    void applicationDidBecomeActive();
-    void windowWillEnterFullScreen();
+    bool activatedAgain();
+    void becameActive();
+    void enteringFullScreen();
     void windowFrameChanged(const WindowFrame& frame);
     void notificationClicked(const std::map<std::string, std::string>& userInfo);
 

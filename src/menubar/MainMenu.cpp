@@ -19,7 +19,7 @@ std::vector<MainMenu::Menu> MainMenu::build(const std::string& name, bool voiceF
         MenuItem::check("Full Screen in Voice Mode", "toggleVoiceFullScreen", voiceFullScreen);
     return {
         {name,
-         {item("About " + name, "orderFrontStandardAboutPanel"), MenuItem::separator(),
+         {item("About " + name, "showAbout"), MenuItem::separator(),
           item("Connect with a setup code…", "connectWithCode"),
           item("Settings…", "showSettings", "<Control>comma"), MenuItem::separator(), services,
           MenuItem::separator(), item("Hide " + name, "hide", "<Control>h"),

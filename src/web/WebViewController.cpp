@@ -105,7 +105,7 @@ std::string baseOrigin(const base::Url& url) {
 
 }  // namespace
 
-// MARK: fixed values
+// Fixed values
 
 std::string WebViewController::userAgentApplicationName(const ClientIdentity& identity) {
     return "ZuroRU-Mac/" + identity.shortVersion() + " Safari/605.1.15";
@@ -147,7 +147,7 @@ void WebViewController::observe() {
     });
 }
 
-// MARK: session cookie and token
+// Session cookie and token
 
 void WebViewController::start() {
     base::assertMainThread(&mainQueue_);
@@ -266,7 +266,7 @@ void WebViewController::adoptIfGated(const std::string& token) {
     });
 }
 
-// MARK: loading and failures
+// Loading and failures
 
 void WebViewController::loadChatPage() {
     base::assertMainThread(&mainQueue_);
@@ -295,7 +295,7 @@ void WebViewController::webContentProcessTerminated() {
     page_.reload();
 }
 
-// MARK: page actions
+// Page actions
 
 double WebViewController::zoom() const {
     return page_.zoom();
@@ -377,7 +377,7 @@ void WebViewController::dismissToolTip() {
     });
 }
 
-// MARK: navigation, new windows, downloads
+// Navigation, new windows, downloads
 
 WebViewController::Answer WebViewController::decideNavigation(const WebPolicy::Navigation& action) {
     base::assertMainThread(&mainQueue_);
@@ -449,7 +449,7 @@ void WebViewController::downloadFailed(const std::string& description) {
     base::log("ZuroRU download failed: " + description);
 }
 
-// MARK: bridge
+// Bridge
 
 bool WebViewController::send(const json& event) {
     base::assertMainThread(&mainQueue_);

@@ -46,7 +46,7 @@ class AppDelegateTest : public testing::Test {
     }
     std::shared_ptr<AppDelegate> launch() {
         auto d = make(shell);
-        d->applicationDidFinishLaunching();
+        d->startUp();
         fake.mainQueue.drain();
         return d;
     }
@@ -78,7 +78,7 @@ TEST_F(AppDelegateTest, SavedFrameIsRestoredAndMovesAreSaved) {
     }
     fakes::FakeAppShell second;
     auto d = make(second);
-    d->applicationDidFinishLaunching();
+    d->startUp();
     EXPECT_FALSE(second.window.centered);
     EXPECT_EQ(second.window.currentFrame, (WindowFrame{40, 50, 900, 700}));
 }
@@ -90,7 +90,7 @@ TEST_F(AppDelegateTest, MalformedSavedFrameFallsBackToCentredDefault) {
         fake.preferences.set("VeskMainWindow", platform::Dictionary{bad});
         fakes::FakeAppShell s;
         auto d = make(s);
-        d->applicationDidFinishLaunching();
+        d->startUp();
         EXPECT_TRUE(s.window.centered) << bad.dump();
         EXPECT_EQ(s.window.currentFrame.width, 1100);
     }
@@ -100,7 +100,7 @@ TEST_F(AppDelegateTest, CloseHidesTheWindowAndKeepsRunning) {
     auto d = launch();
     EXPECT_FALSE(d->windowShouldClose());
     EXPECT_FALSE(shell.window.visible);
-    EXPECT_TRUE(d->applicationShouldHandleReopen());
+    EXPECT_TRUE(d->activatedAgain());
     EXPECT_TRUE(shell.window.visible);
 }
 
@@ -160,7 +160,7 @@ TEST_F(AppDelegateTest, PageNotifyDeliversInTheBackgroundAndCounts) {
         fakes::FakePlatform platform;
         fakes::FakeAppShell on;
         Rig rig(platform, on);
-        rig.delegate->applicationDidFinishLaunching();
+        rig.delegate->startUp();
         platform.mainQueue.drain();
         platform.preferences.set("vesk.mac.notify", c.notificationsOn);
         c.place(on);
@@ -254,7 +254,7 @@ TEST_F(AppDelegateTest, VoiceModeRespectsSwitchFullScreenAndMissingScreen) {
         fakes::FakeAppShell s;
         auto rig = std::make_shared<Rig>(f, s);
         std::shared_ptr<AppDelegate> d(rig, rig->delegate.get());
-        d->applicationDidFinishLaunching();
+        d->startUp();
         c.setup(f, s);
         WindowFrame before = s.window.currentFrame;
         d->voiceMode(true);
@@ -270,7 +270,7 @@ TEST_F(AppDelegateTest, EnteringFullScreenUndoesTheStretch) {
     auto d = launch();
     WindowFrame before = shell.window.currentFrame;
     d->voiceMode(true);
-    d->windowWillEnterFullScreen();
+    d->enteringFullScreen();
     EXPECT_EQ(shell.window.currentFrame, before);
     EXPECT_FALSE(d->fill().has_value());
     EXPECT_TRUE(d->voiceOn());
@@ -330,7 +330,7 @@ TEST_F(AppDelegateTest, OpenHelpOpensTheBaseURL) {
     fake.bundle.values["VeskBaseURL"] = "http://127.0.0.1:8765/help";
     fakes::FakeAppShell second;
     auto d = make(second);
-    d->applicationDidFinishLaunching();
+    d->startUp();
     d->openHelp();
     EXPECT_EQ(second.opened, std::vector<std::string>{"http://127.0.0.1:8765/help"});
 }

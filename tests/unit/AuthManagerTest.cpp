@@ -68,7 +68,7 @@ class AuthManagerTest : public testing::Test {
     std::vector<std::function<void()>> held;
 };
 
-// MARK: values of links
+// Values of links
 
 TEST_F(AuthManagerTest, ValueOfALink) {
     struct Case {
@@ -125,7 +125,7 @@ TEST_F(AuthManagerTest, StatesAreFreshUrlSafeAnd43Long) {
     EXPECT_EQ(AuthManager::makeState([](unsigned char*, size_t) { return false; }), std::nullopt);
 }
 
-// MARK: web sign-in
+// Web sign-in
 
 TEST_F(AuthManagerTest, WebSignInStoresTheTokenWhenTheStateMatches) {
     LogCapture logs;
@@ -242,7 +242,7 @@ TEST_F(AuthManagerTest, SignInThatCannotStart) {
     EXPECT_EQ(shell.webAuth.starts.size(), 1u);
 }
 
-// MARK: opened links
+// Opened links
 
 TEST_F(AuthManagerTest, OpenedTokenLinks) {
     auth().signIn();
@@ -301,7 +301,7 @@ TEST_F(AuthManagerTest, SetupLinks) {
     EXPECT_EQ(shell.dialogs.last().informative, "This setup link has no code.");
 }
 
-// MARK: setup codes
+// Setup codes
 
 TEST_F(AuthManagerTest, PromptAsksForACodeAndRedeemsIt) {
     answerRedeem(500, "");
@@ -458,7 +458,7 @@ TEST_F(AuthManagerTest, EmptyAndBusyCodesOnlyComplete) {
     EXPECT_EQ(shell.dialogs.shown.size(), 1u);
 }
 
-// MARK: sign-out and storing
+// Sign-out and storing
 
 TEST_F(AuthManagerTest, SignOutForgetsTheTokenAndAnnounces) {
     LogCapture logs;

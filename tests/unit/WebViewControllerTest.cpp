@@ -78,7 +78,7 @@ class WebViewControllerTest : public testing::Test {
     std::vector<bool> voice;
 };
 
-// MARK: dispatch
+// Dispatch
 
 TEST_F(WebViewControllerTest, DictationIsAnsweredAsUnsupportedThenEnded) {
     controller->handle({{"type", "dictation.start"}, {"lang", "de"}, {"onDevice", false}});
@@ -199,7 +199,7 @@ TEST_F(WebViewControllerTest, WrongShapesAndUnknownTypesAreIgnored) {
     EXPECT_TRUE(logs.empty());
 }
 
-// MARK: message handler
+// Message handler
 
 // Both handlers, each message from every kind of frame: only the main frame of a trusted origin
 // is obeyed; the rest is refused and logged.
@@ -271,7 +271,7 @@ TEST_F(WebViewControllerTest, AuthHandlerSignsOutOnlyForTheExactAction) {
     EXPECT_EQ(shell.webAuth.starts.size(), 1u);
 }
 
-// MARK: cookie and token
+// Cookie and token
 
 TEST_F(WebViewControllerTest, StartWithATokenWritesTheCookieThenLoads) {
     storeToken("tok/1");
@@ -483,7 +483,7 @@ TEST_F(WebViewControllerTest, SignInWritesTheCookieReloadsAndAsksForNotification
     EXPECT_EQ(fake.notifier.permissionRequests, 1);
 }
 
-// MARK: page actions and load failures
+// Page actions and load failures
 
 TEST_F(WebViewControllerTest, ReloadLoadsTheChatPageWhenNothingIsLoaded) {
     controller->reloadPage();
@@ -540,7 +540,7 @@ TEST_F(WebViewControllerTest, OpenDesktopAppLogsWhenThePageCannot) {
     EXPECT_EQ(logs.lines().size(), 1u);
 }
 
-// MARK: navigation and new windows
+// Navigation and new windows
 
 TEST_F(WebViewControllerTest, NavigationsCarryOutTheirDecisions) {
     using Answer = WebViewController::Answer;

@@ -170,7 +170,7 @@ void DesktopUI::installMainMenu() {
 void DesktopUI::performMenu(const MenuItem& item, GtkCheckMenuItem* check) {
     const std::string& a = item.action;
     GtkWindow* window = shell_.mainWindow() ? shell_.mainWindow()->gtkWindow() : nullptr;
-    if (a == "orderFrontStandardAboutPanel") {
+    if (a == "showAbout") {
         std::string version = s_.bundle.usableString("CFBundleShortVersionString").value_or("");
         gtk_show_about_dialog(window, "program-name", s_.displayName.c_str(), "version",
                               version.c_str(), nullptr);

@@ -41,10 +41,10 @@ void onStartup(GApplication* gapp, gpointer data) {
                                      if (auto d = weak->lock()) d->windowFrameChanged(f);
                                  },
                                  [weak] {
-                                     if (auto d = weak->lock()) d->windowWillEnterFullScreen();
+                                     if (auto d = weak->lock()) d->enteringFullScreen();
                                  },
                                  [weak] {
-                                     if (auto d = weak->lock()) d->applicationDidBecomeActive();
+                                     if (auto d = weak->lock()) d->becameActive();
                                  }};
     r->shell = std::make_unique<GtkAppShell>(
         r->app, r->options.chatURL,
@@ -53,7 +53,7 @@ void onStartup(GApplication* gapp, gpointer data) {
     r->delegate = std::make_shared<AppDelegate>(*r->shell, *r->options.app, r->options.watcher,
                                                 r->options.startDeviceAgent);
     *weak = r->delegate;
-    r->delegate->applicationDidFinishLaunching();
+    r->delegate->startUp();
     if (r->options.launchDesktop)
         r->desktop = r->options.launchDesktop(r->app, *r->delegate, *r->shell);
     r->shell->webView()->onLoaded = [](const std::string& uri) {
@@ -127,7 +127,7 @@ int onCommandLine(GApplication*, GApplicationCommandLine* cmdline, gpointer data
                 r->delegate->showWindow();
             return 0;
         case Invocation::Kind::Show:
-            if (remote) r->delegate->applicationShouldHandleReopen();
+            if (remote) r->delegate->activatedAgain();
             return 0;
     }
     return 0;

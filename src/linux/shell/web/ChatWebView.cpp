@@ -83,7 +83,7 @@ void ChatWebView::connectSignals() {
     g_signal_connect(view_, "map", G_CALLBACK(onMapped), this);
 }
 
-// MARK: load events
+// Load events
 
 void ChatWebView::onLoadChanged(WebKitWebView* view, WebKitLoadEvent event, gpointer self) {
     auto* me = static_cast<ChatWebView*>(self);
@@ -117,7 +117,7 @@ void ChatWebView::onMapped(GtkWidget* widget, gpointer) {
     if (GTK_IS_WINDOW(top)) adapters::setDialogAnchor(GTK_WINDOW(top));
 }
 
-// MARK: WebPage
+// WebPage
 
 void ChatWebView::load(const std::string& url) {
     webkit_web_view_load_uri(view_, url.c_str());
