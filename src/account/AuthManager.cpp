@@ -14,6 +14,7 @@
 #include "base/NotificationCenter.h"
 #include "base/Url.h"
 #include "core/AppConfig.h"
+#include "core/NotificationNames.h"
 #include "platform/Dialogs.h"
 #include "platform/HttpTransport.h"
 #include "platform/WebAuthSession.h"
@@ -104,7 +105,7 @@ bool AuthManager::systemRandom(unsigned char* bytes, size_t count) {
 
 void AuthManager::postSessionChanged() {
     mainQueue_.runOrPost(
-        [] { base::NotificationCenter::defaultCenter().post(base::veskSessionChanged); });
+        [] { base::NotificationCenter::defaultCenter().post(veskSessionChanged); });
 }
 
 // Values of links

@@ -1,4 +1,5 @@
 #include "app/AppDelegate.h"
+#include "core/NotificationNames.h"
 
 #include <algorithm>
 #include <cmath>
@@ -83,7 +84,7 @@ void AppDelegate::startUp() {
     });
 
     sessionObserver_ =
-        base::NotificationCenter::defaultCenter().observe(base::veskSessionChanged, [weak] {
+        base::NotificationCenter::defaultCenter().observe(veskSessionChanged, [weak] {
             if (auto self = weak.lock()) self->sessionChanged();
         });
     showWindow();
@@ -190,7 +191,7 @@ void AppDelegate::notificationClicked(const std::map<std::string, std::string>&)
     base::assertMainThread(&mainQueue_);
     // The session in the user information does not pick a chat: the page decides on reload.
     showWindow();
-    base::NotificationCenter::defaultCenter().post(base::veskReload);
+    base::NotificationCenter::defaultCenter().post(veskReload);
 }
 
 void AppDelegate::setBadgeCount(int64_t count) {

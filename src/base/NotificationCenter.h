@@ -8,12 +8,6 @@
 
 namespace zuroru::base {
 
-inline constexpr const char* veskAuthChanged = "veskAuthChanged";
-inline constexpr const char* veskSessionChanged = "veskSessionChanged";
-inline constexpr const char* veskReload = "veskReload";
-// The apps the person allowed the page to see or use changed.
-inline constexpr const char* veskDesktopAppGrantsChanged = "veskDesktopAppGrantsChanged";
-
 class NotificationCenter {
   public:
     using Observer = std::function<void()>;

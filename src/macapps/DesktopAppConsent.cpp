@@ -1,4 +1,5 @@
 #include "macapps/DesktopAppConsent.h"
+#include "core/NotificationNames.h"
 
 #include "base/Log.h"
 
@@ -81,13 +82,13 @@ void DesktopAppConsent::ask(const ConsentQuestion& question) {
         self.declinedThisRun_.erase(question.app);
         if (self.pending_ && self.pending_->app == question.app) self.pending_.reset();
         self.s_.grants.record(question, answer.token);
-        self.s_.notifications.post(base::veskDesktopAppGrantsChanged);
+        self.s_.notifications.post(veskDesktopAppGrantsChanged);
     });
 }
 
 void DesktopAppConsent::revoke(const std::string& app) {
     s_.grants.revoke(app);
-    s_.notifications.post(base::veskDesktopAppGrantsChanged);
+    s_.notifications.post(veskDesktopAppGrantsChanged);
 }
 
 }  // namespace zuroru

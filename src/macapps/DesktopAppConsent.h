@@ -4,7 +4,7 @@
 // person is asked: one question at a time, and an app declined or closed in this run is not
 // asked about again unless the person asks for it (the tray's item). Only the person's answer
 // writes a grant; nothing the page sends can. Every change is announced as
-// base::veskDesktopAppGrantsChanged.
+// veskDesktopAppGrantsChanged.
 #include <memory>
 #include <optional>
 #include <set>
@@ -13,6 +13,7 @@
 
 #include "base/MainQueue.h"
 #include "base/NotificationCenter.h"
+#include "core/NotificationNames.h"
 #include "macapps/AppGrants.h"
 #include "platform/AppConsent.h"
 

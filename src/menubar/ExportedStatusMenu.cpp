@@ -1,4 +1,5 @@
 #include "menubar/ExportedStatusMenu.h"
+#include "core/NotificationNames.h"
 
 #include "base/MainQueue.h"
 #include "menubar/HotKeyCenter.h"
@@ -10,10 +11,9 @@ ExportedStatusMenu::ExportedStatusMenu(Services services, Show show)
     : s_(services), show_(std::move(show)) {
     // Observers run just before a change: the rebuild waits for the change to be made.
     stateObserver_ = s_.state.observe([this] { changed(); });
-    authObserver_ = s_.notifications.observe(base::veskAuthChanged, [this] { changed(); });
-    sessionObserver_ = s_.notifications.observe(base::veskSessionChanged, [this] { changed(); });
-    grantsObserver_ =
-        s_.notifications.observe(base::veskDesktopAppGrantsChanged, [this] { changed(); });
+    authObserver_ = s_.notifications.observe(veskAuthChanged, [this] { changed(); });
+    sessionObserver_ = s_.notifications.observe(veskSessionChanged, [this] { changed(); });
+    grantsObserver_ = s_.notifications.observe(veskDesktopAppGrantsChanged, [this] { changed(); });
     s_.hotKeys.onChange = [this] { changed(); };
     s_.loginItem.onChange = [this] { changed(); };
     show_(s_.controller.items());

@@ -1,4 +1,5 @@
 #include "menubar/SettingsModel.h"
+#include "core/NotificationNames.h"
 
 #include "core/VeskState.h"
 #include "macapps/DesktopAppConsent.h"
@@ -29,10 +30,10 @@ SettingsModel::SettingsModel(Services services) : s_(std::move(services)) {
     signedIn = s_.signedIn && s_.signedIn();
     allowActions = s_.state.allowActions();
     auto refresh = [this] { refreshSignedIn(); };
-    authObserver_ = s_.notifications.observe(base::veskAuthChanged, refresh);
-    sessionObserver_ = s_.notifications.observe(base::veskSessionChanged, refresh);
+    authObserver_ = s_.notifications.observe(veskAuthChanged, refresh);
+    sessionObserver_ = s_.notifications.observe(veskSessionChanged, refresh);
     readAllowedApps();
-    grantsObserver_ = s_.notifications.observe(base::veskDesktopAppGrantsChanged, [this] {
+    grantsObserver_ = s_.notifications.observe(veskDesktopAppGrantsChanged, [this] {
         readAllowedApps();
         changed();
     });

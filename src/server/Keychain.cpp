@@ -5,6 +5,7 @@
 #include "base/NotificationCenter.h"
 #include "base/Utf8.h"
 #include "core/AppConfig.h"
+#include "core/NotificationNames.h"
 #include "platform/BundleInfo.h"
 #include "platform/SecretStore.h"
 
@@ -86,8 +87,7 @@ void Keychain::setToken(const std::optional<std::string>& value, Stored stored) 
     for (auto& then : waiting) mainQueue_.runOrPost(std::move(then));
     // Once the threads are stopped (quitting), the write is done here rather than lost.
     if (startWriter && !threads_.run([this](std::stop_token) { writeBehind(); })) writeBehind();
-    mainQueue_.runOrPost(
-        [] { base::NotificationCenter::defaultCenter().post(base::veskAuthChanged); });
+    mainQueue_.runOrPost([] { base::NotificationCenter::defaultCenter().post(veskAuthChanged); });
 }
 
 void Keychain::writeBehind() {

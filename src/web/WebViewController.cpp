@@ -1,4 +1,5 @@
 #include "web/WebViewController.h"
+#include "core/NotificationNames.h"
 
 #include <glib.h>
 
@@ -139,10 +140,10 @@ std::shared_ptr<WebViewController> WebViewController::make(WebPage& page,
 void WebViewController::observe() {
     std::weak_ptr<WebViewController> weak = weak_from_this();
     auto& center = base::NotificationCenter::defaultCenter();
-    sessionObserver_ = center.observe(base::veskSessionChanged, [weak] {
+    sessionObserver_ = center.observe(veskSessionChanged, [weak] {
         if (auto self = weak.lock()) self->sessionChanged();
     });
-    reloadObserver_ = center.observe(base::veskReload, [weak] {
+    reloadObserver_ = center.observe(veskReload, [weak] {
         if (auto self = weak.lock()) self->reloadPage();
     });
 }

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "app/AppDelegate.h"
+#include "core/NotificationNames.h"
 #include "core/NotificationPermission.h"
 #include "fakes/FakeServer.h"
 #include "fakes/FakeShell.h"
@@ -205,8 +206,7 @@ TEST_F(AppDelegateTest, PageBadgeDoesNotTouchUnseen) {
 TEST_F(AppDelegateTest, NotificationClickShowsWindowAndReloads) {
     auto d = launch();
     int reloads = 0;
-    auto token =
-        base::NotificationCenter::defaultCenter().observe(base::veskReload, [&] { ++reloads; });
+    auto token = base::NotificationCenter::defaultCenter().observe(veskReload, [&] { ++reloads; });
     shell.window.orderOut();
     fake.notifier.onClick({{"session", "s1"}});
     EXPECT_TRUE(shell.window.visible);
@@ -301,7 +301,7 @@ TEST_F(AppDelegateTest, SessionChangeForgetsWatcherMemoryAndShowsWindow) {
     fake.preferences.set("vesk.mac.seenSessions", platform::Dictionary{{{"a", "1|x"}}});
     fake.preferences.set("vesk.mac.seenMessageID", platform::Dictionary{{{"a", 3}}});
     shell.window.orderOut();
-    base::NotificationCenter::defaultCenter().post(base::veskSessionChanged);
+    base::NotificationCenter::defaultCenter().post(veskSessionChanged);
     EXPECT_FALSE(fake.preferences.has("vesk.mac.seenSessions"));
     EXPECT_FALSE(fake.preferences.has("vesk.mac.seenMessageID"));
     EXPECT_TRUE(shell.window.visible);

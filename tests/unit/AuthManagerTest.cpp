@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "base/NotificationCenter.h"
+#include "core/NotificationNames.h"
 #include "fakes/FakeServer.h"
 #include "fakes/FakeWebShell.h"
 #include "server/ClientIdentity.h"
@@ -18,7 +19,7 @@ using testsupport::LogCapture;
 class AuthManagerTest : public testing::Test {
   protected:
     void SetUp() override {
-        sessionChanges = base::NotificationCenter::defaultCenter().observe(base::veskSessionChanged,
+        sessionChanges = base::NotificationCenter::defaultCenter().observe(veskSessionChanged,
                                                                            [this] { ++changes; });
     }
     // The manager, made on first use from the bundle as it is then.

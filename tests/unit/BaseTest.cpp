@@ -177,13 +177,13 @@ TEST(SteadyClock, AStopWakesAJobWaitingOnTheClock) {
 TEST(NotificationCenter, DeliversByNameUntilTheTokenGoes) {
     base::NotificationCenter center;
     int auth = 0, session = 0;
-    auto authToken = center.observe(base::veskAuthChanged, [&] { ++auth; });
+    auto authToken = center.observe("auth", [&] { ++auth; });
     {
-        auto sessionToken = center.observe(base::veskSessionChanged, [&] { ++session; });
-        center.post(base::veskSessionChanged);
-        center.post(base::veskAuthChanged);
+        auto sessionToken = center.observe("session", [&] { ++session; });
+        center.post("session");
+        center.post("auth");
     }
-    center.post(base::veskSessionChanged);
+    center.post("session");
     EXPECT_EQ(auth, 1);
     EXPECT_EQ(session, 1);
 }
@@ -192,8 +192,8 @@ TEST(NotificationCenter, AnObserverMayEndAnotherObservationWhileBeingNotified) {
     base::NotificationCenter center;
     int second = 0;
     base::NotificationCenter::Token secondToken;
-    auto first = center.observe(base::veskReload, [&] { secondToken = {}; });
-    secondToken = center.observe(base::veskReload, [&] { ++second; });
-    center.post(base::veskReload);
+    auto first = center.observe("reload", [&] { secondToken = {}; });
+    secondToken = center.observe("reload", [&] { ++second; });
+    center.post("reload");
     EXPECT_EQ(second, 0);
 }

@@ -2,6 +2,7 @@
 // only when the host is about to show it; and the desktop-apps submenu's library line.
 #include <gtest/gtest.h>
 
+#include "core/NotificationNames.h"
 #include "fakes/MenubarRig.h"
 #include "menubar/ExportedStatusMenu.h"
 
@@ -132,11 +133,11 @@ TEST_F(ExportedStatusMenuTest, StateChangesRebuildOnceAndStartNoRefresh) {
 TEST_F(ExportedStatusMenuTest, FollowsSignInLaunchAtLoginTheHotKeyAndChoicesInTheMenu) {
     EXPECT_TRUE(find(last(), "Connect with a setup code…"));
     signedIn = true;
-    notifications.post(base::veskAuthChanged);
+    notifications.post(veskAuthChanged);
     settle();
     EXPECT_FALSE(find(last(), "Connect with a setup code…"));
     signedIn = false;
-    notifications.post(base::veskSessionChanged);
+    notifications.post(veskSessionChanged);
     settle();
     EXPECT_TRUE(find(last(), "Connect with a setup code…"));
 

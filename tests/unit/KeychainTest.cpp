@@ -7,6 +7,7 @@
 
 #include "base/NotificationCenter.h"
 #include "core/AppConfig.h"
+#include "core/NotificationNames.h"
 #include "fakes/FakePlatform.h"
 #include "support/LogCapture.h"
 #include "support/WaitFor.h"
@@ -20,11 +21,10 @@ using Calls = std::vector<std::string>;
 class KeychainTest : public testing::Test {
   protected:
     void SetUp() override {
-        observation =
-            base::NotificationCenter::defaultCenter().observe(base::veskAuthChanged, [this] {
-                ++announcements;
-                announcedOnMain = announcedOnMain && fake.mainQueue.isMainThread();
-            });
+        observation = base::NotificationCenter::defaultCenter().observe(veskAuthChanged, [this] {
+            ++announcements;
+            announcedOnMain = announcedOnMain && fake.mainQueue.isMainThread();
+        });
     }
     void TearDown() override { store().release(); }
     fakes::FakeSecretStore& store() { return fake.secrets; }

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "base/ManualMainQueue.h"
+#include "core/NotificationNames.h"
 #include "core/VeskState.h"
 #include "fakes/FakeDesktop.h"
 #include "fakes/FakeMacApps.h"
@@ -107,7 +108,7 @@ TEST_F(SettingsModelTest, AccountFollowsTheNotificationsAndFootnote) {
     auto m = make();
     EXPECT_EQ(m->accountText(), "Not signed in");
     token = true;
-    notifications.post(base::veskAuthChanged);
+    notifications.post(veskAuthChanged);
     EXPECT_EQ(m->accountText(), "Signed in");
     m->signOut();
     EXPECT_EQ(signOuts, 1);

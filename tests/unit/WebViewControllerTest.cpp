@@ -7,6 +7,7 @@
 #include "account/AuthManager.h"
 #include "base/Log.h"
 #include "base/NotificationCenter.h"
+#include "core/NotificationNames.h"
 #include "core/NotificationPermission.h"
 #include "fakes/FakeServer.h"
 #include "fakes/FakeWebShell.h"
@@ -413,7 +414,7 @@ TEST_F(WebViewControllerTest, TheTokenIsHandedOnlyToAPageAtTheBaseOrigin) {
 TEST_F(WebViewControllerTest, ASessionCookieSetByThePageReachesTheTokenStore) {
     int writes = 0;
     auto token =
-        base::NotificationCenter::defaultCenter().observe(base::veskAuthChanged, [&] { ++writes; });
+        base::NotificationCenter::defaultCenter().observe(veskAuthChanged, [&] { ++writes; });
     Cookie c;
     c.name = "vesk_session";
     c.domain = "vesk.ai";
@@ -472,14 +473,14 @@ TEST_F(WebViewControllerTest, SignOutClearsOnlyCookiesAndReloads) {
 
 TEST_F(WebViewControllerTest, SignInWritesTheCookieReloadsAndAsksForNotificationsOnce) {
     storeToken("new");
-    base::NotificationCenter::defaultCenter().post(base::veskSessionChanged);
+    base::NotificationCenter::defaultCenter().post(veskSessionChanged);
     ASSERT_EQ(page.setCookies.size(), 1u);
     EXPECT_EQ(page.setCookies[0].value, "new");
     page.complete();
     EXPECT_EQ(page.loads.size(), 1u);
     EXPECT_EQ(controller->pendingAdopt(), "new");
     EXPECT_EQ(fake.notifier.permissionRequests, 1);
-    base::NotificationCenter::defaultCenter().post(base::veskSessionChanged);
+    base::NotificationCenter::defaultCenter().post(veskSessionChanged);
     EXPECT_EQ(fake.notifier.permissionRequests, 1);
 }
 
@@ -490,7 +491,7 @@ TEST_F(WebViewControllerTest, ReloadLoadsTheChatPageWhenNothingIsLoaded) {
     EXPECT_EQ(page.loads, (std::vector<std::string>{"https://vesk.ai/chat"}));
     controller->reloadPage();
     EXPECT_EQ(page.reloads, 1);
-    base::NotificationCenter::defaultCenter().post(base::veskReload);
+    base::NotificationCenter::defaultCenter().post(veskReload);
     EXPECT_EQ(page.reloads, 2);
 }
 

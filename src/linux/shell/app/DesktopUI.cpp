@@ -1,4 +1,5 @@
 #include "linux/shell/app/DesktopUI.h"
+#include "core/NotificationNames.h"
 
 #include "app/AppDelegate.h"
 #include "base/Log.h"
@@ -64,7 +65,7 @@ DesktopUI::DesktopUI(Services s, GtkApplication* app, AppDelegate& delegate, Gtk
                  [this](const std::string& text) { askPanel_.show(text, true, "services"); }) {
     askPanel_.onOpenChat = [this] {
         delegate_.showWindow();
-        base::NotificationCenter::defaultCenter().post(base::veskReload);
+        base::NotificationCenter::defaultCenter().post(veskReload);
     };
     installMainMenu();
     // The tray's menu says whether the user is signed in: it is made once the token is known,
