@@ -464,65 +464,92 @@ bool WebViewController::send(const json& event) {
     return true;
 }
 
+namespace {
+
+std::optional<std::string> text(const json& message, const char* key) {
+    auto it = message.find(key);
+    if (it == message.end() || !it->is_string()) return std::nullopt;
+    return it->get<std::string>();
+}
+
+bool isOn(const json& message) {
+    auto it = message.find("on");
+    return it != message.end() && it->is_boolean() && it->get<bool>();
+}
+
+}  // namespace
+
+const std::vector<WebViewController::PageMessage>& WebViewController::pageMessages() {
+    using C = WebViewController;
+    auto endDictation = [](C& c, const json&) {
+        c.send({{"type", "dictation"}, {"state", "end"}});
+    };
+    auto voice = [](C& c, const json& m) {
+        const bool on = isOn(m);
+        if (c.onVoiceMode) c.onVoiceMode(on);
+        if (on) c.dismissToolTip();
+    };
+    static const std::vector<PageMessage> table = {
+        {"dictation.start",
+         [](C& c, const json&) {
+             c.send({{"type", "dictation"}, {"state", "error"}, {"error", "unsupported-on-mac"}});
+             c.send({{"type", "dictation"}, {"state", "end"}});
+         }},
+        {"dictation.stop", endDictation},
+        {"dictation.cancel", endDictation},
+        {"signIn", [](C& c, const json&) { c.auth_.signIn(); }},
+        {"setupCode", [](C& c, const json&) { c.auth_.promptForCode(); }},
+        {"signOut", [](C& c, const json&) { c.auth_.signOut(); }},
+        {"loggedOut",
+         [](C& c, const json&) {
+             c.mainQueue_.postDelayed(signOutDelay, [auth = &c.auth_] { auth->signOut(); });
+         }},
+        // No haptic feedback device on this desktop: nothing to play.
+        {"haptic", [](C&, const json&) {}},
+        {"notifications.request", [](C& c, const json&) { c.notifications_.request(); }},
+        {"voice.active", voice},
+        {"voice.mode", voice},
+        {"openExternal",
+         [](C& c, const json& m) {
+             auto link = text(m, "url");
+             auto url = link ? base::Url::parse(*link) : std::nullopt;
+             if (!url) return;
+             if (AppConfig::isOpenableExternally(*url, true))
+                 c.page_.openExternally(*link);
+             else
+                 base::log("ZuroRU: openExternal refused scheme " +
+                           (url->scheme.empty() ? std::string("?") : url->scheme));
+         }},
+        {"notify",
+         [](C& c, const json& m) {
+             auto session = text(m, "session");
+             if (session && session->empty()) session.reset();
+             if (c.onPageNotify)
+                 c.onPageNotify(text(m, "title").value_or(c.config_.displayName()),
+                                text(m, "body").value_or(""), session);
+         }},
+        {"badge",
+         [](C& c, const json& m) {
+             auto it = m.find("count");
+             long long count = 0;
+             if (it != m.end() && it->is_number()) {
+                 double d = it->get<double>();
+                 if (std::isfinite(d) && d > -9.2e18 && d < 9.2e18)
+                     count = static_cast<long long>(d);
+             }
+             if (c.onBadge) c.onBadge(count);
+         }},
+    };
+    return table;
+}
+
 void WebViewController::handle(const json& message) {
     base::assertMainThread(&mainQueue_);
     if (!message.is_object()) return;
-    auto typeIt = message.find("type");
-    if (typeIt == message.end() || !typeIt->is_string()) return;
-    const std::string type = *typeIt;
-    auto str = [&](const char* key) -> std::optional<std::string> {
-        auto it = message.find(key);
-        if (it == message.end() || !it->is_string()) return std::nullopt;
-        return it->get<std::string>();
-    };
-
-    if (type == "dictation.start") {
-        send({{"type", "dictation"}, {"state", "error"}, {"error", "unsupported-on-mac"}});
-        send({{"type", "dictation"}, {"state", "end"}});
-    } else if (type == "dictation.stop" || type == "dictation.cancel") {
-        send({{"type", "dictation"}, {"state", "end"}});
-    } else if (type == "signIn") {
-        auth_.signIn();
-    } else if (type == "setupCode") {
-        auth_.promptForCode();
-    } else if (type == "signOut") {
-        auth_.signOut();
-    } else if (type == "loggedOut") {
-        mainQueue_.postDelayed(signOutDelay, [auth = &auth_] { auth->signOut(); });
-    } else if (type == "haptic") {
-        // No haptic feedback device on this desktop: nothing to play.
-    } else if (type == "notifications.request") {
-        notifications_.request();
-    } else if (type == "voice.active" || type == "voice.mode") {
-        auto it = message.find("on");
-        bool on = it != message.end() && it->is_boolean() && it->get<bool>();
-        if (onVoiceMode) onVoiceMode(on);
-        if (on) dismissToolTip();
-    } else if (type == "openExternal") {
-        auto text = str("url");
-        if (!text) return;
-        auto url = base::Url::parse(*text);
-        if (!url) return;
-        if (AppConfig::isOpenableExternally(*url, true))
-            page_.openExternally(*text);
-        else
-            base::log("ZuroRU: openExternal refused scheme " +
-                      (url->scheme.empty() ? std::string("?") : url->scheme));
-    } else if (type == "notify") {
-        auto session = str("session");
-        if (session && session->empty()) session.reset();
-        if (onPageNotify)
-            onPageNotify(str("title").value_or(config_.displayName()), str("body").value_or(""),
-                         session);
-    } else if (type == "badge") {
-        auto it = message.find("count");
-        long long count = 0;
-        if (it != message.end() && it->is_number()) {
-            double d = it->get<double>();
-            if (std::isfinite(d) && d > -9.2e18 && d < 9.2e18) count = static_cast<long long>(d);
-        }
-        if (onBadge) onBadge(count);
-    }
+    auto type = text(message, "type");
+    if (!type) return;
+    for (const auto& row : pageMessages())
+        if (*type == row.type) return row.handle(*this, message);
 }
 
 }  // namespace zuroru

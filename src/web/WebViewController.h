@@ -105,6 +105,13 @@ class WebViewController : public ChatView, public std::enable_shared_from_this<W
     std::function<nlohmann::json()> macAppStatus;
 
   private:
+    // One page message type the controller obeys: its name and its work.
+    struct PageMessage {
+        const char* type;
+        void (*handle)(WebViewController& controller, const nlohmann::json& message);
+    };
+    static const std::vector<PageMessage>& pageMessages();
+
     WebViewController(WebPage& page, const Services& services);
     void observe();
     void startWithToken();  // once the token has been read
