@@ -109,49 +109,64 @@ void StatusItemController::toggleAllow() {
     s_.state.addLog(StatusMenu::allowLogText(s_.state.allowActions(), s_.words), true);
 }
 
-void StatusItemController::activate(const MenuItem& item) {
-    const std::string& a = item.action;
-    auto call = [](const std::function<void()>& f) {
-        if (f) f();
+const std::vector<StatusItemController::Action>& StatusItemController::actions() {
+    using C = StatusItemController;
+    auto call = [](std::function<void()> Actions::*f) {
+        return [f](C& c, const MenuItem&) {
+            if (c.a_.*f) (c.a_.*f)();
+        };
     };
-    if (a == StatusMenu::askVesk) return call(a_.askVesk);
-    if (a == StatusMenu::openVesk) return call(a_.openVesk);
-    if (a == StatusMenu::newChat) return call(a_.newChat);
-    if (a == StatusMenu::toggleLaunchAtLogin) return call(a_.toggleLaunchAtLogin);
-    if (a == StatusMenu::connectWithCode) return call(a_.connectWithCode);
-    if (a == StatusMenu::showSettings) return call(a_.showSettings);
-    if (a == StatusMenu::quit) return call(a_.quit);
-    if (a == StatusMenu::toggleAllow) return toggleAllow();
-    if (a == StatusMenu::pickHotKey) {
-        if (a_.pickHotKey) a_.pickHotKey(item.argument);
-        return;
-    }
-    if (a == StatusMenu::showAnswer) {
-        // The answer may have gone since the menu was built: then nothing happens.
-        for (const auto& answer : s_.state.answers())
-            if (answer.id == item.argument) {
-                if (a_.showAnswer) a_.showAnswer(answer);
-                return;
-            }
-        return;
-    }
-    if (a == StatusMenu::openMacApp) {
-        json app = json::parse(item.argument, nullptr, false);
-        if (!app.is_object() || !app.contains("slug") || !app["slug"].is_string()) return;
-        std::string slug = app["slug"];
-        std::string title =
-            app.contains("name") && app["name"].is_string() ? app["name"].get<std::string>() : slug;
-        if (a_.openVesk) a_.openVesk();
-        if (a_.openDesktopApp) a_.openDesktopApp("mac-" + slug, title);
-        return;
-    }
-    if (!s_.desktopApps) return;
-    if (a == StatusMenu::askMacPermissions) {
-        if (!s_.desktopApps->requestPermissions() && a_.showSettings) a_.showSettings();
-        return;
-    }
-    if (a == StatusMenu::toggleInputMode)
-        return s_.desktopApps->setInputModeInside(!s_.desktopApps->inputModeInside());
+    static const std::vector<Action> table = {
+        {StatusMenu::askVesk, call(&Actions::askVesk)},
+        {StatusMenu::openVesk, call(&Actions::openVesk)},
+        {StatusMenu::newChat, call(&Actions::newChat)},
+        {StatusMenu::toggleLaunchAtLogin, call(&Actions::toggleLaunchAtLogin)},
+        {StatusMenu::connectWithCode, call(&Actions::connectWithCode)},
+        {StatusMenu::showSettings, call(&Actions::showSettings)},
+        {StatusMenu::quit, call(&Actions::quit)},
+        {StatusMenu::toggleAllow, [](C& c, const MenuItem&) { c.toggleAllow(); }},
+        {StatusMenu::pickHotKey,
+         [](C& c, const MenuItem& item) {
+             if (c.a_.pickHotKey) c.a_.pickHotKey(item.argument);
+         }},
+        {StatusMenu::showAnswer,
+         [](C& c, const MenuItem& item) {
+             // The answer may have gone since the menu was built: then nothing happens.
+             for (const auto& answer : c.s_.state.answers())
+                 if (answer.id == item.argument) {
+                     if (c.a_.showAnswer) c.a_.showAnswer(answer);
+                     return;
+                 }
+         }},
+        {StatusMenu::openMacApp,
+         [](C& c, const MenuItem& item) {
+             json app = json::parse(item.argument, nullptr, false);
+             if (!app.is_object() || !app.contains("slug") || !app["slug"].is_string()) return;
+             std::string slug = app["slug"];
+             std::string title = app.contains("name") && app["name"].is_string()
+                                     ? app["name"].get<std::string>()
+                                     : slug;
+             if (c.a_.openVesk) c.a_.openVesk();
+             if (c.a_.openDesktopApp) c.a_.openDesktopApp("mac-" + slug, title);
+         }},
+        {StatusMenu::askMacPermissions,
+         [](C& c, const MenuItem&) {
+             if (!c.s_.desktopApps) return;
+             // Nothing to ask about yet: the settings list what the person allowed.
+             if (!c.s_.desktopApps->requestPermissions() && c.a_.showSettings) c.a_.showSettings();
+         }},
+        {StatusMenu::toggleInputMode,
+         [](C& c, const MenuItem&) {
+             if (c.s_.desktopApps)
+                 c.s_.desktopApps->setInputModeInside(!c.s_.desktopApps->inputModeInside());
+         }},
+    };
+    return table;
+}
+
+void StatusItemController::activate(const MenuItem& item) {
+    for (const auto& row : actions())
+        if (item.action == row.name) return row.run(*this, item);
 }
 
 }  // namespace zuroru

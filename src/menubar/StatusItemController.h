@@ -78,6 +78,12 @@ class StatusItemController {
     const std::vector<nlohmann::json>& macApps() const { return macApps_; }
 
   private:
+    // One item action: its name in the menu and its work.
+    struct Action {
+        const char* name;
+        std::function<void(StatusItemController&, const MenuItem&)> run;
+    };
+    static const std::vector<Action>& actions();
     std::optional<StatusMenu::DesktopApps> desktopApps() const;
     void refreshJobs();
     void refreshDesktopApps();
