@@ -144,8 +144,7 @@ std::optional<std::string> AppLibrary::libraryFile(const std::string& path) {
     const auto library = ctx_.s.catalog.resolve(dir);
     const auto real = ctx_.s.catalog.resolve(path);
     // Nothing there: a launch by path of a missing library file is "not installed".
-    if (!real && (inside(path, dir) || (library && inside(path, *library))))
-        return std::nullopt;
+    if (!real && (inside(path, dir) || (library && inside(path, *library)))) return std::nullopt;
     if (!real || !library || !inside(*real, *library))
         throw Fail("path must be inside the app library (" + dir +
                        "), and not lead out of it through a link",
@@ -163,6 +162,5 @@ std::optional<std::string> AppLibrary::appURL(const std::string& bundle, const s
         if (entry.bundleID == bundle) return entry.appPath;
     return ctx_.s.catalog.locate(bundle);
 }
-
 
 }  // namespace zuroru

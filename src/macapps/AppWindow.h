@@ -23,7 +23,7 @@ struct ScreenPoint {
     bool operator==(const ScreenPoint&) const = default;
 };
 
-struct Frame {
+struct CapturedFrame {
     AppWindow window;
     double scale = 1;
     int fw = 0, fh = 0;

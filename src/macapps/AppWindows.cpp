@@ -47,7 +47,8 @@ std::vector<AppWindow> AppWindows::list(const std::string& bundle) {
         if (info.w < 40 || info.h < 40) continue;
         if (info.alpha && *info.alpha == 0) continue;
         if (!info.onscreen && (info.title.empty() || anyHidden)) continue;
-        AppWindow w{info.id, info.title, info.pid, info.onscreen, info.x, info.y, info.w, info.h, {}};
+        AppWindow w{info.id, info.title, info.pid, info.onscreen, info.x, info.y,
+                    info.w,  info.h,     {}};
         (info.onscreen ? on : off).push_back(w);
     }
     std::vector<AppWindow> reachable, unreachable;
@@ -77,7 +78,8 @@ AppWindow AppWindows::pick(const std::string& bundle, int64_t window) {
     auto list = this->list(bundle);
     if (list.empty()) throw Fail("the app has no window open", "no_window");
     auto byID = [&](uint64_t id) {
-        return std::find_if(list.begin(), list.end(), [id](const AppWindow& w) { return w.id == id; });
+        return std::find_if(list.begin(), list.end(),
+                            [id](const AppWindow& w) { return w.id == id; });
     };
     AppWindow chosen = list.front();
     if (window > 0)
@@ -145,8 +147,8 @@ std::optional<platform::Image> AppWindows::liveCapture(uint64_t id, int width, i
     return std::nullopt;
 }
 
-Frame AppWindows::frame(const std::string& bundle, int64_t window, int maxWidth,
-                                    double quality) {
+CapturedFrame AppWindows::frame(const std::string& bundle, int64_t window, int maxWidth,
+                                double quality) {
     AppWindow w = pick(bundle, window);
     const double scale = ctx_.s.windows.scaleAt(w.x + w.w / 2, w.y + w.h / 2);
     const int fw = std::max(1, int(std::lround(std::min(w.w * scale, double(maxWidth)))));
@@ -173,7 +175,7 @@ Frame AppWindows::frame(const std::string& bundle, int64_t window, int maxWidth,
     return {w, scale, image->width, image->height, via, base::base64Encode(*data)};
 }
 
-void AppWindows::remember(const std::string& app, const Frame& f) {
+void AppWindows::remember(const std::string& app, const CapturedFrame& f) {
     if (!last_.contains(app))
         std::erase_if(last_,
                       [&](const auto& entry) { return library_.instances(entry.first).empty(); });

@@ -26,11 +26,11 @@ class AppWindows {
     // this application's full-screen window).
     bool offSpace(const AppWindow& w);
     std::shared_ptr<platform::AccessibleWindow> axWindow(int64_t pid, const AppWindow& w);
-    Frame frame(const std::string& bundle, int64_t window, int maxWidth, double quality);
+    CapturedFrame frame(const std::string& bundle, int64_t window, int maxWidth, double quality);
 
     // Kept for apps with an instance only: those that ended are forgotten when another app
     // comes, so the memory stays the size of what runs.
-    void remember(const std::string& app, const Frame& frame);
+    void remember(const std::string& app, const CapturedFrame& frame);
     std::optional<FrameGeometry> lastFrame(const std::string& app) const;
     const std::map<std::string, FrameGeometry>& last() const { return last_; }
     size_t remembered() const { return last_.size() + axMiss_.size(); }

@@ -24,7 +24,7 @@ struct Fail : std::runtime_error {
           soFar(soFar) {}
     std::string msg;
     std::string state;
-    std::string via;    // for input that could not be delivered: the answer's input_via
+    std::string via;  // for input that could not be delivered: the answer's input_via
     InputSoFar soFar;
 };
 

@@ -13,15 +13,15 @@ namespace zuroru {
 
 // What an input operation did, and how its input went.
 struct InputDone {
-    bool front = false;              // the target's app ended up in front
-    bool raised = false;             // its window was brought forward for it
-    std::optional<bool> onTop;       // whether the window came on top at the point (when raised)
+    bool front = false;         // the target's app ended up in front
+    bool raised = false;        // its window was brought forward for it
+    std::optional<bool> onTop;  // whether the window came on top at the point (when raised)
     std::optional<std::string> inputVia;
-    AppWindow window;                // the target (id 0: its app has no window to list)
-    std::optional<ScreenPoint> at;   // where a click went
-    std::optional<bool> fallback;    // a click asked to stay inside came forward
-    std::optional<size_t> typed;     // characters typed
-    bool pidKeys = false;            // keys go to the window alone, where it stands
+    AppWindow window;               // the target (id 0: its app has no window to list)
+    std::optional<ScreenPoint> at;  // where a click went
+    std::optional<bool> fallback;   // a click asked to stay inside came forward
+    std::optional<size_t> typed;    // characters typed
+    bool pidKeys = false;           // keys go to the window alone, where it stands
 };
 
 // Ends an input operation however it leaves: nothing stays pressed, a lent focus comes back.

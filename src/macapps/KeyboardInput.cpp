@@ -69,9 +69,9 @@ bool KeyboardInput::focusOnTarget(const KeyPath& path) {
            (path.pid > 0 && focus->pid == path.pid);
 }
 
-void KeyboardInput::press(KeyPath& path, const platform::KeyEvent& down,
-                          base::Clock::Duration held, base::Clock::Duration after,
-                          const std::string& stopped, InputSoFar soFar) {
+void KeyboardInput::press(KeyPath& path, const platform::KeyEvent& down, base::Clock::Duration held,
+                          base::Clock::Duration after, const std::string& stopped,
+                          InputSoFar soFar) {
     // A lent focus is the target's from the first press on; before it the user's window has it.
     if ((!path.lends || path.pressed) && !focusOnTarget(path))
         throw Fail(stopped + ": another window took the keyboard focus", "error", "", soFar);
@@ -144,7 +144,8 @@ InputDone KeyboardInput::key(const KeyRequest& r, InputMode mode) {
         done.inputVia = targeting_.reachWord(t.window, true);
         window = t.window.id;
     }
-    const uint64_t flags = std::visit([](const auto& mods) { return keyboard::flags(mods); }, r.mods);
+    const uint64_t flags =
+        std::visit([](const auto& mods) { return keyboard::flags(mods); }, r.mods);
     KeyPath path = keyPath(t, window);
     press(path, {code->second, flags, "", true}, milliseconds(15), milliseconds(20),
           "The key was not pressed", {});

@@ -46,7 +46,8 @@ json openMessage(MacAppsBridge::Context& c, const json& body) {
     if (auto r = c.host.route(q)) return routed(*r);
     if (!byPath && !MacAppHost::isAppName(a))
         return routed(MacAppHost::badRequest("app must be a bundle id"));
-    const LaunchResult launched = c.host.launcher().launch({byPath ? "" : a, byPath ? a : "", false, 8});
+    const LaunchResult launched =
+        c.host.launcher().launch({byPath ? "" : a, byPath ? a : "", false, 8});
     return {{"status", 200},
             {"body",
              {{"bundle", launched.bundle},

@@ -32,12 +32,12 @@ const RouteDispatcher::Operation* RouteDispatcher::operation(std::string_view na
 bool RouteDispatcher::permitted(Permission permission) {
     auto& screen = ctx_.s.screen;
     switch (permission) {
-    case Permission::none:
-        return true;
-    case Permission::capture:
-        return screen.screenRecordingAllowed();
-    case Permission::input:
-        return screen.accessibilityTrusted() && screen.screenRecordingAllowed();
+        case Permission::none:
+            return true;
+        case Permission::capture:
+            return screen.screenRecordingAllowed();
+        case Permission::input:
+            return screen.accessibilityTrusted() && screen.screenRecordingAllowed();
     }
     return false;
 }
@@ -57,7 +57,8 @@ std::optional<RouteDispatcher::Routed> RouteDispatcher::route(const Query& query
         // An operation that needs consent reaches an app: a well-formed one, never this
         // application itself (a launch may name a library file instead).
         if (op->consent) {
-            const bool byPath = name == "launch" && app.empty() && !route::value(query, "path").empty();
+            const bool byPath =
+                name == "launch" && app.empty() && !route::value(query, "path").empty();
             if (!AppLibrary::isAppName(app) && !byPath)
                 throw Fail("app must be a bundle id", "bad_request");
             p_.library.refuseOwnApp(app);
@@ -115,7 +116,7 @@ json RouteDispatcher::inputAnswer(const Query& q, InputMode mode, std::chrono::m
 }
 
 json RouteDispatcher::frameAnswer(const FrameRequest& r, json extra) {
-    Frame f;
+    CapturedFrame f;
     try {
         f = p_.windows.frame(r.app, r.window, r.maxWidth, r.quality);
     } catch (const Fail& fail) {
@@ -159,13 +160,14 @@ json RouteDispatcher::answer(const std::string& state, const std::string& app,
 
 json RouteDispatcher::screenState(const std::string& app) {
     auto facts = ctx_.s.screen.facts();
-    return {{"locked", facts.locked},
-            {"asleep", facts.asleep},
-            {"front", facts.front},
-            {"front_name", facts.frontName},
-            {"screen_recording",
-             ctx_.s.screen.screenRecordingAllowed() && allowed(app, AppAccess::see)},
-            {"accessibility", ctx_.s.screen.accessibilityTrusted() && allowed(app, AppAccess::use)}};
+    return {
+        {"locked", facts.locked},
+        {"asleep", facts.asleep},
+        {"front", facts.front},
+        {"front_name", facts.frontName},
+        {"screen_recording",
+         ctx_.s.screen.screenRecordingAllowed() && allowed(app, AppAccess::see)},
+        {"accessibility", ctx_.s.screen.accessibilityTrusted() && allowed(app, AppAccess::use)}};
 }
 
 std::string RouteDispatcher::screenWord(const json& s) {

@@ -71,7 +71,11 @@ PointerRequest pointerRequest(const Query& q, const std::optional<FrameGeometry>
 
 ScrollRequest scrollRequest(const Query& q, const std::optional<FrameGeometry>& last) {
     const ScreenPoint p = toPoints(q, last);
-    return {appOf(q), window(q), p.x, p.y, clamped(q, "dx", -5000, 5000, 0),
+    return {appOf(q),
+            window(q),
+            p.x,
+            p.y,
+            clamped(q, "dx", -5000, 5000, 0),
             clamped(q, "dy", -5000, 5000, 0)};
 }
 
