@@ -47,18 +47,18 @@ struct World {
         std::filesystem::create_directories(library);
         std::ofstream(library + "/bench-gtk.desktop")
             << "[Desktop Entry]\nType=Application\nName=Bench\nExec=gtk3-widget-factory\n";
-        host.launch("bench-gtk", "", false, 20);
-        auto ws = host.windows("bench-gtk");
+        host.launcher().launch({"bench-gtk", "", false, 20});
+        auto ws = host.windows().list("bench-gtk");
         if (ws.empty()) throw std::runtime_error("the window did not open");
         id = ws.front().id;
         run("xdotool windowsize " + std::to_string(id) + " 1600 1000");
         for (int i = 0; i < 100; ++i) {
-            auto now = host.windows("bench-gtk");
+            auto now = host.windows().list("bench-gtk");
             if (!now.empty() && now.front().w == 1600 && now.front().h == 1000) break;
             std::this_thread::sleep_for(std::chrono::milliseconds(50));
         }
     }
-    ~World() { host.quit("bench-gtk", true); }
+    ~World() { host.launcher().quit({"bench-gtk", true}); }
 
     std::string library = std::filesystem::temp_directory_path() / "zuroru-bench-apps";
     testsupport::LiveMacAppHost live{library};
@@ -77,7 +77,7 @@ void BM_FrameAnswer(benchmark::State& state) {
     double width = 0, height = 0, window = 0;
     std::string via;
     measure(state, [&] {
-        auto r = w.host.route("/macapp?do=frame&app=bench-gtk&max_width=1280");
+        auto r = w.live.route("/macapp?do=frame&app=bench-gtk&max_width=1280");
         if (!r || r->body["state"] != "ok") return state.SkipWithError("no frame");
         bytes = r->body["jpeg"].get<std::string>().size();
         width = r->body["w"].get<double>();

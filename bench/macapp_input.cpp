@@ -37,7 +37,7 @@ struct World {
             << "[Desktop Entry]\nType=Application\nName=Probe\nExec=" ZURORU_BUILD_DIR
                "/tests/zuroru-input-probe "
             << log << "\n";
-        host.launch("bench-probe", "", false, 20);
+        host.launcher().launch({"bench-probe", "", false, 20});
         while (readAll(log).find("layout scroller") == std::string::npos) pump();
         std::istringstream lines(readAll(log));
         for (std::string line; std::getline(lines, line);) {
@@ -50,12 +50,12 @@ struct World {
             }
         }
     }
-    ~World() { host.quit("bench-probe", true); }
+    ~World() { host.launcher().quit({"bench-probe", true}); }
 
     void pump() { std::this_thread::sleep_for(std::chrono::milliseconds(2)); }
-    // On this thread, which is the main queue's: the accessibility calls run in line.
+    // On the host's queue, with this thread serving the main queue's accessibility calls.
     nlohmann::json route(const std::string& path) {
-        auto answer = host.route(path);
+        auto answer = live.route(path);
         return answer ? answer->body : nlohmann::json();
     }
     size_t count(const std::string& line) {
@@ -115,7 +115,7 @@ void BM_TypeWithPauses(benchmark::State& state) {
 
 void BM_TypeWithoutPauses(benchmark::State& state) {
     auto& w = world();
-    const uint64_t window = w.host.windows("bench-probe").front().id;
+    const uint64_t window = w.host.windows().list("bench-probe").front().id;
     measure(state, [&] {
         for (int i = 0; i < kTyped; ++i) {
             w.live.input.key({40, 0, "k", true}, window);

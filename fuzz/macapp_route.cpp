@@ -10,7 +10,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     static fuzz::MacAppDesk desk;
     desk.reset();  // what the doubles record would otherwise grow with every input
     auto& rig = desk.rig;
-    const auto answer = rig.host->route("/macapp?" + std::string(fuzz::text(data, size)));
+    const auto answer = rig.route("/macapp?" + std::string(fuzz::text(data, size)));
     rig.mainQueue.drain();
     if (answer) {
         FUZZ_CHECK(answer->body.is_object());

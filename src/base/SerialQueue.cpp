@@ -1,5 +1,9 @@
 #include "base/SerialQueue.h"
 
+#include <cstdlib>
+
+#include "base/Log.h"
+
 namespace zuroru::base {
 
 SerialQueue::SerialQueue(std::string label)
@@ -16,6 +20,13 @@ void SerialQueue::post(Work work) {
         items_.push_back(std::move(work));
     }
     wake_.notify_one();
+}
+
+void SerialQueue::offQueue(const std::string& label, const CallSite& where) {
+    log(LogLevel::Error, "",
+        std::string("ZuroRU: ") + where.function + " must run on the queue " + label + " (" +
+            where.file + ":" + std::to_string(where.line) + ")");
+    std::abort();
 }
 
 void SerialQueue::run(std::stop_token stop) {

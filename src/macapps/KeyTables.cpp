@@ -111,21 +111,27 @@ const std::map<std::string, std::string, std::less<>>& shifted() {
 }
 
 uint64_t flags(const nlohmann::json& mods) {
+    if (mods.is_number_integer()) return flags(mods.get<int64_t>());
+    if (mods.is_string()) return flags(mods.get<std::string>());
+    return 0;
+}
+
+uint64_t flags(int64_t v) {
     uint64_t f = 0;
-    if (mods.is_number_integer()) {
-        const int64_t v = mods.get<int64_t>();
-        if (v & 1) f |= modifier::option;
-        if (v & 2) f |= modifier::control;
-        if (v & 4) f |= modifier::command;
-        if (v & 8) f |= modifier::shift;
-        return f;
-    }
-    if (!mods.is_string()) return 0;
-    std::string text = mods.get<std::string>();
+    if (v & 1) f |= modifier::option;
+    if (v & 2) f |= modifier::control;
+    if (v & 4) f |= modifier::command;
+    if (v & 8) f |= modifier::shift;
+    return f;
+}
+
+uint64_t flags(const std::string& words) {
+    uint64_t f = 0;
+    std::string text = words;
     std::transform(text.begin(), text.end(), text.begin(),
                    [](unsigned char c) { return char(std::tolower(c)); });
-    std::istringstream words(text);
-    for (std::string word; std::getline(words, word, ',');) {
+    std::istringstream list(text);
+    for (std::string word; std::getline(list, word, ',');) {
         const auto first = word.find_first_not_of(" \t\r\n\f\v");
         if (first == std::string::npos) continue;
         word = word.substr(first, word.find_last_not_of(" \t\r\n\f\v") - first + 1);

@@ -20,6 +20,8 @@ const std::map<std::string, std::string, std::less<>>& shifted();
 // The modifier flags of a request's "mods": an integer mask (1 Option, 2 Control, 4 Command,
 // 8 Shift) or a comma-separated word list; anything else is no modifier.
 uint64_t flags(const nlohmann::json& mods);
+uint64_t flags(int64_t mask);
+uint64_t flags(const std::string& words);
 
 // The key that types one user-perceived character, with Shift when it needs it; characters
 // with no key of their own are key code 0 (the character travels as the event's text).

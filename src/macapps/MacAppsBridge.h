@@ -6,6 +6,7 @@
 #include <functional>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include <nlohmann/json.hpp>
@@ -37,6 +38,18 @@ class MacAppsBridge {
                   const AppConfig& config)
         : host_(host), main_(mainQueue), consent_(consent), config_(config) {}
 
+    // One message type: its name and its work (on the host's queue).
+    struct Context {
+        MacAppHost& host;
+        base::MainQueue& mainQueue;
+        DesktopAppConsent& consent;
+    };
+    struct MessageType {
+        std::string_view type;
+        nlohmann::json (*work)(Context& context, const nlohmann::json& body);
+    };
+    static const std::vector<MessageType>& messageTypes();
+    // The types the bridge obeys: those of the table.
     static const std::vector<std::string>& allowedTypes();
     // The host's status record (any thread).
     nlohmann::json hostStatus() { return host_.status(); }

@@ -2,6 +2,7 @@
 // Test doubles of the desktop the Mac app host works on: a window list, apps with instances,
 // a capture that paints solid images, a codec that reports sizes, the screen state, AT-SPI
 // windows; and a host built on them with a virtual clock.
+#include <future>
 #include <map>
 #include <memory>
 #include <set>
@@ -348,6 +349,16 @@ class FakeConsentAsker : public platform::ConsentAsker {
     std::function<void(const platform::ConsentAnswer&)> done;
 };
 
+// Runs `work` on the host's queue, where the route runs, and waits for it; what it throws is
+// thrown here.
+template <class Work>
+auto onQueue(MacAppHost& host, Work work) -> decltype(work()) {
+    std::packaged_task<decltype(work())()> task(std::move(work));
+    auto result = task.get_future();
+    host.queue().post([&task] { task(); });
+    return result.get();
+}
+
 // A host on the doubles above; the library folder is "/lib".
 struct MacAppsRig {
     FakeDesktopWindows windows;
@@ -369,6 +380,11 @@ struct MacAppsRig {
     bool allowedAsBefore = allow({"calc", "zterm", "probe", "other", "notes", "org.example.Held",
                                   "a", "b", "c", "gone", "xterm", "zclock"});
     std::unique_ptr<MacAppHost> host = makeHost(&input);
+
+    // The route's answer to `path`, asked on the host's queue.
+    std::optional<MacAppHost::Routed> route(const std::string& path) {
+        return onQueue(*host, [&] { return host->route(path); });
+    }
 
     bool allow(std::initializer_list<std::string> apps) {
         for (const auto& app : apps) grants.record({app, "", platform::AppAccess::use}, "");

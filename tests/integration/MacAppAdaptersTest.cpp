@@ -54,7 +54,7 @@ class MacAppAdaptersTest : public testing::Test {
     }
     void TearDown() override {
         for (const char* id : {"zterm", "zclock", "gtk3-widget-factory", kHeld})
-            host.quit(id, true);
+            host.launcher().quit({id, true});
     }
     // The pixel in the middle of the window's own picture, as (r, g, b).
     std::array<int, 3> middle(uint64_t id) {
@@ -77,9 +77,9 @@ class MacAppAdaptersTest : public testing::Test {
                std::atoi(info.c_str() + at + field.size() + 1) == int(value);
     }
     MacAppHost::Window launched(const std::string& id) {
-        json r = host.launch(id, "", false, 20);
-        EXPECT_FALSE(r["windows"].empty()) << r.dump();
-        auto ws = host.windows(id);
+        LaunchResult r = host.launcher().launch({id, "", false, 20});
+        EXPECT_FALSE(r.windows.empty()) << id;
+        auto ws = host.windows().list(id);
         EXPECT_FALSE(ws.empty()) << id;
         return ws.empty() ? MacAppHost::Window{} : ws.front();
     }
@@ -93,24 +93,25 @@ class MacAppAdaptersTest : public testing::Test {
 };
 
 TEST_F(MacAppAdaptersTest, LibraryListsTheDesktopFilesAndLaunchFindsTheirWindows) {
-    json list = host.library();
-    ASSERT_EQ(list.size(), 2u) << list.dump();
-    EXPECT_EQ(list[0]["bundle_id"], "zclock");  // the folder "Clocks" sorts before "zterm"
-    EXPECT_EQ(list[1], (json{{"name", "zterm"},
-                             {"bundle_id", "zterm"},
-                             {"app_path", library + "/zterm.desktop"},
-                             {"version", "1.2"},
-                             {"running", false}}));
+    auto list = host.library().list();
+    ASSERT_EQ(list.size(), 2u);
+    EXPECT_EQ(list[0].bundleID, "zclock");  // the folder "Clocks" sorts before "zterm"
+    EXPECT_EQ(list[1].record(), (json{{"name", "zterm"},
+                                      {"bundle_id", "zterm"},
+                                      {"app_path", library + "/zterm.desktop"},
+                                      {"version", "1.2"},
+                                      {"running", false}}));
 
     // By id from the library (a terminal), by path (an Xaw client without _NET_WM_PID).
     auto term = launched("zterm");
     EXPECT_EQ(term.title, "ZuroRU-Red");
-    json byPath = host.launch("", library + "/Clocks/zclock.desktop", false, 20);
-    EXPECT_EQ(byPath["bundle"], "zclock");
-    ASSERT_FALSE(byPath["windows"].empty()) << byPath.dump();
-    auto clockWindow = host.windows("zclock").front();
+    LaunchResult byPath =
+        host.launcher().launch({"", library + "/Clocks/zclock.desktop", false, 20});
+    EXPECT_EQ(byPath.bundle, "zclock");
+    ASSERT_FALSE(byPath.windows.empty());
+    auto clockWindow = host.windows().list("zclock").front();
     EXPECT_GT(clockWindow.pid, 0);
-    EXPECT_EQ(host.library()[1]["running"], true);
+    EXPECT_TRUE(host.library().list()[1].running);
 
     // Geometry as the X server tells it; the window came last, so it is listed first.
     std::string g = geometry(term.id);
@@ -120,9 +121,9 @@ TEST_F(MacAppAdaptersTest, LibraryListsTheDesktopFilesAndLaunchFindsTheirWindows
     EXPECT_TRUE(says(g, "Absolute upper-left Y", term.y)) << term.y << "\n" << g;
 
     // Launching what runs starts nothing new.
-    json again = host.launch("zterm", "", false, 8);
-    EXPECT_EQ(again["was_running"], true);
-    EXPECT_EQ(host.apps("zterm").size(), 1u);
+    LaunchResult again = host.launcher().launch({"zterm", "", false, 8});
+    EXPECT_TRUE(again.wasRunning);
+    EXPECT_EQ(host.library().instances("zterm").size(), 1u);
 }
 
 TEST_F(MacAppAdaptersTest, ACoveredWindowIsCapturedWithItsOwnPixels) {
@@ -135,7 +136,7 @@ TEST_F(MacAppAdaptersTest, ACoveredWindowIsCapturedWithItsOwnPixels) {
     // Raised, not activated: the clock takes no input focus, so it never becomes active.
     commandOutput({"xdotool", "windowraise", std::to_string(clock.id)});
     ASSERT_TRUE(waitFor([&] {
-        auto c = host.windows("zclock");
+        auto c = host.windows().list("zclock");
         return !c.empty() && c.front().x > term.x + 50;
     }));
     auto red = middle(term.id);
@@ -145,7 +146,7 @@ TEST_F(MacAppAdaptersTest, ACoveredWindowIsCapturedWithItsOwnPixels) {
     EXPECT_GT(blue[2], 200);
 
     // The frame: JPEG of the given size, decodable, red.
-    auto f = host.frame("zterm", int64_t(term.id), 1280, 0.6);
+    auto f = host.windows().frame("zterm", int64_t(term.id), 1280, 0.6);
     EXPECT_EQ(f.via, "sck-local");
     EXPECT_EQ(f.fw, int(term.w));
     gsize n = 0;
@@ -174,32 +175,32 @@ TEST_F(MacAppAdaptersTest, FramesAreCappedAndQualityChangesTheirSize) {
     ASSERT_NE(gtk.id, 0u);
     commandOutput({"xdotool", "windowsize", std::to_string(gtk.id), "1500", "900"});
     ASSERT_TRUE(waitFor([&] {
-        auto ws = host.windows("gtk3-widget-factory");
+        auto ws = host.windows().list("gtk3-widget-factory");
         return !ws.empty() && ws.front().w == 1500;
     })) << geometry(gtk.id);
-    auto small = host.frame("gtk3-widget-factory", 0, 1280, 0.3);
-    auto large = host.frame("gtk3-widget-factory", 0, 1280, 0.95);
+    auto small = host.windows().frame("gtk3-widget-factory", 0, 1280, 0.3);
+    auto large = host.windows().frame("gtk3-widget-factory", 0, 1280, 0.95);
     EXPECT_EQ(small.fw, 1280);
     EXPECT_EQ(small.fh, 768);
     EXPECT_LT(small.jpeg.size(), large.jpeg.size());
-    EXPECT_EQ(host.frame("gtk3-widget-factory", 0, 320, 0.6).fw, 320);
+    EXPECT_EQ(host.windows().frame("gtk3-widget-factory", 0, 320, 0.6).fw, 320);
 }
 
 TEST_F(MacAppAdaptersTest, QuitClosesPolitelyOrEndsTheProcess) {
     auto term = launched("zterm");
-    json polite = host.quit("zterm", false);
-    EXPECT_EQ(polite["quit"], true) << polite.dump();
-    EXPECT_TRUE(host.apps("zterm").empty());
+    QuitResult polite = host.launcher().quit({"zterm", false});
+    EXPECT_TRUE(polite.quit) << polite.message;
+    EXPECT_TRUE(host.library().instances("zterm").empty());
 
     launched("zclock");
-    json forced = host.quit("zclock", true);
-    EXPECT_EQ(forced["quit"], true) << forced.dump();
-    EXPECT_EQ(forced["was_running"], true);
-    json gone = host.quit("zclock", true);
-    EXPECT_EQ(gone["was_running"], false);
+    QuitResult forced = host.launcher().quit({"zclock", true});
+    EXPECT_TRUE(forced.quit) << forced.message;
+    EXPECT_TRUE(forced.wasRunning);
+    QuitResult gone = host.launcher().quit({"zclock", true});
+    EXPECT_FALSE(gone.wasRunning);
 
     // A window that vanished answers with the app's state, not a crash.
-    auto r = host.route("/macapp?do=frame&app=zterm&window=" + std::to_string(term.id));
+    auto r = live.route("/macapp?do=frame&app=zterm&window=" + std::to_string(term.id));
     ASSERT_TRUE(r);
     EXPECT_EQ(r->body["state"], "not_running");
 }
@@ -210,27 +211,27 @@ TEST_F(MacAppAdaptersTest, AHeldGtkAppWithoutWindowsIsOpenedAgainAndAskedToQuit)
     auto first = launched(kHeld);
     ASSERT_EQ(first.title, "ZuroRU-Held");
     auto closeEveryWindow = [&] {
-        for (const auto& w : host.windows(kHeld)) live.windows.close(w.id);
-        return waitFor([&] { return host.windows(kHeld).empty(); });
+        for (const auto& w : host.windows().list(kHeld)) live.windows.close(w.id);
+        return waitFor([&] { return host.windows().list(kHeld).empty(); });
     };
     ASSERT_TRUE(closeEveryWindow());
-    ASSERT_EQ(host.apps(kHeld).size(), 1u);
-    const int64_t pid = host.apps(kHeld).front().pid;
+    ASSERT_EQ(host.library().instances(kHeld).size(), 1u);
+    const int64_t pid = host.library().instances(kHeld).front().pid;
 
     // Asked forward, it is started again; the second start hands over to the running
     // instance, which opens a window.
-    json again = host.launch(kHeld, "", true, 20);
-    EXPECT_EQ(again["was_running"], true);
-    ASSERT_FALSE(again["windows"].empty()) << again.dump();
-    EXPECT_EQ(again["windows"][0]["pid"], pid);
-    EXPECT_TRUE(waitFor([&] { return host.apps(kHeld).size() == 1; }));
+    LaunchResult again = host.launcher().launch({kHeld, "", true, 20});
+    EXPECT_TRUE(again.wasRunning);
+    ASSERT_FALSE(again.windows.empty());
+    EXPECT_EQ(again.windows[0].pid, pid);
+    EXPECT_TRUE(waitFor([&] { return host.library().instances(kHeld).size() == 1; }));
 
     // Without a window to close, a polite quit goes through the app's quit action.
     ASSERT_TRUE(closeEveryWindow());
-    json quit = host.quit(kHeld, false);
-    EXPECT_EQ(quit["quit"], true) << quit.dump();
-    EXPECT_EQ(quit["was_running"], true);
-    EXPECT_TRUE(host.apps(kHeld).empty());
+    QuitResult quit = host.launcher().quit({kHeld, false});
+    EXPECT_TRUE(quit.quit) << quit.message;
+    EXPECT_TRUE(quit.wasRunning);
+    EXPECT_TRUE(host.library().instances(kHeld).empty());
 }
 
 TEST_F(MacAppAdaptersTest, WindowsOfProcessesThisOneStartedAreNeverListed) {
@@ -241,12 +242,12 @@ TEST_F(MacAppAdaptersTest, WindowsOfProcessesThisOneStartedAreNeverListed) {
             if (w.pid == child.pid()) return true;
         return false;
     })) << "the clock never showed a window";
-    EXPECT_TRUE(host.apps("zclock").empty());
-    EXPECT_TRUE(host.windows("zclock").empty());
+    EXPECT_TRUE(host.library().instances("zclock").empty());
+    EXPECT_TRUE(host.windows().list("zclock").empty());
     EXPECT_TRUE(live.catalog.windowsOf(child.pid()).empty());
-    EXPECT_EQ(host.route("/macapp?do=frame&app=zclock")->body["state"], "not_running");
-    json quit = host.quit("zclock", true);
-    EXPECT_EQ(quit["was_running"], false);
+    EXPECT_EQ(live.route("/macapp?do=frame&app=zclock")->body["state"], "not_running");
+    QuitResult quit = host.launcher().quit({"zclock", true});
+    EXPECT_FALSE(quit.wasRunning);
     EXPECT_TRUE(child.running());
 
     // Started through the desktop, it belongs to the desktop's session, not to this process.

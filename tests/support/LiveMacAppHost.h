@@ -3,7 +3,11 @@
 // and MIT-SHM capture, XTest input, AT-SPI), with an app library folder of the caller's. The
 // accessibility calls run in line on the thread that built it (its main queue is never
 // drained), so call the host from that thread. The person allowed the apps the tests drive
-// ("zterm", "zclock") in an earlier run; no question is ever answered.
+// ("zterm", "zclock") in an earlier run; no question is ever answered. The route runs on the
+// host's queue: route() asks it there and serves the main queue meanwhile.
+#include <chrono>
+#include <future>
+#include <optional>
 #include <string>
 
 #include "base/Clock.h"
@@ -53,6 +57,18 @@ struct LiveMacAppHost {
     MacAppHost host{{windows, capture, codec, catalog, screen, accessible, preferences, clock,
                      mainQueue, [] {}, [] { return false; }, &input, &consent},
                     {"test.mac.macapps", library, "1.0", "Vesk AI", "ai.vesk.Own"}};
+
+    std::optional<MacAppHost::Routed> route(const std::string& path) {
+        std::packaged_task<std::optional<MacAppHost::Routed>()> task(
+            [&] { return host.route(path); });
+        auto answer = task.get_future();
+        host.queue().post([&task] { task(); });
+        // Accessibility calls hop to the main thread: served here while the route works.
+        while (answer.wait_for(std::chrono::microseconds(20)) != std::future_status::ready)
+            mainQueue.drain();
+        mainQueue.drain();
+        return answer.get();
+    }
 };
 
 }  // namespace zuroru::testsupport

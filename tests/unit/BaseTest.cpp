@@ -141,6 +141,19 @@ TEST(MainThreadDeathTest, AMainThreadMethodCalledFromAnotherThreadStopsACheckedB
                  "must run on the main thread");
 }
 
+TEST(SerialQueueDeathTest, WorkConfinedToTheQueueCalledElsewhereStopsACheckedBuild) {
+    if (!base::threadChecks) GTEST_SKIP() << "built without ZURORU_THREAD_CHECKS";
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    base::SerialQueue queue("test.confined");
+    std::promise<void> ran;
+    queue.post([&] {
+        queue.assertCurrent();  // on its worker: nothing happens
+        ran.set_value();
+    });
+    ran.get_future().get();
+    EXPECT_DEATH(queue.assertCurrent(), "must run on the queue test.confined");
+}
+
 TEST(SerialQueue, RunsOneAtATimeInOrderOnItsOwnThread) {
     std::vector<int> order;
     std::atomic<int> inside{0};

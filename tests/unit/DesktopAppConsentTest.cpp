@@ -26,7 +26,7 @@ class DesktopAppConsentTest : public testing::Test {
     }
     // Whether the route answered (a declined route goes to the service).
     bool answered(const std::string& path) {
-        auto r = host.route(path);
+        auto r = rig.route(path);
         rig.mainQueue.drain();  // the question, when one is asked
         return r.has_value();
     }
@@ -61,7 +61,9 @@ TEST_F(DesktopAppConsentTest, ADeclinedAppIsNotAskedAgainInThisRunUnlessThePerso
     EXPECT_FALSE(rig.grants.allows("secret", AppAccess::see));
 
     // The page's "permissions" message may not bring it back; the tray's item may.
-    MacAppsBridge::work(host, rig.mainQueue, rig.consent, {{"type", "permissions"}});
+    fakes::onQueue(host, [&] {
+        return MacAppsBridge::work(host, rig.mainQueue, rig.consent, {{"type", "permissions"}});
+    });
     rig.mainQueue.drain();
     EXPECT_EQ(rig.asker.questions.size(), 1u);
     EXPECT_TRUE(rig.consent.askPending(true));
@@ -74,19 +76,19 @@ TEST_F(DesktopAppConsentTest, NothingIsAskedForWhatIsNotThere) {
     // Unknown apps, malformed names, our own id and the screen state put no question to the
     // person; the malformed ones are refused as before.
     EXPECT_FALSE(answered("/macapp?do=frame&app=nowhere"));
-    EXPECT_EQ(host.route("/macapp?do=frame&app=-x")->status, 400);
-    EXPECT_EQ(host.route("/macapp?do=frame&app=ai.vesk.Own")->status, 400);
-    EXPECT_EQ(host.route("/macapp?do=launch&path=/tmp/run.desktop")->status, 400);
+    EXPECT_EQ(rig.route("/macapp?do=frame&app=-x")->status, 400);
+    EXPECT_EQ(rig.route("/macapp?do=frame&app=ai.vesk.Own")->status, 400);
+    EXPECT_EQ(rig.route("/macapp?do=launch&path=/tmp/run.desktop")->status, 400);
     EXPECT_TRUE(answered("/macapp?do=state"));
     rig.mainQueue.drain();
     EXPECT_TRUE(rig.asker.questions.empty());
 }
 
 TEST_F(DesktopAppConsentTest, StateAndStatusReportTheGrants) {
-    json state = host.route("/macapp?do=state&app=secret")->body;
+    json state = rig.route("/macapp?do=state&app=secret")->body;
     EXPECT_EQ(state["screen_recording"], false);
     EXPECT_EQ(state["accessibility"], false);
-    EXPECT_EQ(host.route("/macapp?do=state&app=calc")->body["accessibility"], true);
+    EXPECT_EQ(rig.route("/macapp?do=state&app=calc")->body["accessibility"], true);
     EXPECT_EQ(host.status()["screen_recording"], true);  // some app is allowed
 
     for (const auto& g : rig.grants.list()) rig.consent.revoke(g.app);

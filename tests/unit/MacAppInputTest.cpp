@@ -71,10 +71,18 @@ class MacAppInputTest : public testing::Test {
     void offScreen() { rig.windows.windows->at(0).onscreen = false; }
     MacAppHost& host() { return *rig.host; }
     std::vector<std::string>& events() { return rig.input.events; }
-    static json args(json extra) {
-        extra["bundle"] = "calc";
-        extra["window"] = 7;
-        return extra;
+    InputDone type(const std::string& text, InputMode mode) {
+        return host().keyboard().typeText({"calc", 7, text}, mode);
+    }
+    InputDone key(const std::string& name, InputMode mode, KeyMods mods = std::string()) {
+        return host().keyboard().key({"calc", 7, name, mods}, mode);
+    }
+    InputDone click(std::optional<double> x, std::optional<double> y, InputMode mode) {
+        return host().pointer().click({"calc", 7, x, y, platform::MouseButton::primary, 1, 0},
+                                      mode);
+    }
+    InputDone scroll(double dx, double dy, InputMode mode) {
+        return host().pointer().scroll({"calc", 7, std::nullopt, std::nullopt, dx, dy}, mode);
     }
 
     fakes::MacAppsRig rig;
@@ -82,13 +90,13 @@ class MacAppInputTest : public testing::Test {
 };
 
 TEST_F(MacAppInputTest, TypingFrontBringsTheAppForwardAndTypesCharacterByCharacter) {
-    json r = host().typeText(args({{"text", "Hi!\né\r\n"}}), "front");
+    InputDone r = type("Hi!\né\r\n", InputMode::front);
     EXPECT_EQ(rig.windows.activated, std::vector<uint64_t>{7});
-    EXPECT_EQ(r["raised"], true);
-    EXPECT_EQ(r["on_top"], true);
-    EXPECT_EQ(r["typed"], 6);
-    EXPECT_EQ(r["window"]["id"], 7);
-    EXPECT_FALSE(r.contains("input_via"));
+    EXPECT_TRUE(r.raised);
+    EXPECT_EQ(r.onTop, true);
+    EXPECT_EQ(r.typed, 6u);
+    EXPECT_EQ(r.window.id, 7u);
+    EXPECT_FALSE(r.inputVia);
     EXPECT_EQ(events(),
               (std::vector<std::string>{
                   "key down 4 flags 131072 'H'", "key up 4 flags 131072 'H'", "key down 34 'i'",
@@ -100,19 +108,19 @@ TEST_F(MacAppInputTest, TypingFrontBringsTheAppForwardAndTypesCharacterByCharact
 
 TEST_F(MacAppInputTest, TypingInsideReachesTheWindowWhereItStands) {
     // On screen: the window takes the keys where it stands.
-    json r = host().typeText(args({{"text", "ok"}}), "inside");
+    InputDone r = type("ok", InputMode::inside);
     EXPECT_TRUE(rig.windows.activated.empty());
-    EXPECT_EQ(r["input_via"], "pid-focus");
-    EXPECT_EQ(r["raised"], false);
+    EXPECT_EQ(r.inputVia, "pid-focus");
+    EXPECT_FALSE(r.raised);
     EXPECT_EQ(events().front(), "key down 31 'o' to 7");
 
     // Off screen, in front mode too: sent events where the window takes them...
     offScreen();
     events().clear();
     rig.input.reaches[7] = Reach::sent;
-    r = host().typeText(args({{"text", "a"}}), "front");
-    EXPECT_EQ(r["input_via"], "pid");
-    EXPECT_EQ(r["pid_keys"], true);
+    r = type("a", InputMode::front);
+    EXPECT_EQ(r.inputVia, "pid");
+    EXPECT_TRUE(r.pidKeys);
     EXPECT_EQ(events(), (std::vector<std::string>{"key down 0 'a' to 7", "key up 0 'a' to 7"}));
     EXPECT_TRUE(rig.windows.activated.empty());
 
@@ -124,16 +132,16 @@ TEST_F(MacAppInputTest, TypingInsideReachesTheWindowWhereItStands) {
     field->editable = true;
     axWindow->focusedChild = field;
     events().clear();
-    r = host().typeText(args({{"text", "Grüße 👋"}}), "inside");
-    EXPECT_EQ(r["input_via"], "ax-text");
-    EXPECT_EQ(r["typed"], 7);
+    r = type("Grüße 👋", InputMode::inside);
+    EXPECT_EQ(r.inputVia, "ax-text");
+    EXPECT_EQ(r.typed, 7u);
     EXPECT_EQ(field->inserted, "Grüße 👋");
     EXPECT_TRUE(events().empty());
 
     // ...and when that cannot take it either, nothing claims success.
     field->editable = false;
     try {
-        host().typeText(args({{"text", "x"}}), "inside");
+        type("x", InputMode::inside);
         FAIL() << "typing claimed success";
     } catch (const Fail& f) {
         EXPECT_EQ(f.via, "none");
@@ -144,32 +152,32 @@ TEST_F(MacAppInputTest, TypingInsideReachesTheWindowWhereItStands) {
 TEST_F(MacAppInputTest, KeysAndTheirTargets) {
     struct Case {
         std::string name;
-        json mods;
+        KeyMods mods;
         std::string down;
     };
-    for (const auto& c : std::vector<Case>{{"Enter", json(), "key down 36"},
+    for (const auto& c : std::vector<Case>{{"Enter", "", "key down 36"},
                                            {"RETURN", 0, "key down 36"},
                                            {"F5", "shift", "key down 96 flags 131072"},
-                                           {"space", json(), "key down 49"},
-                                           {" ", json(), "key down 49"},
+                                           {"space", "", "key down 49"},
+                                           {" ", "", "key down 49"},
                                            {"a", 5, "key down 0 flags 1572864"}}) {
         SCOPED_TRACE(c.name);
         events().clear();
-        host().key(args({{"name", c.name}, {"mods", c.mods}}), "front");
+        key(c.name, InputMode::front, c.mods);
         ASSERT_EQ(events().size(), 2u);
         EXPECT_EQ(events()[0], c.down);
     }
     // An unknown name is refused before any targeting.
     rig.windows.activated.clear();
-    EXPECT_THROW(host().key(args({{"name", "Hyper"}}), "front"), Fail);
+    EXPECT_THROW(key("Hyper", InputMode::front), Fail);
     EXPECT_TRUE(rig.windows.activated.empty());
 
     // A window on another workspace gets the key where it is, whatever the mode.
     offScreen();
     events().clear();
-    json r = host().key(args({{"name", "tab"}}), "front");
-    EXPECT_EQ(r["input_via"], "pid-focus");
-    EXPECT_EQ(r["raised"], false);
+    InputDone r = key("tab", InputMode::front);
+    EXPECT_EQ(r.inputVia, "pid-focus");
+    EXPECT_FALSE(r.raised);
     EXPECT_EQ(events()[0], "key down 48 to 7");
     EXPECT_TRUE(rig.windows.activated.empty());
 
@@ -181,9 +189,10 @@ TEST_F(MacAppInputTest, KeysAndTheirTargets) {
     rig.windows.windows->push_back(small);
     rig.catalog.windowIDs[42] = {9};
     events().clear();
-    r = host().key(args({{"name", "a"}}), "front");
-    EXPECT_EQ(r["window"], (json{{"id", 0}, {"title", ""}, {"pid", 42}}));
-    EXPECT_EQ(r["raised"], true);
+    r = key("a", InputMode::front);
+    EXPECT_EQ(r.window.id, 0u);
+    EXPECT_EQ(r.window.pid, 42);
+    EXPECT_TRUE(r.raised);
     EXPECT_EQ(rig.windows.activated, std::vector<uint64_t>{9});
     EXPECT_EQ(events()[0], "key down 0");
 }
@@ -232,7 +241,7 @@ TEST_F(MacAppInputTest, TypingStopsWhenAnotherWindowTakesTheKeyboardFocus) {
             r.input.lentTo = 0;
             r.windows.active = c.takenBy;
         };
-        json a = r.host->route(c.path)->body;
+        json a = r.route(c.path)->body;
         size_t downs = 0;
         for (const auto& e : r.input.keys) downs += e.down;
         EXPECT_EQ(downs, c.keysDown);
@@ -283,7 +292,7 @@ TEST_F(MacAppInputTest, InputTheDisplayRefusesFailsTheOperation) {
         r.run("calc", 42, {fakes::MacAppsRig::window(7, 100, 50, 400, 300, "Calc", !c.offScreen)});
         r.windows.activationTakes = true;
         r.input.refuseAfter = c.accepted;
-        json a = r.host->route(c.path)->body;
+        json a = r.route(c.path)->body;
         EXPECT_EQ(a["ok"], false) << a.dump();
         EXPECT_EQ(a["state"], "error");
         EXPECT_EQ(a["message"], c.message);
@@ -296,7 +305,7 @@ TEST_F(MacAppInputTest, InputTheDisplayRefusesFailsTheOperation) {
     fakes::MacAppsRig r;
     r.run("calc", 42, {fakes::MacAppsRig::window(7, 100, 50, 400, 300, "Calc")});
     r.input.finishRefuses = true;
-    EXPECT_EQ(r.host->route("/macapp?do=key&app=calc&key=a&focus=inside")->body["ok"], true);
+    EXPECT_EQ(r.route("/macapp?do=key&app=calc&key=a&focus=inside")->body["ok"], true);
 }
 
 // A system-wide press lands on whatever is on top at the point: it is made only while the
@@ -335,7 +344,7 @@ TEST_F(MacAppInputTest, PointerInputWaitsForTheWindowOnTopAtThePoint) {
             if (taken == c.coveredAfterEvents) cover();
         };
         r.mainQueue.drain();
-        json a = r.host->route(c.path)->body;
+        json a = r.route(c.path)->body;
         EXPECT_EQ(r.input.events, c.events);
         EXPECT_EQ(a["ok"], false);
         EXPECT_EQ(a["input_via"], "none");
@@ -348,10 +357,15 @@ TEST_F(MacAppInputTest, PointerInputWaitsForTheWindowOnTopAtThePoint) {
 }
 
 TEST_F(MacAppInputTest, EachClickTakesItsPath) {
+    using Button = platform::MouseButton;
+    auto at = [](std::optional<double> x, std::optional<double> y, Button button, int count,
+                 int nth) { return PointerRequest{"calc", 7, x, y, button, count, nth}; };
+    const PointerRequest centre = at({}, {}, Button::primary, 1, 0);
+    const auto inside = InputMode::inside, front = InputMode::front;
     struct Case {
         std::string name;
-        json args;
-        std::string mode;
+        PointerRequest request;
+        InputMode mode;
         bool onscreen;
         bool pressable;  // the element under the point offers a press
         std::string via;
@@ -359,18 +373,18 @@ TEST_F(MacAppInputTest, EachClickTakesItsPath) {
         bool raised;
     };
     const std::vector<Case> cases = {
-        {"inside press", {}, "inside", true, true, "ax-press", {}, false},
+        {"inside press", centre, inside, true, true, "ax-press", {}, false},
         {"inside, nothing to press: forward",
-         {},
-         "inside",
+         centre,
+         inside,
          true,
          false,
          "hid-front",
          {"move @300,200", "left down 1 @300,200", "left up 1 @300,200"},
          true},
         {"inside double click is never accessibility",
-         {{"count", 2}},
-         "inside",
+         at({}, {}, Button::primary, 2, 0),
+         inside,
          true,
          true,
          "hid-front",
@@ -378,33 +392,33 @@ TEST_F(MacAppInputTest, EachClickTakesItsPath) {
           "left up 2 @300,200"},
          true},
         {"inside right click comes forward",
-         {{"button", "right"}, {"x", 10}, {"y", 20}},
-         "inside",
+         at(10, 20, Button::secondary, 1, 0),
+         inside,
          true,
          true,
          "hid-front",
          {"move @110,70", "right down 1 @110,70", "right up 1 @110,70"},
          true},
         {"front click",
-         {},
-         "front",
+         centre,
+         front,
          true,
          true,
          "hid-front",
          {"move @300,200", "left down 1 @300,200", "left up 1 @300,200"},
          true},
-        {"off screen press", {}, "front", false, true, "ax-press", {}, false},
+        {"off screen press", centre, front, false, true, "ax-press", {}, false},
         {"off screen, nothing to press: sent",
-         {},
-         "inside",
+         centre,
+         inside,
          false,
          false,
          "pid-offspace",
          {"left down 1 @300,200 to 7", "left up 1 @300,200 to 7"},
          false},
         {"off screen second click of a pair is sent alone",
-         {{"nth", 2}},
-         "inside",
+         at({}, {}, Button::primary, 1, 2),
+         inside,
          false,
          true,
          "pid-offspace",
@@ -420,19 +434,15 @@ TEST_F(MacAppInputTest, EachClickTakesItsPath) {
         auto button = win->add({250, 150, 100, 100}, "AXButton");
         if (c.pressable) button->actionNames = {"AXPress"};
         r.accessible.elements[42] = {win};
-        json a = c.args;
-        a["bundle"] = "calc";
-        a["window"] = 7;
-        json result = r.host->click(a, c.mode);
-        EXPECT_EQ(result["input_via"], c.via);
-        EXPECT_EQ(result["raised"], c.raised);
+        InputDone result = r.host->pointer().click(c.request, c.mode);
+        EXPECT_EQ(result.inputVia, c.via);
+        EXPECT_EQ(result.raised, c.raised);
         EXPECT_EQ(r.input.events, c.events);
         EXPECT_EQ(button->performed.size(), c.via == "ax-press" ? 1u : 0u);
         if (c.via == "hid-front") {
-            EXPECT_EQ(result["fallback"], c.mode == "inside");
+            EXPECT_EQ(result.fallback, c.mode == inside);
         }
-        EXPECT_EQ(result["at"],
-                  c.args.contains("x") ? json::array({110, 70}) : json::array({300, 200}));
+        EXPECT_EQ(result.at, (c.request.x ? ScreenPoint{110, 70} : ScreenPoint{300, 200}));
     }
 }
 
@@ -440,8 +450,8 @@ TEST_F(MacAppInputTest, AClickOnTextFocusesItAndPlacesTheCaret) {
     auto field = axWindow->add({110, 60, 380, 30}, "AXTextField");
     field->caret = 2;
     field->hit = 9;
-    json r = host().click(args({{"x", 50}, {"y", 20}}), "inside");
-    EXPECT_EQ(r["input_via"], "ax-focus");
+    InputDone r = click(50, 20, InputMode::inside);
+    EXPECT_EQ(r.inputVia, "ax-focus");
     EXPECT_EQ(field->focusCalls, 1);
     EXPECT_EQ(field->caret, 9);
     EXPECT_TRUE(events().empty());
@@ -455,31 +465,31 @@ TEST_F(MacAppInputTest, AClickOnTextFocusesItAndPlacesTheCaret) {
     auto group = web->add({150, 150, 100, 100}, "AXGroup");
     group->actionNames = {"AXPress"};
     group->ancestor = editor;
-    r = host().click(args({{"x", 100}, {"y", 150}}), "inside");
-    EXPECT_EQ(r["input_via"], "ax-focus");  // the group's editable ancestor
+    r = click(100, 150, InputMode::inside);
+    EXPECT_EQ(r.inputVia, "ax-focus");  // the group's editable ancestor
     EXPECT_EQ(editor->focusCalls, 1);
     group->ancestor = nullptr;
-    r = host().click(args({{"x", 100}, {"y", 150}}), "inside");
-    EXPECT_EQ(r["input_via"], "ax-press");
+    r = click(100, 150, InputMode::inside);
+    EXPECT_EQ(r.inputVia, "ax-press");
     EXPECT_EQ(web->performed, std::vector<std::string>{"AXPress"});
     EXPECT_TRUE(group->performed.empty());
 
     // A focus that fails ends the attempt: the click comes forward instead.
     field->focuses = false;
-    r = host().click(args({{"x", 50}, {"y", 20}}), "inside");
-    EXPECT_EQ(r["input_via"], "hid-front");
-    EXPECT_EQ(r["fallback"], true);
+    r = click(50, 20, InputMode::inside);
+    EXPECT_EQ(r.inputVia, "hid-front");
+    EXPECT_EQ(r.fallback, true);
 }
 
 TEST_F(MacAppInputTest, TheDescentFindsTheSmallestElementWithinItsBudget) {
-    const MacAppHost::Point p{50, 50};
+    const ScreenPoint p{50, 50};
     auto root = std::make_shared<Fake>(Rect{0, 0, 100, 100});
     auto big = root->add({0, 0, 100, 100});
     auto first = root->add({40, 40, 20, 20});
     auto same = root->add({45, 35, 20, 20});  // equal area, later: it wins
     root->add({60, 60, 10, 10});              // does not hold the point
     auto deeper = same->add({45, 45, 10, 10});
-    auto path = MacAppHost::axPath(root, p);
+    auto path = PointerInput::axPath(root, p);
     ASSERT_EQ(path.size(), 3u);
     EXPECT_EQ(path[1], same);
     EXPECT_EQ(path[2], deeper);
@@ -488,17 +498,17 @@ TEST_F(MacAppInputTest, TheDescentFindsTheSmallestElementWithinItsBudget) {
 
     // An unreadable level ends the path; a chain deeper than 60 stops at 60.
     deeper->childrenReadable = false;
-    EXPECT_EQ(MacAppHost::axPath(root, p).size(), 3u);
+    EXPECT_EQ(PointerInput::axPath(root, p).size(), 3u);
     auto chain = std::make_shared<Fake>(Rect{0, 0, 100, 100});
     auto at = chain;
     for (int i = 0; i < 80; ++i) at = at->add({0, 0, 100, 100});
-    EXPECT_EQ(MacAppHost::axPath(chain, p).size(), 61u);
+    EXPECT_EQ(PointerInput::axPath(chain, p).size(), 61u);
 
     // At most 3999 elements are looked at.
     auto wide = std::make_shared<Fake>(Rect{0, 0, 100, 100});
     std::vector<Fake::Fake> kids;
     for (int i = 0; i < 5000; ++i) kids.push_back(wide->add({0, 0, 1, 1}));
-    MacAppHost::axPath(wide, p);
+    PointerInput::axPath(wide, p);
     int read = 0;
     for (auto& k : kids) read += k->frameReads;
     EXPECT_EQ(read, 3999);
@@ -510,41 +520,45 @@ TEST_F(MacAppInputTest, ScrollingMovesBarsOffScreenAndComesForwardOnScreen) {
     bar->position = 0.5;
     area->verticalBar = bar;
     offScreen();
-    json r = host().scroll(args({{"dy", 240}}), "front");
-    EXPECT_EQ(r["input_via"], "ax-scrollbar");
+    InputDone r = scroll(0, 240, InputMode::front);
+    EXPECT_EQ(r.inputVia, "ax-scrollbar");
     EXPECT_NEAR(*bar->position, 0.54, 1e-9);
     EXPECT_TRUE(events().empty());
 
     // No bar to move: the wheel is sent to the window, or refused where it would be ignored.
     area->verticalBar = nullptr;
-    r = host().scroll(args({{"dy", 240}, {"dx", -7000}}), "front");
-    EXPECT_EQ(r["input_via"], "pid-offspace");
+    r = scroll(-7000, 240, InputMode::front);
+    EXPECT_EQ(r.inputVia, "pid-offspace");
     EXPECT_EQ(events(), std::vector<std::string>{"wheel -240,5000 @300,200 to 7"});
     rig.input.reaches[7] = Reach::none;
-    EXPECT_THROW(host().scroll(args({{"dy", 1}}), "front"), Fail);
+    EXPECT_THROW(scroll(0, 1, InputMode::front), Fail);
 
     // On screen, whatever the mode: forward, then the wheel system-wide.
     rig.windows.windows->at(0).onscreen = true;
     events().clear();
-    r = host().scroll(args({{"dy", -30}}), "inside");
-    EXPECT_EQ(r["raised"], true);
-    EXPECT_FALSE(r.contains("input_via"));
+    r = scroll(0, -30, InputMode::inside);
+    EXPECT_TRUE(r.raised);
+    EXPECT_FALSE(r.inputVia);
     EXPECT_EQ(events(), std::vector<std::string>{"wheel 30,0 @300,200"});
 }
 
 TEST_F(MacAppInputTest, BringingForwardWaitsForTheWindowAndSaysWhenItDidNotComeOnTop) {
-    const MacAppHost::Window w = host().pickWindow("calc", 7);
+    const AppWindow w = host().windows().pick("calc", 7);
     rig.windows.active = 7;
-    EXPECT_EQ(host().bringFront(w, std::nullopt),
-              (json{{"front", true}, {"on_top", true}, {"raised", false}}));
+    InputDone r = host().targeting().bringFront(w, std::nullopt);
+    EXPECT_TRUE(r.front);
+    EXPECT_EQ(r.onTop, true);
+    EXPECT_FALSE(r.raised);
     EXPECT_TRUE(rig.windows.activated.empty());
 
     // Another window covers the point and the window manager never obeys.
     rig.windows.activationTakes = false;
     rig.windows.active.reset();
     rig.clock.clearSleeps();
-    json r = host().bringFront(w, std::nullopt);
-    EXPECT_EQ(r, (json{{"front", false}, {"on_top", false}, {"raised", true}}));
+    r = host().targeting().bringFront(w, std::nullopt);
+    EXPECT_FALSE(r.front);
+    EXPECT_EQ(r.onTop, false);
+    EXPECT_TRUE(r.raised);
     EXPECT_EQ(rig.clock.sleeps().size(), 26u);  // 25 checks and the last pause
 }
 

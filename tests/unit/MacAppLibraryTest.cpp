@@ -31,23 +31,23 @@ TEST_F(MacAppLibraryTest, ListsDesktopFilesByNameOneFolderDeep) {
         file(p);
     file("/lib/notes.desktop", "4.1");
     rig.run("notes", 9, {}, "/lib/notes.desktop");
-    json list = host.library();
+    auto list = host.library().list();
     std::vector<std::string> names;
-    for (const auto& e : list) names.push_back(e["name"]);
+    for (const auto& e : list) names.push_back(e.name);
     // Plain order by name (upper case first), a folder's own order inside it, no deeper level.
     EXPECT_EQ(names, (std::vector<std::string>{"Calc", "zz", "chess", "bad", "calendar", "notes"}));
-    EXPECT_EQ(list[3], (json{{"name", "bad"},
-                             {"bundle_id", ""},
-                             {"app_path", "/lib/bad.desktop"},
-                             {"version", ""},
-                             {"running", false}}));
-    EXPECT_EQ(list[5], (json{{"name", "notes"},
-                             {"bundle_id", "notes"},
-                             {"app_path", "/lib/notes.desktop"},
-                             {"version", "4.1"},
-                             {"running", true}}));
+    EXPECT_EQ(list[3].record(), (json{{"name", "bad"},
+                                      {"bundle_id", ""},
+                                      {"app_path", "/lib/bad.desktop"},
+                                      {"version", ""},
+                                      {"running", false}}));
+    EXPECT_EQ(list[5].record(), (json{{"name", "notes"},
+                                      {"bundle_id", "notes"},
+                                      {"app_path", "/lib/notes.desktop"},
+                                      {"version", "4.1"},
+                                      {"running", true}}));
     rig.catalog.folders.clear();
-    EXPECT_EQ(host.library(), json::array());
+    EXPECT_TRUE(host.library().list().empty());
 }
 
 TEST_F(MacAppLibraryTest, LocatesTheFirstLibraryCopyThenTheDesktop) {
@@ -58,12 +58,12 @@ TEST_F(MacAppLibraryTest, LocatesTheFirstLibraryCopyThenTheDesktop) {
     file("/lib/B/calc.desktop");
     file("/lib/B/own.desktop");
     rig.catalog.installed["term"] = "/usr/share/applications/term.desktop";
-    EXPECT_EQ(host.appURL("calc", ""), "/lib/A/calc.desktop");
-    EXPECT_EQ(host.appURL("", "/lib/B/own.desktop"), "/lib/B/own.desktop");
-    EXPECT_EQ(host.appURL("calc", "/lib/missing.desktop"), "/lib/A/calc.desktop");
-    EXPECT_EQ(host.appURL("term", ""), "/usr/share/applications/term.desktop");
-    EXPECT_EQ(host.appURL("", "/lib/missing.desktop"), std::nullopt);
-    EXPECT_EQ(host.appURL("nothing", ""), std::nullopt);
+    EXPECT_EQ(host.library().appURL("calc", ""), "/lib/A/calc.desktop");
+    EXPECT_EQ(host.library().appURL("", "/lib/B/own.desktop"), "/lib/B/own.desktop");
+    EXPECT_EQ(host.library().appURL("calc", "/lib/missing.desktop"), "/lib/A/calc.desktop");
+    EXPECT_EQ(host.library().appURL("term", ""), "/usr/share/applications/term.desktop");
+    EXPECT_EQ(host.library().appURL("", "/lib/missing.desktop"), std::nullopt);
+    EXPECT_EQ(host.library().appURL("nothing", ""), std::nullopt);
 }
 
 TEST_F(MacAppLibraryTest, LaunchStartsTheAppAndWaitsForItsWindow) {
@@ -76,7 +76,7 @@ TEST_F(MacAppLibraryTest, LaunchStartsTheAppAndWaitsForItsWindow) {
                         "/lib/calc.desktop");
         });
     };
-    auto r = host.route("/macapp?do=launch&path=/lib/calc.desktop&wait=5");
+    auto r = rig.route("/macapp?do=launch&path=/lib/calc.desktop&wait=5");
     ASSERT_TRUE(r);
     EXPECT_EQ(rig.catalog.launched, (std::vector<std::string>{"/lib/calc.desktop"}));
     EXPECT_EQ(r->body["app"], "calc");  // the identifier actually launched
@@ -94,15 +94,15 @@ TEST_F(MacAppLibraryTest, LaunchOutcomes) {
     file("/opt/calc.desktop");
     rig.catalog.installed["calc"] = "/opt/calc.desktop";
     // Never opens a window: the wait ends at its limit without an error.
-    json none = host.launch("calc", "", false, 2);
-    EXPECT_EQ(none["windows"], json::array());
+    LaunchResult none = host.launcher().launch({"calc", "", false, 2});
+    EXPECT_TRUE(none.windows.empty());
     EXPECT_EQ(rig.clock.sleeps().size(), 14u);
 
     rig.catalog.launchError = "no such program";
     EXPECT_THROW(
         {
             try {
-                host.launch("calc", "", false, 8);
+                host.launcher().launch({"calc", "", false, 8});
             } catch (const Fail& f) {
                 EXPECT_EQ(f.msg, "could not open it: no such program");
                 EXPECT_EQ(f.state, "error");
@@ -110,7 +110,7 @@ TEST_F(MacAppLibraryTest, LaunchOutcomes) {
             }
         },
         Fail);
-    json missing = host.route("/macapp?do=launch&path=/lib/none.desktop")->body;
+    json missing = rig.route("/macapp?do=launch&path=/lib/none.desktop")->body;
     EXPECT_EQ(missing["state"], "not_installed");
     EXPECT_EQ(missing["ok"], false);
     EXPECT_EQ(missing["error"], "that app is not installed on this computer");
@@ -120,12 +120,12 @@ TEST_F(MacAppLibraryTest, LaunchOutcomes) {
     rig.catalog.launched.clear();
     rig.run("calc", 42, {fakes::MacAppsRig::window(3, 0, 0, 100, 100)}, "/opt/calc.desktop");
     rig.clock.clearSleeps();
-    json running = host.launch("calc", "", false, 8);
-    EXPECT_EQ(running["was_running"], true);
-    EXPECT_EQ(running["windows"].size(), 1u);
+    LaunchResult running = host.launcher().launch({"calc", "", false, 8});
+    EXPECT_TRUE(running.wasRunning);
+    EXPECT_EQ(running.windows.size(), 1u);
     EXPECT_TRUE(rig.catalog.launched.empty());
     EXPECT_TRUE(rig.clock.sleeps().empty());
-    host.launch("calc", "", true, 8);
+    host.launcher().launch({"calc", "", true, 8});
     EXPECT_EQ(rig.windows.activated, (std::vector<uint64_t>{3}));
     EXPECT_TRUE(rig.catalog.launched.empty());
 }
@@ -135,9 +135,9 @@ TEST_F(MacAppLibraryTest, ARunningAppWithoutAWindowIsOpenedAgainWhenAskedForward
     rig.catalog.installed["calc"] = "/opt/calc.desktop";
     rig.run("calc", 42, {}, "/opt/calc.desktop");  // every window closed (a held GApplication)
     // Not asked forward: nothing is opened and nothing waited for.
-    json quiet = host.launch("calc", "", false, 8);
-    EXPECT_EQ(quiet["was_running"], true);
-    EXPECT_EQ(quiet["windows"], json::array());
+    LaunchResult quiet = host.launcher().launch({"calc", "", false, 8});
+    EXPECT_TRUE(quiet.wasRunning);
+    EXPECT_TRUE(quiet.windows.empty());
     EXPECT_TRUE(rig.catalog.launched.empty());
     EXPECT_TRUE(rig.clock.sleeps().empty());
     rig.mainQueue.drain();
@@ -149,7 +149,7 @@ TEST_F(MacAppLibraryTest, ARunningAppWithoutAWindowIsOpenedAgainWhenAskedForward
     minimised.catalog.running[{"calc", "/opt/calc.desktop"}][0].hidden = true;
     minimised.catalog.installed["calc"] = "/opt/calc.desktop";
     minimised.catalog.files["/opt/calc.desktop"] = {};
-    minimised.host->launch("calc", "", true, 8);
+    minimised.host->launcher().launch({"calc", "", true, 8});
     EXPECT_TRUE(minimised.catalog.launched.empty());
 
     // Asked forward: opened again through its desktop file; the running instance opens a
@@ -163,11 +163,11 @@ TEST_F(MacAppLibraryTest, ARunningAppWithoutAWindowIsOpenedAgainWhenAskedForward
             rig.windows.windows->push_back(w);
         });
     };
-    json opened = host.launch("calc", "", true, 8);
+    LaunchResult opened = host.launcher().launch({"calc", "", true, 8});
     EXPECT_EQ(rig.catalog.launched, (std::vector<std::string>{"/opt/calc.desktop"}));
-    EXPECT_EQ(opened["was_running"], true);
-    ASSERT_EQ(opened["windows"].size(), 1u) << opened.dump();
-    EXPECT_EQ(opened["windows"][0]["id"], 7);
+    EXPECT_TRUE(opened.wasRunning);
+    ASSERT_EQ(opened.windows.size(), 1u);
+    EXPECT_EQ(opened.windows[0].id, 7u);
     EXPECT_EQ(rig.clock.sleeps(), (std::vector<double>{0.15, 0.15}));
     EXPECT_EQ(rig.windows.activated, (std::vector<uint64_t>{7}));
     rig.mainQueue.drain();
@@ -183,33 +183,31 @@ TEST_F(MacAppLibraryTest, BringToFrontLaunchesWhatIsNotRunning) {
                  fakes::MacAppsRig::window(4, 0, 0, 100, 100)},
                 "/opt/calc.desktop");
     };
-    EXPECT_EQ(host.bringToFront("calc"), (json{{"bundle", "calc"}, {"front", true}}));
+    EXPECT_NO_THROW(host.launcher().bringToFront("calc"));
     EXPECT_EQ(rig.catalog.launched.size(), 1u);
     EXPECT_EQ(rig.windows.activated, (std::vector<uint64_t>{3, 4, 3}));
-    EXPECT_THROW(host.bringToFront("unknown"), Fail);
+    EXPECT_THROW(host.launcher().bringToFront("unknown"), Fail);
 }
 
 TEST_F(MacAppLibraryTest, QuitClosesPolitelyOrForcesAndWaitsFiveSeconds) {
     rig.run("calc", 42, {fakes::MacAppsRig::window(3, 0, 0, 100, 100)});
     // An app that keeps a save dialog open: asked, polled for 5 s, reported open.
-    json stubborn = host.quit("calc", false);
+    QuitResult stubborn = host.launcher().quit({"calc", false});
     EXPECT_EQ(rig.windows.closed, (std::vector<uint64_t>{3}));
-    EXPECT_EQ(stubborn,
-              (json{{"bundle", "calc"},
-                    {"quit", false},
-                    {"was_running", true},
-                    {"message", "it is still open (it may be asking to save a document)"}}));
+    EXPECT_FALSE(stubborn.quit);
+    EXPECT_TRUE(stubborn.wasRunning);
+    EXPECT_EQ(stubborn.message, "it is still open (it may be asking to save a document)");
     EXPECT_EQ(rig.clock.sleeps().size(), 50u);
-    json answer = host.route("/macapp?do=quit&app=calc")->body;
+    json answer = rig.route("/macapp?do=quit&app=calc")->body;
     EXPECT_EQ(answer["state"], "error");
     EXPECT_EQ(answer["ok"], false);
     EXPECT_EQ(answer["message"], "it is still open (it may be asking to save a document)");
 
     rig.catalog.onTerminate = [&](int64_t) { rig.catalog.running.erase({"calc", ""}); };
-    json forced = host.quit("calc", true);
+    QuitResult forced = host.launcher().quit({"calc", true});
     EXPECT_EQ(rig.catalog.terminated, (std::vector<int64_t>{42}));
-    EXPECT_EQ(forced["quit"], true);
-    EXPECT_EQ(forced["message"], "");
+    EXPECT_TRUE(forced.quit);
+    EXPECT_EQ(forced.message, "");
     EXPECT_TRUE(rig.catalog.askedToQuit.empty());  // it had a window to close
 }
 
@@ -223,13 +221,13 @@ TEST_F(MacAppLibraryTest, AnAppWithoutWindowsIsAskedThroughItsQuitAction) {
         fakes::MacAppsRig rig;
         rig.run("org.example.Held", 42);
         if (c.hasQuitAction) rig.catalog.quitActions.insert("org.example.Held");
-        json r = rig.host->quit("org.example.Held", false);
+        QuitResult r = rig.host->launcher().quit({"org.example.Held", false});
         EXPECT_EQ(rig.catalog.askedToQuit,
                   (std::vector<std::pair<std::string, int64_t>>{{"org.example.Held", 42}}));
         EXPECT_TRUE(rig.windows.closed.empty());
         EXPECT_TRUE(rig.catalog.terminated.empty());
-        EXPECT_EQ(r["quit"], c.quit) << r.dump();
-        EXPECT_EQ(r["was_running"], true);
+        EXPECT_EQ(r.quit, c.quit);
+        EXPECT_TRUE(r.wasRunning);
         EXPECT_EQ(rig.clock.sleeps().size(), c.sleeps);
     }
 }
@@ -272,7 +270,7 @@ TEST_F(MacAppLibraryTest, LaunchByPathStartsOnlyADesktopFileInsideTheLibrary) {
     for (const auto& c : cases) {
         SCOPED_TRACE(c.path);
         rig.catalog.launched.clear();
-        auto r = host.route("/macapp?do=launch&wait=0&path=" + c.path);
+        auto r = rig.route("/macapp?do=launch&wait=0&path=" + c.path);
         ASSERT_TRUE(r);
         EXPECT_EQ(r->status, c.status) << r->body.dump();
         if (c.status == 400) {
@@ -290,7 +288,7 @@ TEST_F(MacAppLibraryTest, LaunchByPathStartsOnlyADesktopFileInsideTheLibrary) {
     linked.catalog.folders["/data/apps"] = {{"calc.desktop"}};
     linked.catalog.files["/data/apps/calc.desktop"] = {};
     for (const char* path : {"/lib/calc.desktop", "/data/apps/calc.desktop"})
-        EXPECT_EQ(linked.host->appURL("", path), "/data/apps/calc.desktop") << path;
+        EXPECT_EQ(linked.host->library().appURL("", path), "/data/apps/calc.desktop") << path;
 }
 
 TEST_F(MacAppLibraryTest, ThisApplicationItselfIsNeverLaunchedFramedDrivenOrQuit) {
@@ -306,18 +304,18 @@ TEST_F(MacAppLibraryTest, ThisApplicationItselfIsNeverLaunchedFramedDrivenOrQuit
           "/macapp?do=quit&app=ai.vesk.Own&force=1", "/macapp?do=launch&app=ai.vesk.Own",
           "/macapp?do=launch&path=/lib/ai.vesk.Own.desktop"}) {
         SCOPED_TRACE(path);
-        auto r = host.route(path);
+        auto r = rig.route(path);
         ASSERT_TRUE(r);
         EXPECT_EQ(r->status, 400);
         EXPECT_EQ(r->body["error"], refused);
     }
-    EXPECT_THROW(host.bringToFront("ai.vesk.Own"), Fail);
+    EXPECT_THROW(host.launcher().bringToFront("ai.vesk.Own"), Fail);
     EXPECT_TRUE(rig.catalog.launched.empty());
     EXPECT_TRUE(rig.catalog.terminated.empty());
     EXPECT_TRUE(rig.input.events.empty());
     EXPECT_TRUE(rig.capture.captured.empty());
     EXPECT_TRUE(rig.windows.activated.empty());
-    EXPECT_EQ(host.route("/macapp?do=state&app=ai.vesk.Own")->status, 200);
+    EXPECT_EQ(rig.route("/macapp?do=state&app=ai.vesk.Own")->status, 200);
 }
 
 }  // namespace

@@ -21,7 +21,7 @@ class MacAppRouteTest : public testing::Test {
         rig.run("calc", 42, {fakes::MacAppsRig::window(7, 10, 20, w, h, "Calculator")});
     }
     MacAppHost::Routed routed(const std::string& path) {
-        auto r = host.route(path);
+        auto r = rig.route(path);
         EXPECT_TRUE(r) << path;
         return r.value_or(MacAppHost::Routed{0, nullptr});
     }
@@ -126,7 +126,7 @@ TEST_F(MacAppRouteTest, StatusCodesAndDeclines) {
         SCOPED_TRACE(c.path);
         rig.screen.recording = c.recording;
         rig.screen.trusted = c.trusted;
-        auto r = host.route(c.path);
+        auto r = rig.route(c.path);
         if (c.status == 0) {
             EXPECT_FALSE(r);
             continue;
@@ -144,19 +144,20 @@ TEST_F(MacAppRouteTest, StatusCodesAndDeclines) {
 
 TEST_F(MacAppRouteTest, AnswerRecord) {
     rig.clock.setWallNow(std::chrono::system_clock::time_point(std::chrono::seconds(1700000000)));
-    json a = host.answer("not_installed", "calc", {{"message", ""}, {"extra", 1}});
+    const RouteDispatcher& answers = host.dispatcher();
+    json a = answers.answer("not_installed", "calc", {{"message", ""}, {"extra", 1}});
     EXPECT_EQ(a, (json{{"ok", false},
                        {"state", "not_installed"},
                        {"app", "calc"},
                        {"message", "That app is not installed on this computer"},
                        {"at", 1700000000.0},
                        {"extra", 1}}));
-    EXPECT_EQ(host.answer("locked", "", {})["ok"], true);
-    EXPECT_EQ(host.answer("unreachable", "", {})["ok"], false);
-    EXPECT_EQ(host.answer("error", "", {})["message"], "");
-    EXPECT_EQ(host.answer("no_window", "x", {{"message", "custom"}})["message"], "custom");
+    EXPECT_EQ(answers.answer("locked", "", {})["ok"], true);
+    EXPECT_EQ(answers.answer("unreachable", "", {})["ok"], false);
+    EXPECT_EQ(answers.answer("error", "", {})["message"], "");
+    EXPECT_EQ(answers.answer("no_window", "x", {{"message", "custom"}})["message"], "custom");
     // The extra record may override every field but an empty message.
-    json o = host.answer("ok", "x", {{"ok", false}, {"state", "s"}, {"app", "y"}, {"at", 1}});
+    json o = answers.answer("ok", "x", {{"ok", false}, {"state", "s"}, {"app", "y"}, {"at", 1}});
     EXPECT_EQ(o["ok"], false);
     EXPECT_EQ(o["state"], "s");
     EXPECT_EQ(o["app"], "y");
@@ -194,7 +195,7 @@ TEST_F(MacAppRouteTest, FramesAreSizedByScaleAndWidthCap) {
         fakes::MacAppsRig fresh;
         fresh.windows.scale = c.scale;
         fresh.run("calc", 42, {fakes::MacAppsRig::window(7, 10, 20, c.w, c.h, "Calc")});
-        auto r = fresh.host->route(std::string("/macapp?do=frame&app=calc") + c.query);
+        auto r = fresh.route(std::string("/macapp?do=frame&app=calc") + c.query);
         ASSERT_TRUE(r);
         json b = r->body;
         EXPECT_EQ(b["state"], "ok");
@@ -204,9 +205,8 @@ TEST_F(MacAppRouteTest, FramesAreSizedByScaleAndWidthCap) {
         EXPECT_EQ(b["via"], "sck-local");
         EXPECT_EQ(b["window"], (json{{"id", 7}, {"title", "Calc"}, {"w", c.w}, {"h", c.h}}));
         EXPECT_EQ(fresh.capture.qualities.back(), c.quality);
-        auto last = fresh.host->last().at("calc");
-        EXPECT_EQ(last, (std::map<std::string, double>{
-                            {"id", 7}, {"fw", c.fw}, {"fh", c.fh}, {"ww", c.w}, {"wh", c.h}}));
+        EXPECT_EQ(fresh.host->windows().last().at("calc"),
+                  (FrameGeometry{7, double(c.fw), double(c.fh), c.w, c.h}));
     }
 }
 
@@ -232,21 +232,23 @@ TEST_F(MacAppRouteTest, FrameStatesOfTheAppAndScreen) {
 }
 
 TEST_F(MacAppRouteTest, ToPointsScalesFramePixelsToWindowPoints) {
-    using P = std::pair<double, double>;
+    using P = ScreenPoint;
+    auto toPoints = [&](const Query& q) {
+        return route::toPoints(q, host.windows().lastFrame("calc"));
+    };
     // No frame yet, no w/h: the point is taken as window points.
-    EXPECT_EQ(host.toPoints("calc", {{"x", "30"}, {"y", "40"}}), P(30, 40));
-    EXPECT_EQ(host.toPoints("calc", {}), P(0, 0));
+    EXPECT_EQ(toPoints({{"x", "30"}, {"y", "40"}}), (P{30, 40}));
+    EXPECT_EQ(toPoints({}), (P{0, 0}));
     rig.windows.scale = 2;
     runCalc(800, 600);  // frames of 1280 x 960
     routed("/macapp?do=frame&app=calc");
-    EXPECT_EQ(host.toPoints("calc", {{"x", "640"}, {"y", "480"}}), P(400, 300));
-    EXPECT_EQ(host.toPoints("calc", {}), P(400, 300));
+    EXPECT_EQ(toPoints({{"x", "640"}, {"y", "480"}}), (P{400, 300}));
+    EXPECT_EQ(toPoints({}), (P{400, 300}));
     // Against the size the page measured.
-    EXPECT_EQ(host.toPoints("calc", {{"x", "320"}, {"y", "240"}, {"w", "640"}, {"h", "480"}}),
-              P(400, 300));
-    EXPECT_EQ(host.toPoints("calc", {{"x", "1e9"}, {"y", "-1e9"}}), P(1e6 * 0.625, -1e6 * 0.625));
-    auto zero = host.toPoints("calc", {{"x", "5"}, {"y", "5"}, {"w", "-4"}, {"h", "0"}});
-    EXPECT_EQ(zero, P(5, 5));
+    EXPECT_EQ(toPoints({{"x", "320"}, {"y", "240"}, {"w", "640"}, {"h", "480"}}), (P{400, 300}));
+    EXPECT_EQ(toPoints({{"x", "1e9"}, {"y", "-1e9"}}), (P{1e6 * 0.625, -1e6 * 0.625}));
+    auto zero = toPoints({{"x", "5"}, {"y", "5"}, {"w", "-4"}, {"h", "0"}});
+    EXPECT_EQ(zero, (P{5, 5}));
 }
 
 TEST_F(MacAppRouteTest, InputRefusedAnswersWithAFrame) {
@@ -255,7 +257,8 @@ TEST_F(MacAppRouteTest, InputRefusedAnswersWithAFrame) {
     auto noInput = rig.makeHost(nullptr);
     for (const char* op : {"click", "scroll", "type", "key"}) {
         SCOPED_TRACE(op);
-        json a = noInput->route(std::string("/macapp?do=") + op + "&app=calc&text=hi&key=a")->body;
+        const std::string path = std::string("/macapp?do=") + op + "&app=calc&text=hi&key=a";
+        json a = fakes::onQueue(*noInput, [&] { return noInput->route(path); })->body;
         EXPECT_EQ(a["ok"], false);
         EXPECT_EQ(a["state"], "error");
         EXPECT_EQ(a["message"], MacAppHost::notAnInput);
@@ -308,12 +311,12 @@ TEST_F(MacAppRouteTest, InputArgumentsReachThePointerAndKeyboard) {
     for (const auto& c : cases) {
         SCOPED_TRACE(c.path);
         r.input.events.clear();
-        json a = r.host->route(c.path)->body;
+        json a = r.route(c.path)->body;
         EXPECT_EQ(a["ok"], true) << a.dump();
         EXPECT_EQ(r.input.events, c.events);
     }
     r.input.events.clear();
-    r.host->route("/macapp?do=type&app=calc&text=" + std::string(5000, 'x'));
+    r.route("/macapp?do=type&app=calc&text=" + std::string(5000, 'x'));
     EXPECT_EQ(r.input.events.size(), 8000u);  // 4000 characters, down and up
 
     // A raised window sends the user back; the settle pause and the return are in input_ms.
@@ -321,7 +324,7 @@ TEST_F(MacAppRouteTest, InputArgumentsReachThePointerAndKeyboard) {
     r.mainQueue.drain();
     const int activations = r.selfActivations;
     r.clock.clearSleeps();
-    json a = r.host->route("/macapp?do=click&app=calc")->body;
+    json a = r.route("/macapp?do=click&app=calc")->body;
     const auto sleeps = r.clock.sleeps();
     ASSERT_GE(sleeps.size(), 2u);
     EXPECT_EQ(std::vector<double>(sleeps.end() - 2, sleeps.end()),
@@ -333,7 +336,7 @@ TEST_F(MacAppRouteTest, InputArgumentsReachThePointerAndKeyboard) {
     r.mainQueue.drain();
     EXPECT_EQ(r.selfActivations, activations + 1);
 
-    json failed = r.host->route("/macapp?do=type&app=gone&focus=inside")->body;
+    json failed = r.route("/macapp?do=type&app=gone&focus=inside")->body;
     EXPECT_EQ(failed["ok"], false);
     EXPECT_EQ(failed["state"], "not_running");
     EXPECT_EQ(failed["message"], "The app is not open on this computer");

@@ -18,7 +18,7 @@ class MacAppWindowsTest : public testing::Test {
 
     std::vector<uint64_t> ids(const std::string& app) {
         std::vector<uint64_t> out;
-        for (const auto& w : host.windows(app)) out.push_back(w.id);
+        for (const auto& w : host.windows().list(app)) out.push_back(w.id);
         return out;
     }
 };
@@ -91,14 +91,14 @@ TEST_F(MacAppWindowsTest, MemoryStaysTheSizeOfWhatRuns) {
     rig.catalog.running[{"calc", "/apps/calc.desktop"}] = rig.catalog.running[{"calc", ""}];
     rig.catalog.running[{"other", "/apps/other.desktop"}] = rig.catalog.running[{"other", ""}];
     rig.catalog.installed["other"] = "/apps/other.desktop";
-    ASSERT_EQ(host.route("/macapp?do=frame&app=calc")->body["ok"], true);
-    ASSERT_EQ(host.route("/macapp?do=frame&app=other")->body["ok"], true);
+    ASSERT_EQ(rig.route("/macapp?do=frame&app=calc")->body["ok"], true);
+    ASSERT_EQ(rig.route("/macapp?do=frame&app=other")->body["ok"], true);
     const size_t running = host.remembered();  // two frames, two desktop files, one miss
     EXPECT_EQ(running, 5u);
     for (int i = 0; i < 500; ++i) {
         const std::string name = "no-such-app-" + std::to_string(i);
         for (const char* op : {"frame", "windows", "click", "type"})
-            host.route(std::string("/macapp?do=") + op + "&app=" + name + "&text=x");
+            rig.route(std::string("/macapp?do=") + op + "&app=" + name + "&text=x");
     }
     EXPECT_EQ(host.remembered(), running);
     // The calculator quits and its window goes: its frame and miss are forgotten once the
@@ -109,14 +109,14 @@ TEST_F(MacAppWindowsTest, MemoryStaysTheSizeOfWhatRuns) {
     rig.run("new", 60, {W::window(11, 0, 0, 300, 300)}, "/apps/new.desktop");
     rig.catalog.installed["new"] = "/apps/new.desktop";
     rig.allow({"new"});
-    ASSERT_EQ(host.route("/macapp?do=frame&app=new")->body["ok"], true);
-    EXPECT_EQ(host.last().count("calc"), 0u);
+    ASSERT_EQ(rig.route("/macapp?do=frame&app=new")->body["ok"], true);
+    EXPECT_EQ(host.windows().last().count("calc"), 0u);
     EXPECT_EQ(host.remembered(), 5u);  // frames of other and new, three installed apps' files
 }
 
 TEST_F(MacAppWindowsTest, AFrameOverTheLargestPictureIsRefusedBeforeCapturing) {
     rig.run("calc", 42, {W::window(7, 0, 0, 40, 1e9, "endless")});
-    json a = host.route("/macapp?do=frame&app=calc&max_width=16384")->body;
+    json a = rig.route("/macapp?do=frame&app=calc&max_width=16384")->body;
     EXPECT_EQ(a["ok"], false);
     EXPECT_EQ(a["message"], "the window is too large to capture (at most 16384x16384 pixels)");
     EXPECT_TRUE(rig.capture.captured.empty());
@@ -127,22 +127,22 @@ TEST_F(MacAppWindowsTest, SheetsStandForTheirWindow) {
             {W::window(1, 150, 100, 200, 100, "sheet"), W::window(2, 100, 80, 300, 400, "doc"),
              W::window(3, 100, 80, 300, 400, "twin"), W::window(4, 0, 0, 50, 50, "off-centre"),
              W::window(5, 0, 0, 200, 200, "big")});
-    auto list = host.windows("calc");
+    auto list = host.windows().list("calc");
     ASSERT_EQ(list.size(), 5u);
     EXPECT_EQ(list[0].sheetOf, 2u);
     EXPECT_EQ(list[1].sheetOf, std::nullopt);  // same size is not a sheet
     EXPECT_EQ(list[3].sheetOf, std::nullopt);  // centres 75 points apart
     EXPECT_EQ(list[0].record()["sheet_of"], 2);
-    EXPECT_EQ(host.pickWindow("calc", 1).id, 2u);
-    EXPECT_EQ(host.pickWindow("calc", 0).id, 2u);
-    EXPECT_EQ(host.pickWindow("calc", 999).id, 2u);
-    EXPECT_EQ(host.pickWindow("calc", 5).id, 5u);
+    EXPECT_EQ(host.windows().pick("calc", 1).id, 2u);
+    EXPECT_EQ(host.windows().pick("calc", 0).id, 2u);
+    EXPECT_EQ(host.windows().pick("calc", 999).id, 2u);
+    EXPECT_EQ(host.windows().pick("calc", 5).id, 5u);
 }
 
 TEST_F(MacAppWindowsTest, PickWindowFailures) {
     auto fails = [&](const std::string& app, const char* msg, const char* state) {
         try {
-            host.pickWindow(app, 0);
+            host.windows().pick(app, 0);
             ADD_FAILURE() << app;
         } catch (const Fail& f) {
             EXPECT_EQ(f.msg, msg);
@@ -158,7 +158,7 @@ TEST_F(MacAppWindowsTest, PickWindowFailures) {
 TEST_F(MacAppWindowsTest, LiveCaptureFailureFallsBackToTheToolAndBacksOff) {
     rig.run("calc", 42, {W::window(7, 0, 0, 1600, 1000, "Calc")});
     rig.capture.liveError = "the display went away";
-    auto frame = [&] { return host.route("/macapp?do=frame&app=calc")->body; };
+    auto frame = [&] { return rig.route("/macapp?do=frame&app=calc")->body; };
     json a = frame();
     EXPECT_EQ(a["via"], "screencapture-local");
     EXPECT_EQ(a["w"], 1280);
@@ -187,7 +187,7 @@ TEST_F(MacAppWindowsTest, LiveCaptureFailureFallsBackToTheToolAndBacksOff) {
 
     rig.screen.recording = false;
     rig.capture.liveError = "x";
-    EXPECT_EQ(host.frameAnswer("calc", 0, {}, json::object())["message"],
+    EXPECT_EQ(host.dispatcher().frameAnswer({"calc"}, json::object())["message"],
               "Screen Recording is not allowed for Vesk AI");
     rig.screen.recording = true;
     rig.capture.liveError.clear();

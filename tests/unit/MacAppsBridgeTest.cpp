@@ -18,8 +18,11 @@ class MacAppsBridgeTest : public fakes::ConfigFixture {
     fakes::MacAppsRig rig;
     MacAppsBridge bridge{*rig.host, rig.mainQueue, rig.consent, config()};
 
+    // The work of a message, on the host's queue as the bridge runs it.
     json work(const json& body) {
-        return MacAppsBridge::work(*rig.host, rig.mainQueue, rig.consent, body);
+        return fakes::onQueue(*rig.host, [&] {
+            return MacAppsBridge::work(*rig.host, rig.mainQueue, rig.consent, body);
+        });
     }
 };
 

@@ -1,12 +1,11 @@
-// An app's windows (front to back, sheets resolved), the accessibility element of a window,
-// and frames: the live capture path with its back-off, the command-line tool as the fallback,
-// scaling and JPEG.
+#include "macapps/AppWindows.h"
 
+#include <algorithm>
 #include <cmath>
 #include <set>
 
 #include "base/Base64.h"
-#include "macapps/MacAppHost.h"
+#include "macapps/Fail.h"
 
 namespace zuroru {
 
@@ -20,22 +19,15 @@ constexpr double kDecoration = 80;  // the most a window manager's frame adds on
 
 // Whether an accessible window's frame is this window: the same rectangle, or one around it
 // that also holds the window manager's decorations.
-bool framesWindow(const platform::Rect& f, const MacAppHost::Window& w) {
+bool framesWindow(const platform::Rect& f, const AppWindow& w) {
     return f.x <= w.x + 2 && f.y <= w.y + 2 && f.x + f.w >= w.x + w.w - 2 &&
            f.y + f.h >= w.y + w.h - 2 && f.w - w.w <= kDecoration && f.h - w.h <= kDecoration;
 }
 
 }  // namespace
 
-json MacAppHost::Window::record() const {
-    json r = {{"id", id}, {"title", title}, {"pid", pid}, {"onscreen", onscreen},
-              {"x", x},   {"y", y},         {"w", w},     {"h", h}};
-    if (sheetOf) r["sheet_of"] = *sheetOf;
-    return r;
-}
-
-std::vector<MacAppHost::Window> MacAppHost::windows(const std::string& bundle) {
-    auto instances = apps(bundle);
+std::vector<AppWindow> AppWindows::list(const std::string& bundle) {
+    auto instances = library_.instances(bundle);
     if (instances.empty()) return {};
     std::set<int64_t> pids;
     bool anyHidden = false;
@@ -43,24 +35,25 @@ std::vector<MacAppHost::Window> MacAppHost::windows(const std::string& bundle) {
         pids.insert(app.pid);
         anyHidden = anyHidden || app.hidden;
     }
-    auto all = s_.windows.list();
+    auto all = ctx_.s.windows.list();
     if (!all) return {};
     // Misses of windows that left the list (or whose id another process now holds) go.
     std::set<std::pair<uint64_t, int64_t>> listed;
     for (const auto& info : *all) listed.insert({info.id, info.pid});
     std::erase_if(axMiss_, [&](const auto& miss) { return !listed.contains(miss.first); });
-    std::vector<Window> on, off;
+    std::vector<AppWindow> on, off;
     for (const auto& info : *all) {
         if (!pids.contains(info.pid) || info.layer != 0 || info.id == 0) continue;
         if (info.w < 40 || info.h < 40) continue;
         if (info.alpha && *info.alpha == 0) continue;
         if (!info.onscreen && (info.title.empty() || anyHidden)) continue;
-        Window w{info.id, info.title, info.pid, info.onscreen, info.x, info.y, info.w, info.h, {}};
+        AppWindow w{info.id, info.title, info.pid, info.onscreen, info.x, info.y,
+                    info.w,  info.h,     {}};
         (info.onscreen ? on : off).push_back(w);
     }
-    std::vector<Window> reachable, unreachable;
+    std::vector<AppWindow> reachable, unreachable;
     for (const auto& w : off) (axReachable(w) ? reachable : unreachable).push_back(w);
-    std::vector<Window> result = on;
+    std::vector<AppWindow> result = on;
     result.insert(result.end(), reachable.begin(), reachable.end());
     result.insert(result.end(), unreachable.begin(), unreachable.end());
 
@@ -79,15 +72,16 @@ std::vector<MacAppHost::Window> MacAppHost::windows(const std::string& bundle) {
     return result;
 }
 
-MacAppHost::Window MacAppHost::pickWindow(const std::string& bundle, int64_t window) {
+AppWindow AppWindows::pick(const std::string& bundle, int64_t window) {
     if (bundle.empty()) throw Fail("no app given", "error");
-    if (apps(bundle).empty()) throw Fail("the app is not running", "not_running");
-    auto list = windows(bundle);
+    if (library_.instances(bundle).empty()) throw Fail("the app is not running", "not_running");
+    auto list = this->list(bundle);
     if (list.empty()) throw Fail("the app has no window open", "no_window");
     auto byID = [&](uint64_t id) {
-        return std::find_if(list.begin(), list.end(), [id](const Window& w) { return w.id == id; });
+        return std::find_if(list.begin(), list.end(),
+                            [id](const AppWindow& w) { return w.id == id; });
     };
-    Window chosen = list.front();
+    AppWindow chosen = list.front();
     if (window > 0)
         if (auto it = byID(uint64_t(window)); it != list.end()) chosen = *it;
     // A sheet stands for the window it belongs to (bounded, in case of a cycle).
@@ -99,13 +93,13 @@ MacAppHost::Window MacAppHost::pickWindow(const std::string& bundle, int64_t win
     return chosen;
 }
 
-bool MacAppHost::offSpace(const Window& w) {
+bool AppWindows::offSpace(const AppWindow& w) {
     if (!w.onscreen) return true;
-    return s_.selfInFullScreen && s_.selfInFullScreen();
+    return ctx_.s.selfInFullScreen && ctx_.s.selfInFullScreen();
 }
 
-bool MacAppHost::axReachable(const Window& w) {
-    const auto now = s_.clock.now();
+bool AppWindows::axReachable(const AppWindow& w) {
+    const auto now = ctx_.s.clock.now();
     const auto key = std::make_pair(w.id, w.pid);
     if (auto miss = axMiss_.find(key); miss != axMiss_.end() && now - miss->second < kAXMissTime)
         return false;
@@ -119,8 +113,8 @@ bool MacAppHost::axReachable(const Window& w) {
 
 // Found afresh each time: the accessibility tree names no X window, so a window is matched by
 // its frame alone, and a match by place is not kept (windows move and overlap).
-std::shared_ptr<platform::AccessibleWindow> MacAppHost::axWindow(int64_t pid, const Window& w) {
-    auto candidates = s_.accessible.windowsOf(pid);
+std::shared_ptr<platform::AccessibleWindow> AppWindows::axWindow(int64_t pid, const AppWindow& w) {
+    auto candidates = ctx_.s.accessible.windowsOf(pid);
     std::shared_ptr<platform::AccessibleWindow> sameSize;
     for (const auto& c : candidates) {
         auto f = c->frame();
@@ -134,12 +128,12 @@ std::shared_ptr<platform::AccessibleWindow> MacAppHost::axWindow(int64_t pid, co
     return nullptr;
 }
 
-std::optional<platform::Image> MacAppHost::liveCapture(uint64_t id, int width, int height,
+std::optional<platform::Image> AppWindows::liveCapture(uint64_t id, int width, int height,
                                                        std::string& reason) {
-    const auto now = s_.clock.now();
+    const auto now = ctx_.s.clock.now();
     reason = sckBroken_;
     if (!sckBroken_.empty() && now - sckBrokenAt_ < kBackOff) return std::nullopt;
-    auto r = s_.capture.capture(id, width, height);
+    auto r = ctx_.s.capture.capture(id, width, height);
     if (r.image) {
         sckBroken_.clear();
         return r.image;
@@ -153,10 +147,10 @@ std::optional<platform::Image> MacAppHost::liveCapture(uint64_t id, int width, i
     return std::nullopt;
 }
 
-MacAppHost::Frame MacAppHost::frame(const std::string& bundle, int64_t window, int maxWidth,
-                                    double quality) {
-    Window w = pickWindow(bundle, window);
-    const double scale = s_.windows.scaleAt(w.x + w.w / 2, w.y + w.h / 2);
+CapturedFrame AppWindows::frame(const std::string& bundle, int64_t window, int maxWidth,
+                                double quality) {
+    AppWindow w = pick(bundle, window);
+    const double scale = ctx_.s.windows.scaleAt(w.x + w.w / 2, w.y + w.h / 2);
     const int fw = std::max(1, int(std::lround(std::min(w.w * scale, double(maxWidth)))));
     const double height = std::max(1.0, std::round(w.h * fw / w.w));
     if (double(fw) * height > double(platform::kMaxPicturePixels))
@@ -166,19 +160,31 @@ MacAppHost::Frame MacAppHost::frame(const std::string& bundle, int64_t window, i
     std::string reason;
     auto image = liveCapture(w.id, fw, fh, reason);
     if (!image) {
-        if (auto raw = s_.capture.captureWithTool(w.id)) {
-            image = s_.codec.scaled(*raw, fw, fh);
+        if (auto raw = ctx_.s.capture.captureWithTool(w.id)) {
+            image = ctx_.s.codec.scaled(*raw, fw, fh);
             via = "screencapture-local";
         }
     }
     if (!image) {
-        if (s_.screen.screenRecordingAllowed())
+        if (ctx_.s.screen.screenRecordingAllowed())
             throw Fail("could not capture the window (" + reason + ")", "error");
-        throw Fail("Screen Recording is not allowed for " + settings_.displayName, "error");
+        throw Fail("Screen Recording is not allowed for " + ctx_.settings.displayName, "error");
     }
-    auto data = s_.codec.jpeg(*image, quality);
+    auto data = ctx_.s.codec.jpeg(*image, quality);
     if (!data) throw Fail("could not encode the frame", "error");
     return {w, scale, image->width, image->height, via, base::base64Encode(*data)};
+}
+
+void AppWindows::remember(const std::string& app, const CapturedFrame& f) {
+    if (!last_.contains(app))
+        std::erase_if(last_,
+                      [&](const auto& entry) { return library_.instances(entry.first).empty(); });
+    last_[app] = {f.window.id, double(f.fw), double(f.fh), f.window.w, f.window.h};
+}
+
+std::optional<FrameGeometry> AppWindows::lastFrame(const std::string& app) const {
+    auto found = last_.find(app);
+    return found != last_.end() ? std::optional(found->second) : std::nullopt;
 }
 
 }  // namespace zuroru
