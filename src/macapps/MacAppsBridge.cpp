@@ -4,10 +4,9 @@
 
 #include "base/Log.h"
 #include "core/AppConfig.h"
+#include "macapps/EmbeddedText.h"
 
 namespace zuroru {
-
-std::string_view embeddedText(std::string_view name);  // the generated page-script table
 
 using nlohmann::json;
 
@@ -87,7 +86,7 @@ const std::vector<std::string>& MacAppsBridge::allowedTypes() {
 }
 
 std::string MacAppsBridge::script() {
-    return std::string(embeddedText("macapps.js"));
+    return std::string(macAppsEmbeddedText("macapps.js"));
 }
 
 void MacAppsBridge::receive(const Message& message, ReplyHandler reply) {
