@@ -4,7 +4,7 @@ include(${CMAKE_CURRENT_LIST_DIR}/LayerLibrary.cmake)
 
 # The logic: no GTK, WebKit, X11 or curl headers, so unit tests link it with fakes.
 zuroru_layer(base)
-target_link_libraries(zuroru_base PUBLIC nlohmann_json::nlohmann_json fmt::fmt ICU::uc ICU::i18n
+target_link_libraries(zuroru_base PUBLIC nlohmann_json::nlohmann_json ICU::uc ICU::i18n
   PkgConfig::GLIB Threads::Threads)
 target_compile_definitions(zuroru_base PUBLIC ZURORU_DEFAULT_APP_ID="${ZURORU_APP_ID}")
 zuroru_layer(platform PUBLIC base)
