@@ -1,7 +1,7 @@
 #pragma once
 // Owners for what GLib hands over that is not a GObject: strings, string arrays, variants, lists,
 // tables, bytes and key files. Each releases with the function GLib pairs with its maker.
-#include <glib.h>
+#include <glib-object.h>
 
 #include <memory>
 #include <string>
@@ -39,6 +39,7 @@ using GHashTableRef = std::unique_ptr<GHashTable, GFreeWith<g_hash_table_unref>>
 using GBytesRef = std::unique_ptr<GBytes, GFreeWith<g_bytes_unref>>;
 using GKeyFileRef = std::unique_ptr<GKeyFile, GFreeWith<g_key_file_unref>>;
 using GMainLoopRef = std::unique_ptr<GMainLoop, GFreeWith<g_main_loop_unref>>;
+using GMainContextRef = std::unique_ptr<GMainContext, GFreeWith<g_main_context_unref>>;
 
 // A list whose cells are freed (the items stay: another owner has them).
 using GListCells = std::unique_ptr<GList, GFreeWith<g_list_free>>;
