@@ -11,6 +11,7 @@ namespace zuroru::adapters {
 namespace {
 
 // Calls into other applications wait at most this long (ms), so a hung one cannot freeze us.
+// An application that does not answer is passed over: the bus's errors are not kept.
 constexpr int callTimeoutMs = 1500;
 
 std::string nameOf(AtspiAccessible* accessible) {

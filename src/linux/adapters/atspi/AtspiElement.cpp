@@ -11,6 +11,9 @@ namespace zuroru::adapters {
 
 namespace {
 
+// An element that does not answer a question reads as having no such property (no frame, no
+// actions, no caret), so the bus's errors are not kept; where a call's error decides the answer
+// (children, caret) it is looked at and dropped.
 constexpr int kSearchBudget = 4000;  // elements looked at when searching a window
 constexpr int kAncestorDepth = 30;
 constexpr int kHitTestCharacters = 4000;
