@@ -21,6 +21,7 @@
 #include "core/NotificationPermission.h"
 #include "core/VeskState.h"
 #include "device/DeviceAgent.h"
+#include "linux/adapters/GOwned.h"
 #include "linux/adapters/atspi/AtspiAccessibility.h"
 #include "linux/adapters/atspi/AtspiAccessibleWindows.h"
 #include "linux/adapters/dbus/DbusNotifier.h"
@@ -263,7 +264,8 @@ int main(int argc, char** argv) {
     shell::DesktopUI* desktop = nullptr;
     options.launchDesktop = [&](GtkApplication* app, AppDelegate& delegate,
                                 shell::GtkAppShell& shell) -> std::shared_ptr<void> {
-        char* exe = g_file_read_link("/proc/self/exe", nullptr);
+        // Without the link the name it was started by serves.
+        adapters::GChars exe{g_file_read_link("/proc/self/exe", nullptr)};
         shell::DesktopUI::Services s{
             .prefs = preferences,
             .bundle = bundle,
@@ -275,7 +277,7 @@ int main(int argc, char** argv) {
             .state = state,
             .appID = appID,
             .displayName = config.displayName(),
-            .executable = exe ? exe : argv[0],
+            .executable = exe ? exe.str() : argv[0],
             .dataFolder = userFolder(g_get_user_data_dir(), appID),
             .signedIn = [&keychain] { return keychain.token().has_value(); },
             .whenSignInKnown = [&keychain](auto then) { keychain.whenLoaded(std::move(then)); },
@@ -300,7 +302,6 @@ int main(int argc, char** argv) {
                 },
             .notifyKey = MacNotifier::notifyKey,
             .notifyEnabled = [&preferences] { return MacNotifier::enabled(preferences); }};
-        g_free(exe);
         auto ui = std::make_shared<shell::DesktopUI>(std::move(s), app, delegate, shell);
         desktop = ui.get();
         return ui;

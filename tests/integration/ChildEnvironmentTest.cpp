@@ -56,12 +56,11 @@ TEST(ChildEnvironmentTest, ProgramsItStartsSeeTheUsersValues) {
     EXPECT_TRUE(names(spawned, "PATH"));  // and the rest of the environment
 
     // ...and so does an app it launches.
-    GAppLaunchContext* context = ChildEnvironment::newLaunchContext();
-    gchar** launched = g_app_launch_context_get_environment(context);
+    auto context = ChildEnvironment::newLaunchContext();
+    gchar** launched = g_app_launch_context_get_environment(context.get());
     EXPECT_EQ(g_environ_getenv(launched, "ZURORU_TEST_DEFAULTED"), nullptr);
     EXPECT_STREQ(g_environ_getenv(launched, "ZURORU_TEST_KEPT"), "the user's");
     EXPECT_STREQ(g_environ_getenv(launched, "ZURORU_TEST_REMOVED"), "the user's too");
     EXPECT_NE(g_environ_getenv(launched, "PATH"), nullptr);
     g_strfreev(launched);
-    g_object_unref(context);
 }

@@ -4,10 +4,14 @@
 
 #include <functional>
 
+#include "linux/adapters/GOwned.h"
+#include "linux/adapters/GRef.h"
+
 namespace zuroru::testsupport {
 
 namespace {
 
+using adapters::GRef;
 using Match = std::function<bool(const std::string& name)>;
 using Visit = std::function<bool(AtspiAccessible*)>;  // true: done
 
@@ -15,33 +19,27 @@ using Visit = std::function<bool(AtspiAccessible*)>;  // true: done
 // matches, until one of them says it is done.
 bool walk(AtspiAccessible* node, const Match& match, const Visit& visit, int depth) {
     if (!node || depth > 40) return false;
-    if (gchar* name = atspi_accessible_get_name(node, nullptr)) {
-        bool matches = match(name);
-        g_free(name);
-        if (matches && visit(node)) return true;
-    }
+    if (adapters::GChars name{atspi_accessible_get_name(node, nullptr)})
+        if (match(name.get()) && visit(node)) return true;
     bool done = false;
     int count = atspi_accessible_get_child_count(node, nullptr);
     for (int i = 0; !done && i < count && i < 500; ++i) {
-        AtspiAccessible* child = atspi_accessible_get_child_at_index(node, i, nullptr);
-        done = walk(child, match, visit, depth + 1);
-        if (child) g_object_unref(child);
+        GRef<AtspiAccessible> child{atspi_accessible_get_child_at_index(node, i, nullptr)};
+        done = walk(child.get(), match, visit, depth + 1);
     }
     return done;
 }
 
 bool walkApplication(pid_t pid, const Match& match, const Visit& visit) {
     atspi_init();
-    AtspiAccessible* desktop = atspi_get_desktop(0);
+    GRef<AtspiAccessible> desktop{atspi_get_desktop(0)};
     bool done = false;
-    int apps = atspi_accessible_get_child_count(desktop, nullptr);
+    int apps = atspi_accessible_get_child_count(desktop.get(), nullptr);
     for (int i = 0; !done && i < apps; ++i) {
-        AtspiAccessible* app = atspi_accessible_get_child_at_index(desktop, i, nullptr);
-        if (app && pid_t(atspi_accessible_get_process_id(app, nullptr)) == pid)
-            done = walk(app, match, visit, 0);
-        if (app) g_object_unref(app);
+        GRef<AtspiAccessible> app{atspi_accessible_get_child_at_index(desktop.get(), i, nullptr)};
+        if (app && pid_t(atspi_accessible_get_process_id(app.get(), nullptr)) == pid)
+            done = walk(app.get(), match, visit, 0);
     }
-    g_object_unref(desktop);
     return done;
 }
 
@@ -57,12 +55,9 @@ bool pressNamed(pid_t pid, const std::string& name) {
     return walkApplication(
         pid, [&](const std::string& n) { return n == name; },
         [](AtspiAccessible* node) {
-            AtspiAction* action = atspi_accessible_get_action_iface(node);
-            if (!action) return false;
-            bool done = atspi_action_get_n_actions(action, nullptr) > 0 &&
-                        atspi_action_do_action(action, 0, nullptr);
-            g_object_unref(action);
-            return done;
+            GRef<AtspiAction> action{atspi_accessible_get_action_iface(node)};
+            return action && atspi_action_get_n_actions(action.get(), nullptr) > 0 &&
+                   atspi_action_do_action(action.get(), 0, nullptr);
         });
 }
 

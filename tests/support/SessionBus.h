@@ -3,20 +3,20 @@
 // server) would have; nullptr when there is no session bus. The caller owns it (g_object_unref).
 #include <gio/gio.h>
 
+#include "linux/adapters/GOwned.h"
+
 namespace zuroru {
 
 namespace testsupport {
 
 inline GDBusConnection* newSessionBusConnection() {
-    gchar* address = g_dbus_address_get_for_bus_sync(G_BUS_TYPE_SESSION, nullptr, nullptr);
+    adapters::GChars address{g_dbus_address_get_for_bus_sync(G_BUS_TYPE_SESSION, nullptr, nullptr)};
     if (!address) return nullptr;
-    GDBusConnection* connection = g_dbus_connection_new_for_address_sync(
-        address,
+    return g_dbus_connection_new_for_address_sync(
+        address.get(),
         GDBusConnectionFlags(G_DBUS_CONNECTION_FLAGS_AUTHENTICATION_CLIENT |
                              G_DBUS_CONNECTION_FLAGS_MESSAGE_BUS_CONNECTION),
         nullptr, nullptr, nullptr);
-    g_free(address);
-    return connection;
 }
 
 }  // namespace testsupport

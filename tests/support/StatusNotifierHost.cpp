@@ -1,6 +1,7 @@
 #include "support/StatusNotifierHost.h"
 
 #include <chrono>
+#include <memory>
 
 #include "support/WaitFor.h"
 
@@ -24,13 +25,14 @@ const char* watcherXml = R"(<node>
 }  // namespace
 
 StatusNotifierHost::StatusNotifierHost() {
-    context_ = g_main_context_new();
-    loop_ = g_main_loop_new(context_, FALSE);
-    bus_ = g_bus_get_sync(G_BUS_TYPE_SESSION, nullptr, nullptr);
+    context_.reset(g_main_context_new());
+    loop_.reset(g_main_loop_new(context_.get(), FALSE));
+    bus_.reset(g_bus_get_sync(G_BUS_TYPE_SESSION, nullptr, nullptr));
     if (!bus_) return;
     thread_ = std::thread([this] {
-        g_main_context_push_thread_default(context_);
-        GDBusNodeInfo* info = g_dbus_node_info_new_for_xml(watcherXml, nullptr);
+        g_main_context_push_thread_default(context_.get());
+        std::unique_ptr<GDBusNodeInfo, adapters::GFreeWith<g_dbus_node_info_unref>> info{
+            g_dbus_node_info_new_for_xml(watcherXml, nullptr)};
         static const GDBusInterfaceVTable vtable = {
             [](GDBusConnection*, const char* sender, const char*, const char*, const char* method,
                GVariant* params, GDBusMethodInvocation* invocation, gpointer self) {
@@ -59,11 +61,11 @@ StatusNotifierHost::StatusNotifierHost() {
             },
             nullptr,
             {}};
-        objectID_ = g_dbus_connection_register_object(
-            bus_, "/StatusNotifierWatcher", info->interfaces[0], &vtable, this, nullptr, nullptr);
-        g_dbus_node_info_unref(info);
+        objectID_ =
+            g_dbus_connection_register_object(bus_.get(), "/StatusNotifierWatcher",
+                                              info->interfaces[0], &vtable, this, nullptr, nullptr);
         ownID_ = g_bus_own_name_on_connection(
-            bus_, "org.kde.StatusNotifierWatcher", G_BUS_NAME_OWNER_FLAGS_DO_NOT_QUEUE,
+            bus_.get(), "org.kde.StatusNotifierWatcher", G_BUS_NAME_OWNER_FLAGS_DO_NOT_QUEUE,
             [](GDBusConnection*, const char*, gpointer self) {
                 static_cast<StatusNotifierHost*>(self)->owned_ = true;
             },
@@ -71,8 +73,8 @@ StatusNotifierHost::StatusNotifierHost() {
                 static_cast<StatusNotifierHost*>(self)->lost_ = true;
             },
             this, nullptr);
-        g_main_loop_run(loop_);
-        g_main_context_pop_thread_default(context_);
+        g_main_loop_run(loop_.get());
+        g_main_context_pop_thread_default(context_.get());
     });
     waitFor([this] { return owned_ || lost_; }, std::chrono::seconds(10));
 }
@@ -80,20 +82,18 @@ StatusNotifierHost::StatusNotifierHost() {
 StatusNotifierHost::~StatusNotifierHost() {
     if (thread_.joinable()) {
         g_main_context_invoke(
-            context_,
+            context_.get(),
             [](gpointer self) -> gboolean {
                 auto* host = static_cast<StatusNotifierHost*>(self);
                 g_bus_unown_name(host->ownID_);
-                g_dbus_connection_unregister_object(host->bus_, host->objectID_);
-                g_main_loop_quit(host->loop_);
+                g_dbus_connection_unregister_object(host->bus_.get(), host->objectID_);
+                g_main_loop_quit(host->loop_.get());
                 return G_SOURCE_REMOVE;
             },
             this);
         thread_.join();
     }
-    if (bus_) g_object_unref(bus_);
-    g_main_loop_unref(loop_);
-    g_main_context_unref(context_);
+    // Then the connection, the loop and the context go, in that order.
 }
 
 std::vector<std::string> StatusNotifierHost::items() {

@@ -11,6 +11,8 @@
 #include <thread>
 #include <vector>
 
+#include "linux/adapters/GOwned.h"
+#include "linux/adapters/GRef.h"
 #include "support/StatusNotifierItems.h"
 
 namespace zuroru::testsupport {
@@ -39,9 +41,9 @@ class StatusNotifierHost {
   private:
     std::optional<std::string> firstItem();
 
-    GMainContext* context_ = nullptr;
-    GMainLoop* loop_ = nullptr;
-    GDBusConnection* bus_ = nullptr;
+    adapters::GMainContextRef context_;
+    adapters::GMainLoopRef loop_;
+    adapters::GRef<GDBusConnection> bus_;
     guint ownID_ = 0, objectID_ = 0;
     std::atomic<bool> owned_ = false, lost_ = false;
     std::mutex mutex_;

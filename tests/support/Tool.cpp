@@ -2,6 +2,7 @@
 
 #include <glib.h>
 
+#include "linux/adapters/GOwned.h"
 #include "linux/adapters/process/Proc.h"
 
 namespace zuroru {
@@ -26,10 +27,9 @@ std::string described(const std::vector<std::string>& argv) {
 
 ToolRun runTool(const std::vector<std::string>& argv, std::chrono::milliseconds deadline) {
     if (argv.empty()) throw ToolFailure("runTool: no program given");
-    gchar* found = g_find_program_in_path(argv[0].c_str());
+    adapters::GChars found{g_find_program_in_path(argv[0].c_str())};
     if (!found) fail(argv, "failed: " + argv[0] + " is not installed (not found in PATH)");
-    const std::string path = found;
-    g_free(found);
+    const std::string path = found.str();
 
     const auto start = std::chrono::steady_clock::now();
     const auto result = adapters::Proc::run(path, {argv.begin() + 1, argv.end()},

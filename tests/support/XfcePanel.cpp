@@ -5,6 +5,8 @@
 #include <filesystem>
 #include <fstream>
 
+#include "linux/adapters/GOwned.h"
+#include "linux/adapters/GRef.h"
 #include "support/Tool.h"
 #include "support/WaitFor.h"
 
@@ -36,18 +38,14 @@ const char* onlyTheTray = R"(<?xml version="1.0" encoding="UTF-8"?>
 }  // namespace
 
 bool busNameOwned(const std::string& name) {
-    GDBusConnection* bus = g_bus_get_sync(G_BUS_TYPE_SESSION, nullptr, nullptr);
+    adapters::GRef<GDBusConnection> bus{g_bus_get_sync(G_BUS_TYPE_SESSION, nullptr, nullptr)};
     if (!bus) return false;
-    GVariant* reply = g_dbus_connection_call_sync(
-        bus, "org.freedesktop.DBus", "/org/freedesktop/DBus", "org.freedesktop.DBus",
+    adapters::GVariantRef reply{g_dbus_connection_call_sync(
+        bus.get(), "org.freedesktop.DBus", "/org/freedesktop/DBus", "org.freedesktop.DBus",
         "NameHasOwner", g_variant_new("(s)", name.c_str()), G_VARIANT_TYPE("(b)"),
-        G_DBUS_CALL_FLAGS_NONE, 5000, nullptr, nullptr);
+        G_DBUS_CALL_FLAGS_NONE, 5000, nullptr, nullptr)};
     gboolean owned = FALSE;
-    if (reply) {
-        g_variant_get(reply, "(b)", &owned);
-        g_variant_unref(reply);
-    }
-    g_object_unref(bus);
+    if (reply) g_variant_get(reply.get(), "(b)", &owned);
     return owned;
 }
 

@@ -22,6 +22,8 @@ class UniqueFd {
     int get() const { return fd_; }
     explicit operator bool() const { return fd_ >= 0; }
     int release() { return std::exchange(fd_, -1); }
+    // Closes now, for a caller that reports a failed close (a write that did not reach the file).
+    int close() { return fd_ < 0 ? 0 : ::close(release()); }
     void reset(int fd = -1) {
         if (fd_ >= 0) ::close(fd_);
         fd_ = fd;

@@ -3,27 +3,25 @@
 #include <atspi/atspi.h>
 #include <unistd.h>
 
+#include "linux/adapters/GErrorHolder.h"
+#include "linux/adapters/GOwned.h"
+#include "linux/adapters/GRef.h"
+
 namespace zuroru::adapters {
 namespace {
 
 // Calls into other applications wait at most this long (ms), so a hung one cannot freeze us.
+// An application that does not answer is passed over: the bus's errors are not kept.
 constexpr int callTimeoutMs = 1500;
 
 std::string nameOf(AtspiAccessible* accessible) {
-    GError* error = nullptr;
-    gchar* name = atspi_accessible_get_name(accessible, &error);
-    std::string result = name ? name : "";
-    g_free(name);
-    g_clear_error(&error);
-    return result;
+    GErrorHolder error;
+    return GChars{atspi_accessible_get_name(accessible, error.out())}.str();
 }
 
 bool isActive(AtspiAccessible* window) {
-    AtspiStateSet* states = atspi_accessible_get_state_set(window);
-    if (!states) return false;
-    bool active = atspi_state_set_contains(states, ATSPI_STATE_ACTIVE);
-    g_object_unref(states);
-    return active;
+    GRef<AtspiStateSet> states{atspi_accessible_get_state_set(window)};
+    return states && atspi_state_set_contains(states.get(), ATSPI_STATE_ACTIVE);
 }
 
 }  // namespace
@@ -35,34 +33,26 @@ bool AtspiAccessibility::isTrusted() {
         if (state_ == 1) atspi_set_timeout(callTimeoutMs, -1);
     }
     if (state_ != 1) return false;
-    AtspiAccessible* desktop = atspi_get_desktop(0);
-    if (!desktop) return false;
-    g_object_unref(desktop);
-    return true;
+    return bool(GRef<AtspiAccessible>{atspi_get_desktop(0)});
 }
 
 std::optional<std::string> AtspiAccessibility::focusedWindowTitle(int64_t pid) {
     // This process answering its own synchronous call would block until the time-out.
     if (pid <= 0 || pid == getpid() || !isTrusted()) return std::nullopt;
-    AtspiAccessible* desktop = atspi_get_desktop(0);
+    GRef<AtspiAccessible> desktop{atspi_get_desktop(0)};
     if (!desktop) return std::nullopt;
     std::optional<std::string> title;
-    gint apps = atspi_accessible_get_child_count(desktop, nullptr);
+    gint apps = atspi_accessible_get_child_count(desktop.get(), nullptr);
     for (gint i = 0; i < apps && !title; ++i) {
-        AtspiAccessible* app = atspi_accessible_get_child_at_index(desktop, i, nullptr);
-        if (!app) continue;
-        if (atspi_accessible_get_process_id(app, nullptr) == guint(pid)) {
-            gint windows = atspi_accessible_get_child_count(app, nullptr);
-            for (gint j = 0; j < windows && !title; ++j) {
-                AtspiAccessible* window = atspi_accessible_get_child_at_index(app, j, nullptr);
-                if (!window) continue;
-                if (isActive(window)) title = nameOf(window);
-                g_object_unref(window);
-            }
+        GRef<AtspiAccessible> app{atspi_accessible_get_child_at_index(desktop.get(), i, nullptr)};
+        if (!app || atspi_accessible_get_process_id(app.get(), nullptr) != guint(pid)) continue;
+        gint windows = atspi_accessible_get_child_count(app.get(), nullptr);
+        for (gint j = 0; j < windows && !title; ++j) {
+            GRef<AtspiAccessible> window{
+                atspi_accessible_get_child_at_index(app.get(), j, nullptr)};
+            if (window && isActive(window.get())) title = nameOf(window.get());
         }
-        g_object_unref(app);
     }
-    g_object_unref(desktop);
     return title;
 }
 

@@ -4,20 +4,23 @@
 #include <cmath>
 #include <cstring>
 
+#include "linux/adapters/GErrorHolder.h"
+#include "linux/adapters/GOwned.h"
+
 namespace zuroru::adapters {
 
 namespace {
 
+// An element that does not answer a question reads as having no such property (no frame, no
+// actions, no caret), so the bus's errors are not kept; where a call's error decides the answer
+// (children, caret) it is looked at and dropped.
 constexpr int kSearchBudget = 4000;  // elements looked at when searching a window
 constexpr int kAncestorDepth = 30;
 constexpr int kHitTestCharacters = 4000;
 
 bool hasState(AtspiAccessible* a, AtspiStateType state) {
-    AtspiStateSet* states = atspi_accessible_get_state_set(a);
-    if (!states) return false;
-    const bool has = atspi_state_set_contains(states, state);
-    g_object_unref(states);
-    return has;
+    GRef<AtspiStateSet> states{atspi_accessible_get_state_set(a)};
+    return states && atspi_state_set_contains(states.get(), state);
 }
 
 bool isPressAction(const char* name) {
@@ -35,42 +38,40 @@ std::optional<std::pair<double, double>> range(AtspiValue* v) {
 }
 
 bool isEditableText(AtspiAccessible* a) {
-    AtspiEditableText* e = atspi_accessible_get_editable_text_iface(a);
-    if (!e) return false;
-    g_object_unref(e);
-    return hasState(a, ATSPI_STATE_EDITABLE);
+    GRef<AtspiEditableText> editable{atspi_accessible_get_editable_text_iface(a)};
+    return editable && hasState(a, ATSPI_STATE_EDITABLE);
 }
 
 }  // namespace
 
 AtspiElement::~AtspiElement() {
-    main_.post([a = a_] { g_object_unref(a); });
+    // A raw pointer rides in the work, so no copy of it ever takes or drops a reference off the
+    // main thread (work dropped at quit keeps its reference, as the bus's objects then live on).
+    main_.post([a = a_.release()] { GRef<AtspiAccessible> last{a}; });
 }
 
 template <class T>
 T AtspiElement::ask(T fallback, std::function<T(AtspiAccessible*)> work) {
-    auto r = main_.callWithin<T>(kAtspiMainWait, [a = a_, work] { return work(a); });
+    auto r = main_.callWithin<T>(kAtspiMainWait, [a = a_.get(), work] { return work(a); });
     return r ? std::move(*r) : fallback;
 }
 
 platform::AccessibleElement::Ptr AtspiElement::wrap(base::MainQueue& main,
-                                                    AtspiAccessible* accessible) {
+                                                    GRef<AtspiAccessible> accessible) {
     if (!accessible) return nullptr;
-    return std::make_shared<AtspiElement>(main, accessible);
+    return std::make_shared<AtspiElement>(main, std::move(accessible));
 }
 
 std::optional<platform::Rect> AtspiElement::frame() {
     return ask<std::optional<platform::Rect>>(std::nullopt, [](AtspiAccessible* a) {
         std::optional<platform::Rect> rect;
-        AtspiComponent* component = atspi_accessible_get_component_iface(a);
+        GRef<AtspiComponent> component{atspi_accessible_get_component_iface(a)};
         if (!component) return rect;
-        GError* error = nullptr;
-        AtspiRect* e = atspi_component_get_extents(component, ATSPI_COORD_TYPE_SCREEN, &error);
+        GErrorHolder error;
+        GMemory<AtspiRect> e{
+            atspi_component_get_extents(component.get(), ATSPI_COORD_TYPE_SCREEN, error.out())};
         if (e)
             rect = platform::Rect{double(e->x), double(e->y), double(e->width), double(e->height)};
-        g_free(e);
-        g_clear_error(&error);
-        g_object_unref(component);
         return rect;
     });
 }
@@ -78,15 +79,13 @@ std::optional<platform::Rect> AtspiElement::frame() {
 std::optional<std::vector<platform::AccessibleElement::Ptr>> AtspiElement::children() {
     using List = std::optional<std::vector<Ptr>>;
     return ask<List>(std::nullopt, [&main = main_](AtspiAccessible* a) -> List {
-        GError* error = nullptr;
-        const gint count = atspi_accessible_get_child_count(a, &error);
-        if (error) {
-            g_error_free(error);
-            return std::nullopt;
-        }
+        GErrorHolder error;
+        const gint count = atspi_accessible_get_child_count(a, error.out());
+        if (error) return std::nullopt;
         std::vector<Ptr> out;
         for (gint i = 0; i < count; ++i)
-            if (auto child = wrap(main, atspi_accessible_get_child_at_index(a, i, nullptr)))
+            if (auto child = wrap(main, GRef<AtspiAccessible>{
+                                            atspi_accessible_get_child_at_index(a, i, nullptr)}))
                 out.push_back(child);
         return out;
     });
@@ -128,10 +127,7 @@ std::string AtspiElement::role() {
                 return "";
             default: {
                 // Other roles keep the accessibility bus's own word.
-                gchar* name = atspi_accessible_get_role_name(a, nullptr);
-                std::string word = name ? name : "";
-                g_free(name);
-                return word;
+                return GChars{atspi_accessible_get_role_name(a, nullptr)}.str();
             }
         }
     });
@@ -140,78 +136,66 @@ std::string AtspiElement::role() {
 std::vector<std::string> AtspiElement::actions() {
     return ask<std::vector<std::string>>({}, [](AtspiAccessible* a) {
         std::vector<std::string> out;
-        AtspiAction* action = atspi_accessible_get_action_iface(a);
+        GRef<AtspiAction> action{atspi_accessible_get_action_iface(a)};
         if (!action) return out;
-        const gint count = atspi_action_get_n_actions(action, nullptr);
+        const gint count = atspi_action_get_n_actions(action.get(), nullptr);
         for (gint i = 0; i < count; ++i) {
-            gchar* name = atspi_action_get_action_name(action, i, nullptr);
-            std::string word = isPressAction(name) ? "AXPress" : name ? name : "";
-            g_free(name);
+            GChars name{atspi_action_get_action_name(action.get(), i, nullptr)};
+            std::string word = isPressAction(name.get()) ? "AXPress" : name.str();
             if (std::find(out.begin(), out.end(), word) == out.end()) out.push_back(word);
         }
-        g_object_unref(action);
         return out;
     });
 }
 
 bool AtspiElement::perform(const std::string& wanted) {
     return ask<bool>(false, [wanted](AtspiAccessible* a) {
-        AtspiAction* action = atspi_accessible_get_action_iface(a);
+        GRef<AtspiAction> action{atspi_accessible_get_action_iface(a)};
         if (!action) return false;
         bool done = false;
-        const gint count = atspi_action_get_n_actions(action, nullptr);
+        const gint count = atspi_action_get_n_actions(action.get(), nullptr);
         for (gint i = 0; i < count && !done; ++i) {
-            gchar* name = atspi_action_get_action_name(action, i, nullptr);
-            const bool match = wanted == "AXPress" ? isPressAction(name) : name && wanted == name;
-            g_free(name);
-            if (match) done = atspi_action_do_action(action, i, nullptr);
+            GChars name{atspi_action_get_action_name(action.get(), i, nullptr)};
+            const bool match =
+                wanted == "AXPress" ? isPressAction(name.get()) : name && wanted == name.get();
+            if (match) done = atspi_action_do_action(action.get(), i, nullptr);
         }
-        g_object_unref(action);
         return done;
     });
 }
 
 platform::AccessibleElement::Ptr AtspiElement::editableAncestor() {
     return ask<Ptr>(nullptr, [&main = main_](AtspiAccessible* a) -> Ptr {
-        AtspiAccessible* at = atspi_accessible_get_parent(a, nullptr);
+        GRef<AtspiAccessible> at{atspi_accessible_get_parent(a, nullptr)};
         for (int depth = 0; at && depth < kAncestorDepth; ++depth) {
-            if (isEditableText(at)) return wrap(main, at);
-            AtspiAccessible* parent = atspi_accessible_get_parent(at, nullptr);
-            g_object_unref(at);
-            at = parent;
+            if (isEditableText(at.get())) return wrap(main, std::move(at));
+            at = GRef<AtspiAccessible>{atspi_accessible_get_parent(at.get(), nullptr)};
         }
-        if (at) g_object_unref(at);
         return nullptr;
     });
 }
 
 bool AtspiElement::focus() {
     return ask<bool>(false, [](AtspiAccessible* a) {
-        AtspiComponent* component = atspi_accessible_get_component_iface(a);
-        if (!component) return false;
-        const bool done = atspi_component_grab_focus(component, nullptr);
-        g_object_unref(component);
-        return done;
+        GRef<AtspiComponent> component{atspi_accessible_get_component_iface(a)};
+        return component && atspi_component_grab_focus(component.get(), nullptr);
     });
 }
 
 std::optional<int64_t> AtspiElement::caretIndex() {
     return ask<std::optional<int64_t>>(std::nullopt, [](AtspiAccessible* a) {
         std::optional<int64_t> index;
-        AtspiText* text = atspi_accessible_get_text_iface(a);
+        GRef<AtspiText> text{atspi_accessible_get_text_iface(a)};
         if (!text) return index;
         // The end of the selection when there is one, else the caret.
-        if (atspi_text_get_n_selections(text, nullptr) > 0) {
-            AtspiRange* r = atspi_text_get_selection(text, 0, nullptr);
+        if (atspi_text_get_n_selections(text.get(), nullptr) > 0) {
+            GMemory<AtspiRange> r{atspi_text_get_selection(text.get(), 0, nullptr)};
             if (r) index = std::max(r->start_offset, r->end_offset);
-            g_free(r);
         } else {
-            GError* error = nullptr;
-            const gint caret = atspi_text_get_caret_offset(text, &error);
+            GErrorHolder error;
+            const gint caret = atspi_text_get_caret_offset(text.get(), error.out());
             if (!error && caret >= 0) index = caret;
-            g_clear_error(&error);
         }
-        g_object_unref(text);
         return index;
     });
 }
@@ -221,22 +205,20 @@ std::optional<int64_t> AtspiElement::indexAt(double x, double y) {
     // single-line entries.
     return ask<std::optional<int64_t>>(std::nullopt, [x, y](AtspiAccessible* a) {
         std::optional<int64_t> index;
-        AtspiText* text = atspi_accessible_get_text_iface(a);
+        GRef<AtspiText> text{atspi_accessible_get_text_iface(a)};
         if (!text) return index;
-        const gint count = atspi_text_get_character_count(text, nullptr);
+        const gint count = atspi_text_get_character_count(text.get(), nullptr);
         std::optional<int64_t> afterLastOnLine;
         for (gint i = 0; i < std::min(count, kHitTestCharacters) && !index; ++i) {
-            AtspiRect* e =
-                atspi_text_get_character_extents(text, i, ATSPI_COORD_TYPE_SCREEN, nullptr);
+            GMemory<AtspiRect> e{
+                atspi_text_get_character_extents(text.get(), i, ATSPI_COORD_TYPE_SCREEN, nullptr)};
             if (e && e->height > 0 && y >= e->y && y < e->y + e->height) {
                 if (x < e->x + e->width / 2.0)
                     index = i;
                 else
                     afterLastOnLine = i + 1;
             }
-            g_free(e);
         }
-        g_object_unref(text);
         if (!index) index = afterLastOnLine.value_or(count);
         return index;
     });
@@ -244,30 +226,26 @@ std::optional<int64_t> AtspiElement::indexAt(double x, double y) {
 
 bool AtspiElement::setCaret(int64_t index) {
     return ask<bool>(false, [index](AtspiAccessible* a) {
-        AtspiText* text = atspi_accessible_get_text_iface(a);
-        if (!text) return false;
-        const bool done = atspi_text_set_caret_offset(text, gint(index), nullptr);
-        g_object_unref(text);
-        return done;
+        GRef<AtspiText> text{atspi_accessible_get_text_iface(a)};
+        return text && atspi_text_set_caret_offset(text.get(), gint(index), nullptr);
     });
 }
 
 bool AtspiElement::insertText(const std::string& inserted) {
     return ask<bool>(false, [inserted](AtspiAccessible* a) {
-        AtspiEditableText* editable = atspi_accessible_get_editable_text_iface(a);
-        AtspiText* text = atspi_accessible_get_text_iface(a);
+        GRef<AtspiEditableText> editable{atspi_accessible_get_editable_text_iface(a)};
+        GRef<AtspiText> text{atspi_accessible_get_text_iface(a)};
         bool done = false;
         if (editable && text) {
-            const gint caret = std::max(0, atspi_text_get_caret_offset(text, nullptr));
-            done = atspi_editable_text_insert_text(editable, caret, inserted.c_str(),
+            const gint caret = std::max(0, atspi_text_get_caret_offset(text.get(), nullptr));
+            done = atspi_editable_text_insert_text(editable.get(), caret, inserted.c_str(),
                                                    gint(inserted.size()), nullptr);
             if (done)
                 atspi_text_set_caret_offset(
-                    text, caret + gint(g_utf8_strlen(inserted.c_str(), gssize(inserted.size()))),
+                    text.get(),
+                    caret + gint(g_utf8_strlen(inserted.c_str(), gssize(inserted.size()))),
                     nullptr);
         }
-        if (editable) g_object_unref(editable);
-        if (text) g_object_unref(text);
         return done;
     });
 }
@@ -276,12 +254,11 @@ platform::AccessibleElement::Ptr AtspiElement::scrollBar(bool vertical) {
     return ask<Ptr>(nullptr, [&main = main_, vertical](AtspiAccessible* a) -> Ptr {
         const gint count = atspi_accessible_get_child_count(a, nullptr);
         for (gint i = 0; i < count; ++i) {
-            AtspiAccessible* child = atspi_accessible_get_child_at_index(a, i, nullptr);
+            GRef<AtspiAccessible> child{atspi_accessible_get_child_at_index(a, i, nullptr)};
             if (!child) continue;
-            if (atspi_accessible_get_role(child, nullptr) == ATSPI_ROLE_SCROLL_BAR &&
-                hasState(child, vertical ? ATSPI_STATE_VERTICAL : ATSPI_STATE_HORIZONTAL))
-                return wrap(main, child);
-            g_object_unref(child);
+            if (atspi_accessible_get_role(child.get(), nullptr) == ATSPI_ROLE_SCROLL_BAR &&
+                hasState(child.get(), vertical ? ATSPI_STATE_VERTICAL : ATSPI_STATE_HORIZONTAL))
+                return wrap(main, std::move(child));
         }
         return nullptr;
     });
@@ -290,25 +267,22 @@ platform::AccessibleElement::Ptr AtspiElement::scrollBar(bool vertical) {
 std::optional<double> AtspiElement::value() {
     return ask<std::optional<double>>(std::nullopt, [](AtspiAccessible* a) {
         std::optional<double> v;
-        AtspiValue* value = atspi_accessible_get_value_iface(a);
+        GRef<AtspiValue> value{atspi_accessible_get_value_iface(a)};
         if (!value) return v;
-        if (auto r = range(value))
-            v = (atspi_value_get_current_value(value, nullptr) - r->first) / (r->second - r->first);
-        g_object_unref(value);
+        if (auto r = range(value.get()))
+            v = (atspi_value_get_current_value(value.get(), nullptr) - r->first) /
+                (r->second - r->first);
         return v;
     });
 }
 
 bool AtspiElement::setValue(double v) {
     return ask<bool>(false, [v](AtspiAccessible* a) {
-        AtspiValue* value = atspi_accessible_get_value_iface(a);
+        GRef<AtspiValue> value{atspi_accessible_get_value_iface(a)};
         if (!value) return false;
-        bool done = false;
-        if (auto r = range(value))
-            done = atspi_value_set_current_value(value, r->first + v * (r->second - r->first),
-                                                 nullptr);
-        g_object_unref(value);
-        return done;
+        auto r = range(value.get());
+        return r && atspi_value_set_current_value(value.get(),
+                                                  r->first + v * (r->second - r->first), nullptr);
     });
 }
 
@@ -316,30 +290,23 @@ platform::AccessibleElement::Ptr AtspiElement::focusedElement() {
     // The element with the focus; a window that is not active reports none, so then the first
     // editable text element on show (where the window's focus usually rests).
     return ask<Ptr>(nullptr, [&main = main_](AtspiAccessible* root) -> Ptr {
-        AtspiAccessible* editable = nullptr;
-        std::vector<AtspiAccessible*> stack{ATSPI_ACCESSIBLE(g_object_ref(root))};
-        AtspiAccessible* found = nullptr;
-        for (int budget = kSearchBudget; !stack.empty() && budget > 0 && !found; --budget) {
-            AtspiAccessible* at = stack.back();
+        GRef<AtspiAccessible> editable;
+        std::vector<GRef<AtspiAccessible>> stack;
+        stack.push_back(GRef<AtspiAccessible>::retain(root));
+        for (int budget = kSearchBudget; !stack.empty() && budget > 0; --budget) {
+            GRef<AtspiAccessible> at = std::move(stack.back());
             stack.pop_back();
-            if (hasState(at, ATSPI_STATE_FOCUSED) && isEditableText(at)) {
-                found = at;
-                break;
-            }
-            if (!editable && isEditableText(at) && hasState(at, ATSPI_STATE_SHOWING))
-                editable = ATSPI_ACCESSIBLE(g_object_ref(at));
-            const gint count = atspi_accessible_get_child_count(at, nullptr);
+            if (hasState(at.get(), ATSPI_STATE_FOCUSED) && isEditableText(at.get()))
+                return wrap(main, std::move(at));
+            if (!editable && isEditableText(at.get()) && hasState(at.get(), ATSPI_STATE_SHOWING))
+                editable = at;
+            const gint count = atspi_accessible_get_child_count(at.get(), nullptr);
             for (gint i = count - 1; i >= 0; --i)
-                if (auto* child = atspi_accessible_get_child_at_index(at, i, nullptr))
-                    stack.push_back(child);
-            g_object_unref(at);
+                if (GRef<AtspiAccessible> child{
+                        atspi_accessible_get_child_at_index(at.get(), i, nullptr)})
+                    stack.push_back(std::move(child));
         }
-        for (auto* left : stack) g_object_unref(left);
-        if (found) {
-            if (editable) g_object_unref(editable);
-            return wrap(main, found);
-        }
-        return wrap(main, editable);
+        return wrap(main, std::move(editable));
     });
 }
 

@@ -9,6 +9,7 @@
 #include <optional>
 
 #include "base/MainQueue.h"
+#include "linux/adapters/GRef.h"
 #include "platform/AccessibleWindows.h"
 
 namespace zuroru::adapters {
@@ -18,9 +19,9 @@ inline constexpr std::chrono::milliseconds kAtspiMainWait{1000};
 
 class AtspiElement : public platform::AccessibleWindow {
   public:
-    // Takes over one reference of `accessible` (released on the main thread).
-    AtspiElement(base::MainQueue& main, AtspiAccessible* accessible)
-        : main_(main), a_(accessible) {}
+    // Keeps `accessible`'s reference, and releases it on the main thread.
+    AtspiElement(base::MainQueue& main, GRef<AtspiAccessible> accessible)
+        : main_(main), a_(std::move(accessible)) {}
     ~AtspiElement() override;
 
     std::optional<platform::Rect> frame() override;
@@ -43,11 +44,11 @@ class AtspiElement : public platform::AccessibleWindow {
     // Runs `work` with the element on the main thread; `fallback` when it gives no answer.
     template <class T>
     T ask(T fallback, std::function<T(AtspiAccessible*)> work);
-    // On the main thread; takes the reference.
-    static Ptr wrap(base::MainQueue& main, AtspiAccessible* accessible);
+    // On the main thread; null for no element.
+    static Ptr wrap(base::MainQueue& main, GRef<AtspiAccessible> accessible);
 
     base::MainQueue& main_;
-    AtspiAccessible* a_;
+    GRef<AtspiAccessible> a_;
 };
 
 }  // namespace zuroru::adapters

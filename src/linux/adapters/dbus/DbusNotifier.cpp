@@ -8,6 +8,9 @@
 
 #include "base/Log.h"
 #include "base/MainQueue.h"
+#include "linux/adapters/GErrorHolder.h"
+#include "linux/adapters/GOwned.h"
+#include "linux/adapters/GRef.h"
 
 namespace zuroru::adapters {
 
@@ -34,8 +37,8 @@ struct DbusNotifier::State {
     // Main thread only.
     enum class Link { none, connecting, ready, failed };
     Link link = Link::none;
-    GCancellable* cancellable = g_cancellable_new();
-    GDBusConnection* bus = nullptr;
+    GRef<GCancellable> cancellable{g_cancellable_new()};
+    GRef<GDBusConnection> bus;
     guint actionSubscription = 0, closedSubscription = 0;
     bool markup = true;  // until the service says otherwise: escaping is the safe side
     std::deque<platform::UserNotification> waiting;  // until the service's first answer
@@ -95,8 +98,8 @@ void onSignal(GDBusConnection*, const gchar*, const gchar*, const gchar*, const 
 
 guint subscribe(const std::shared_ptr<State>& state, const char* signal) {
     return g_dbus_connection_signal_subscribe(
-        state->bus, kName, kInterface, signal, kPath, nullptr, G_DBUS_SIGNAL_FLAGS_NONE, onSignal,
-        new std::weak_ptr<State>(state),
+        state->bus.get(), kName, kInterface, signal, kPath, nullptr, G_DBUS_SIGNAL_FLAGS_NONE,
+        onSignal, new std::weak_ptr<State>(state),
         [](gpointer p) { delete static_cast<std::weak_ptr<State>*>(p); });
 }
 
@@ -119,37 +122,34 @@ GVariant* notifyParameters(const State& state, const platform::UserNotification&
     }
     const gchar* actions[] = {"default", "Open", nullptr};
     // The body is text from the page or the service: never markup the service would follow.
-    gchar* body =
-        state.markup ? g_markup_escape_text(note.body.c_str(), -1) : g_strdup(note.body.c_str());
-    GVariant* params = g_variant_new("(susss^asa{sv}i)", state.appName.c_str(), 0u, "",
-                                     note.title.c_str(), body, actions, &hints, -1);
-    g_free(body);
-    return params;
+    GChars body{state.markup ? g_markup_escape_text(note.body.c_str(), -1)
+                             : g_strdup(note.body.c_str())};
+    return g_variant_new("(susss^asa{sv}i)", state.appName.c_str(), 0u, "", note.title.c_str(),
+                         body.get(), actions, &hints, -1);
 }
 
 void onNotified(GObject* source, GAsyncResult* result, gpointer data) {
     std::unique_ptr<Call> call(static_cast<Call*>(data));
-    GError* error = nullptr;
-    GVariant* reply = g_dbus_connection_call_finish(G_DBUS_CONNECTION(source), result, &error);
+    GErrorHolder error;
+    GVariantRef reply{
+        g_dbus_connection_call_finish(G_DBUS_CONNECTION(source), result, error.out())};
     auto state = call->state.lock();
     if (state && reply) {
         guint32 id = 0;
-        g_variant_get(reply, "(u)", &id);
+        g_variant_get(reply.get(), "(u)", &id);
         state->live[id] = std::move(call->userInfo);
         state->order.push_back(id);
         while (state->order.size() > DbusNotifier::maxLive) forget(*state, state->order.front());
-    } else if (state && error && !g_error_matches(error, G_IO_ERROR, G_IO_ERROR_CANCELLED)) {
-        logFailure(*state, error->message);
+    } else if (state && error && !error.matches(G_IO_ERROR, G_IO_ERROR_CANCELLED)) {
+        logFailure(*state, error.message());
     }
-    if (reply) g_variant_unref(reply);
-    g_clear_error(&error);
 }
 
 void notify(const std::shared_ptr<State>& state, const platform::UserNotification& note) {
-    g_dbus_connection_call(state->bus, kName, kPath, kInterface, "Notify",
+    g_dbus_connection_call(state->bus.get(), kName, kPath, kInterface, "Notify",
                            notifyParameters(*state, note), G_VARIANT_TYPE("(u)"),
-                           G_DBUS_CALL_FLAGS_NONE, DbusNotifier::callTimeoutMs, state->cancellable,
-                           onNotified, new Call{state, note.userInfo});
+                           G_DBUS_CALL_FLAGS_NONE, DbusNotifier::callTimeoutMs,
+                           state->cancellable.get(), onNotified, new Call{state, note.userInfo});
 }
 
 void flush(const std::shared_ptr<State>& state) {
@@ -160,52 +160,49 @@ void flush(const std::shared_ptr<State>& state) {
 
 void onCapabilities(GObject* source, GAsyncResult* result, gpointer data) {
     std::unique_ptr<Call> call(static_cast<Call*>(data));
-    GError* error = nullptr;
-    GVariant* reply = g_dbus_connection_call_finish(G_DBUS_CONNECTION(source), result, &error);
+    GErrorHolder error;
+    GVariantRef reply{
+        g_dbus_connection_call_finish(G_DBUS_CONNECTION(source), result, error.out())};
     auto state = call->state.lock();
-    if (state && (reply || !g_error_matches(error, G_IO_ERROR, G_IO_ERROR_CANCELLED))) {
+    if (state && (reply || !error.matches(G_IO_ERROR, G_IO_ERROR_CANCELLED))) {
         if (reply) {
-            const gchar** caps = nullptr;
-            g_variant_get(reply, "(^a&s)", &caps);
-            state->markup = caps && g_strv_contains(caps, "body-markup");
-            g_free(caps);
+            const gchar** borrowed = nullptr;  // the array is ours, its strings the reply's
+            g_variant_get(reply.get(), "(^a&s)", &borrowed);
+            GMemory<const gchar*> caps{borrowed};
+            state->markup = caps && g_strv_contains(caps.get(), "body-markup");
         }
         // Without an answer the service may still take notifications (it says why if not).
         state->link = State::Link::ready;
         flush(state);
     }
-    if (reply) g_variant_unref(reply);
-    g_clear_error(&error);
 }
 
 void onBus(GObject*, GAsyncResult* result, gpointer data) {
     std::unique_ptr<Call> call(static_cast<Call*>(data));
-    GError* error = nullptr;
-    GDBusConnection* bus = g_bus_get_finish(result, &error);
+    GErrorHolder error;
+    GRef<GDBusConnection> bus{g_bus_get_finish(result, error.out())};
     auto state = call->state.lock();
     if (!state || !bus) {
-        if (state && !g_error_matches(error, G_IO_ERROR, G_IO_ERROR_CANCELLED)) {
+        if (state && !error.matches(G_IO_ERROR, G_IO_ERROR_CANCELLED)) {
             state->link = State::Link::failed;
             state->waiting.clear();
-            logFailure(*state, error ? error->message : "no session bus");
+            logFailure(*state, error.messageOr("no session bus"));
         }
-        if (bus) g_object_unref(bus);
-        g_clear_error(&error);
         return;
     }
-    state->bus = bus;
+    state->bus = std::move(bus);
     state->actionSubscription = subscribe(state, "ActionInvoked");
     state->closedSubscription = subscribe(state, "NotificationClosed");
-    g_dbus_connection_call(bus, kName, kPath, kInterface, "GetCapabilities", nullptr,
+    g_dbus_connection_call(state->bus.get(), kName, kPath, kInterface, "GetCapabilities", nullptr,
                            G_VARIANT_TYPE("(as)"), G_DBUS_CALL_FLAGS_NONE,
-                           DbusNotifier::callTimeoutMs, state->cancellable, onCapabilities,
+                           DbusNotifier::callTimeoutMs, state->cancellable.get(), onCapabilities,
                            new Call{state, {}});
 }
 
 void connect(const std::shared_ptr<State>& state) {
     if (state->link != State::Link::none) return;
     state->link = State::Link::connecting;
-    g_bus_get(G_BUS_TYPE_SESSION, state->cancellable, onBus, new Call{state, {}});
+    g_bus_get(G_BUS_TYPE_SESSION, state->cancellable.get(), onBus, new Call{state, {}});
 }
 
 void show(const std::shared_ptr<State>& state, const platform::UserNotification& note) {
@@ -239,13 +236,11 @@ DbusNotifier::DbusNotifier(std::string appName, std::string desktopFileId,
 
 DbusNotifier::~DbusNotifier() {
     // Calls still out end with "cancelled" and find no notifier.
-    g_cancellable_cancel(state_->cancellable);
+    g_cancellable_cancel(state_->cancellable.get());
     if (state_->bus) {
-        g_dbus_connection_signal_unsubscribe(state_->bus, state_->actionSubscription);
-        g_dbus_connection_signal_unsubscribe(state_->bus, state_->closedSubscription);
-        g_object_unref(state_->bus);
+        g_dbus_connection_signal_unsubscribe(state_->bus.get(), state_->actionSubscription);
+        g_dbus_connection_signal_unsubscribe(state_->bus.get(), state_->closedSubscription);
     }
-    g_object_unref(state_->cancellable);
 }
 
 void DbusNotifier::requestPermission() {

@@ -7,8 +7,15 @@
 #include <optional>
 
 #include "base/Log.h"
+#include "linux/adapters/GErrorHolder.h"
+#include "linux/adapters/GOwned.h"
+#include "linux/adapters/GRef.h"
 
 namespace zuroru::adapters {
+
+namespace {
+using SecretValueRef = std::unique_ptr<SecretValue, GFreeWith<secret_value_unref>>;
+}  // namespace
 
 struct LibsecretStore::Schema {
     SecretSchema schema{};
@@ -22,7 +29,7 @@ struct LibsecretStore::Call {
     std::string secret;
     const SecretSchema* schema = nullptr;
     std::string label;
-    GCancellable* cancellable = g_cancellable_new();
+    GRef<GCancellable> cancellable{g_cancellable_new()};
 
     std::mutex mutex;
     std::condition_variable finished;
@@ -32,14 +39,12 @@ struct LibsecretStore::Call {
     std::optional<std::string> value;
     std::string error;  // GError text; never holds the secret
 
-    ~Call() { g_object_unref(cancellable); }
-
-    void finish(bool success, std::optional<std::string> found, GError* gerror) {
+    void finish(bool success, std::optional<std::string> found, const GErrorHolder& gerror) {
         std::lock_guard lock(mutex);
         done = true;
         ok = success;
         value = std::move(found);
-        if (gerror) error = gerror->message;
+        if (gerror) error = gerror.message();
         finished.notify_all();
     }
 };
@@ -48,70 +53,65 @@ namespace {
 
 using CallPtr = std::shared_ptr<LibsecretStore::Call>;
 
-GHashTable* attributes(const LibsecretStore::Call& call) {
-    GHashTable* table = g_hash_table_new(g_str_hash, g_str_equal);
-    g_hash_table_insert(table, const_cast<char*>("service"),
+GHashTableRef attributes(const LibsecretStore::Call& call) {
+    GHashTableRef table{g_hash_table_new(g_str_hash, g_str_equal)};
+    g_hash_table_insert(table.get(), const_cast<char*>("service"),
                         const_cast<char*>(call.service.c_str()));
-    g_hash_table_insert(table, const_cast<char*>("account"),
+    g_hash_table_insert(table.get(), const_cast<char*>("account"),
                         const_cast<char*>(call.account.c_str()));
     return table;
 }
 
 void lookedUp(GObject*, GAsyncResult* result, gpointer data) {
     std::unique_ptr<CallPtr> call(static_cast<CallPtr*>(data));
-    GError* error = nullptr;
-    SecretValue* value = secret_password_lookup_binary_finish(result, &error);
+    GErrorHolder error;
+    SecretValueRef value{secret_password_lookup_binary_finish(result, error.out())};
     std::optional<std::string> found;
     if (value) {
         gsize length = 0;
-        const gchar* bytes = secret_value_get(value, &length);
+        const gchar* bytes = secret_value_get(value.get(), &length);
         found = std::string(bytes, length);
-        secret_value_unref(value);
     }
-    (*call)->finish(error == nullptr, std::move(found), error);
-    g_clear_error(&error);
+    (*call)->finish(!error, std::move(found), error);
 }
 
 void cleared(GObject*, GAsyncResult* result, gpointer data) {
     std::unique_ptr<CallPtr> call(static_cast<CallPtr*>(data));
-    GError* error = nullptr;
-    secret_password_clear_finish(result, &error);  // FALSE without error: nothing to remove
-    (*call)->finish(error == nullptr, std::nullopt, error);
-    g_clear_error(&error);
+    GErrorHolder error;
+    secret_password_clear_finish(result, error.out());  // FALSE without error: nothing to remove
+    (*call)->finish(!error, std::nullopt, error);
 }
 
 void stored(GObject*, GAsyncResult* result, gpointer data) {
     std::unique_ptr<CallPtr> call(static_cast<CallPtr*>(data));
-    GError* error = nullptr;
-    gboolean ok = secret_password_store_finish(result, &error);
-    (*call)->finish(ok && error == nullptr, std::nullopt, error);
-    g_clear_error(&error);
+    GErrorHolder error;
+    gboolean ok = secret_password_store_finish(result, error.out());
+    (*call)->finish(ok && !error, std::nullopt, error);
 }
 
 // Runs on the worker thread, whose thread-default context is the store's private context, so
 // libsecret's callbacks come back there.
 gboolean start(gpointer data) {
     auto& call = **static_cast<CallPtr*>(data);
-    GHashTable* attrs = attributes(call);
+    GHashTableRef attrs = attributes(call);
     auto* keep = new CallPtr(*static_cast<CallPtr*>(data));
     switch (call.op) {
         case LibsecretStore::Op::Lookup:
-            secret_password_lookupv(call.schema, attrs, call.cancellable, lookedUp, keep);
+            secret_password_lookupv(call.schema, attrs.get(), call.cancellable.get(), lookedUp,
+                                    keep);
             break;
         case LibsecretStore::Op::Remove:
-            secret_password_clearv(call.schema, attrs, call.cancellable, cleared, keep);
+            secret_password_clearv(call.schema, attrs.get(), call.cancellable.get(), cleared, keep);
             break;
         case LibsecretStore::Op::Store: {
-            SecretValue* value =
-                secret_value_new(call.secret.data(), gssize(call.secret.size()), "text/plain");
-            secret_password_storev_binary(call.schema, attrs, SECRET_COLLECTION_DEFAULT,
-                                          call.label.c_str(), value, call.cancellable, stored,
-                                          keep);
-            secret_value_unref(value);
+            SecretValueRef value{
+                secret_value_new(call.secret.data(), gssize(call.secret.size()), "text/plain")};
+            secret_password_storev_binary(call.schema, attrs.get(), SECRET_COLLECTION_DEFAULT,
+                                          call.label.c_str(), value.get(), call.cancellable.get(),
+                                          stored, keep);
             break;
         }
     }
-    g_hash_table_unref(attrs);
     return G_SOURCE_REMOVE;
 }
 
@@ -131,26 +131,24 @@ LibsecretStore::LibsecretStore(Options options)
     s.attributes[1] = {"account", SECRET_SCHEMA_ATTRIBUTE_STRING};
     s.attributes[2] = {nullptr, SecretSchemaAttributeType(0)};
 
-    context_ = g_main_context_new();
-    loop_ = g_main_loop_new(context_, FALSE);
+    context_.reset(g_main_context_new());
+    loop_.reset(g_main_loop_new(context_.get(), FALSE));
     worker_ = std::thread([this] {
-        g_main_context_push_thread_default(context_);
-        g_main_loop_run(loop_);
-        g_main_context_pop_thread_default(context_);
+        g_main_context_push_thread_default(context_.get());
+        g_main_loop_run(loop_.get());
+        g_main_context_pop_thread_default(context_.get());
     });
 }
 
 LibsecretStore::~LibsecretStore() {
     g_main_context_invoke(
-        context_,
+        context_.get(),
         [](gpointer loop) -> gboolean {
             g_main_loop_quit(static_cast<GMainLoop*>(loop));
             return G_SOURCE_REMOVE;
         },
-        loop_);
+        loop_.get());
     worker_.join();
-    g_main_loop_unref(loop_);
-    g_main_context_unref(context_);
 }
 
 std::shared_ptr<LibsecretStore::Call> LibsecretStore::run(Op op, const std::string& service,
@@ -164,13 +162,14 @@ std::shared_ptr<LibsecretStore::Call> LibsecretStore::run(Op op, const std::stri
     call->schema = &schema_->schema;
     call->label = options_.label;
 
-    g_main_context_invoke_full(context_, G_PRIORITY_DEFAULT, start, new CallPtr(call), dropCall);
+    g_main_context_invoke_full(context_.get(), G_PRIORITY_DEFAULT, start, new CallPtr(call),
+                               dropCall);
 
     std::unique_lock lock(call->mutex);
     if (!call->finished.wait_for(lock, options_.timeout, [&] { return call->done; })) {
         call->timedOut = true;
         lock.unlock();
-        g_cancellable_cancel(call->cancellable);  // lets a pending prompt go
+        g_cancellable_cancel(call->cancellable.get());  // lets a pending prompt go
     }
     return call;
 }

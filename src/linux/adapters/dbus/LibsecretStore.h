@@ -9,10 +9,8 @@
 #include <string>
 #include <thread>
 
+#include "linux/adapters/GOwned.h"
 #include "platform/SecretStore.h"
-
-typedef struct _GMainContext GMainContext;
-typedef struct _GMainLoop GMainLoop;
 
 namespace zuroru::adapters {
 
@@ -46,8 +44,8 @@ class LibsecretStore : public platform::SecretStore {
     Options options_;
     struct Schema;
     std::unique_ptr<Schema> schema_;
-    GMainContext* context_ = nullptr;
-    GMainLoop* loop_ = nullptr;
+    GMainContextRef context_;
+    GMainLoopRef loop_;  // released before its context
     std::thread worker_;
     std::atomic<bool> loggedTimeout_{false};
     std::atomic<bool> loggedError_{false};

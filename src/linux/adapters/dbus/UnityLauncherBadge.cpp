@@ -1,6 +1,9 @@
 #include "linux/adapters/dbus/UnityLauncherBadge.h"
 
 #include <charconv>
+#include <memory>
+
+#include "linux/adapters/GOwned.h"
 
 namespace zuroru::adapters {
 namespace {
@@ -40,17 +43,16 @@ std::optional<int64_t> parseCount(const std::string& text) {
 UnityLauncherBadge::UnityLauncherBadge(std::string desktopFileId, std::string objectPath)
     : appUri_("application://" + desktopFileId), objectPath_(std::move(objectPath)) {
     if (!g_variant_is_object_path(objectPath_.c_str())) objectPath_ = defaultObjectPath;
-    bus_ = g_bus_get_sync(G_BUS_TYPE_SESSION, nullptr, nullptr);
+    bus_.reset(g_bus_get_sync(G_BUS_TYPE_SESSION, nullptr, nullptr));
     if (!bus_) return;  // no session bus: the badge shows nowhere
-    GDBusNodeInfo* node = g_dbus_node_info_new_for_xml(introspection, nullptr);
+    std::unique_ptr<GDBusNodeInfo, GFreeWith<g_dbus_node_info_unref>> node{
+        g_dbus_node_info_new_for_xml(introspection, nullptr)};  // our own text: it parses
     registration_ = g_dbus_connection_register_object(
-        bus_, objectPath_.c_str(), node->interfaces[0], &vtable, this, nullptr, nullptr);
-    g_dbus_node_info_unref(node);
+        bus_.get(), objectPath_.c_str(), node->interfaces[0], &vtable, this, nullptr, nullptr);
 }
 
 UnityLauncherBadge::~UnityLauncherBadge() {
-    if (registration_) g_dbus_connection_unregister_object(bus_, registration_);
-    if (bus_) g_object_unref(bus_);
+    if (registration_) g_dbus_connection_unregister_object(bus_.get(), registration_);
 }
 
 GVariant* UnityLauncherBadge::properties() const {
@@ -70,7 +72,7 @@ void UnityLauncherBadge::setBadge(const std::optional<std::string>& text) {
         count_ = count.value_or(0);
     }
     if (!bus_) return;
-    g_dbus_connection_emit_signal(bus_, nullptr, objectPath_.c_str(), interfaceName, "Update",
+    g_dbus_connection_emit_signal(bus_.get(), nullptr, objectPath_.c_str(), interfaceName, "Update",
                                   g_variant_new("(s@a{sv})", appUri_.c_str(), properties()),
                                   nullptr);
 }

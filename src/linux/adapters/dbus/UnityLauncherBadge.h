@@ -9,6 +9,7 @@
 
 #include <gio/gio.h>
 
+#include "linux/adapters/GRef.h"
 #include "platform/Notifier.h"
 
 namespace zuroru::adapters {
@@ -36,7 +37,7 @@ class UnityLauncherBadge : public platform::DockBadge {
   private:
     std::string appUri_;
     std::string objectPath_;
-    GDBusConnection* bus_ = nullptr;
+    GRef<GDBusConnection> bus_;
     guint registration_ = 0;
     mutable std::mutex mutex_;
     int64_t count_ = 0;

@@ -12,14 +12,14 @@
 
 #include <glib.h>
 
+#include "linux/adapters/GOwned.h"
+#include "linux/adapters/UniqueFd.h"
+
 namespace zuroru::adapters {
 namespace {
 
 std::string dirName(const std::string& path) {
-    gchar* d = g_path_get_dirname(path.c_str());
-    std::string out = d;
-    g_free(d);
-    return out;
+    return GChars{g_path_get_dirname(path.c_str())}.str();
 }
 
 bool fail(std::string* error, const std::string& what, int err) {
@@ -43,10 +43,8 @@ constexpr const char* temporaryInfix = ".tmp-";
 
 // Makes the rename itself durable; failure here loses nothing, so it is not reported.
 void syncFolder(const std::string& folder) {
-    int fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (fd < 0) return;
-    ::fsync(fd);
-    ::close(fd);
+    UniqueFd fd{::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC)};
+    if (fd) ::fsync(fd.get());
 }
 
 }  // namespace
@@ -58,20 +56,20 @@ bool writeFileAtomically(const std::string& path, std::string_view contents, std
         return fail(error, "cannot create " + folder, errno);
 
     std::string temp = path + temporaryInfix + "XXXXXX";
-    int fd = ::mkostemp(temp.data(), O_CLOEXEC);
-    if (fd < 0) return fail(error, "cannot create a temporary file in " + folder, errno);
+    UniqueFd fd{::mkostemp(temp.data(), O_CLOEXEC)};
+    if (!fd) return fail(error, "cannot create a temporary file in " + folder, errno);
     // Held until the rename: a temporary file nobody holds was left by a killed writer.
-    ::flock(fd, LOCK_EX);
+    ::flock(fd.get(), LOCK_EX);
 
     int err = 0;
     std::string step;
-    if (::fchmod(fd, fileMode) != 0)
+    if (::fchmod(fd.get(), fileMode) != 0)
         err = errno, step = "cannot set the mode of " + temp;
-    else if (!writeAll(fd, contents))
+    else if (!writeAll(fd.get(), contents))
         err = errno, step = "cannot write " + temp;
-    else if (::fsync(fd) != 0)
+    else if (::fsync(fd.get()) != 0)
         err = errno, step = "cannot flush " + temp;
-    if (::close(fd) != 0 && !err) err = errno, step = "cannot close " + temp;
+    if (fd.close() != 0 && !err) err = errno, step = "cannot close " + temp;
     if (!err && ::rename(temp.c_str(), path.c_str()) != 0)
         err = errno, step = "cannot replace " + path;
     if (err) {
@@ -84,9 +82,7 @@ bool writeFileAtomically(const std::string& path, std::string_view contents, std
 
 int removeAbandonedTemporaries(const std::string& path) {
     const std::string folder = dirName(path);
-    gchar* base = g_path_get_basename(path.c_str());
-    const std::string prefix = std::string(base) + temporaryInfix;
-    g_free(base);
+    const std::string prefix = GChars{g_path_get_basename(path.c_str())}.str() + temporaryInfix;
     DIR* dir = ::opendir(folder.c_str());
     if (!dir) return 0;
     int removed = 0;
@@ -96,10 +92,9 @@ int removeAbandonedTemporaries(const std::string& path) {
         if (name.size() != prefix.size() + 6 || name.compare(0, prefix.size(), prefix) != 0)
             continue;
         std::string temp = folder + "/" + name;
-        int fd = ::open(temp.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW);
-        if (fd < 0) continue;
-        if (::flock(fd, LOCK_EX | LOCK_NB) == 0 && ::unlink(temp.c_str()) == 0) ++removed;
-        ::close(fd);
+        UniqueFd fd{::open(temp.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW)};
+        if (!fd) continue;
+        if (::flock(fd.get(), LOCK_EX | LOCK_NB) == 0 && ::unlink(temp.c_str()) == 0) ++removed;
     }
     ::closedir(dir);
     return removed;

@@ -6,6 +6,8 @@
 
 #include "base/Executable.h"
 #include "base/Log.h"
+#include "linux/adapters/GErrorHolder.h"
+#include "linux/adapters/GOwned.h"
 
 namespace zuroru::adapters {
 
@@ -14,15 +16,15 @@ JsonBundleInfo::JsonBundleInfo() : JsonBundleInfo(defaultPath()) {}
 JsonBundleInfo::JsonBundleInfo(std::string path) : path_(std::move(path)) {
     gchar* text = nullptr;
     gsize length = 0;
-    GError* error = nullptr;
-    if (!g_file_get_contents(path_.c_str(), &text, &length, &error)) {
+    GErrorHolder error;
+    const bool read = g_file_get_contents(path_.c_str(), &text, &length, error.out());
+    GChars owned{text};
+    if (!read) {
         base::log(base::LogLevel::Error, "bundle",
-                  "ZuroRU: cannot read the bundle file " + path_ + ": " + error->message);
-        g_error_free(error);
+                  "ZuroRU: cannot read the bundle file " + path_ + ": " + error.message());
         return;
     }
     auto parsed = nlohmann::json::parse(text, text + length, nullptr, false);
-    g_free(text);
     if (parsed.is_discarded() || !parsed.is_object()) {
         base::log(base::LogLevel::Error, "bundle",
                   "ZuroRU: the bundle file " + path_ + " is not a JSON object; using no keys");
@@ -34,10 +36,7 @@ JsonBundleInfo::JsonBundleInfo(std::string path) : path_(std::move(path)) {
 std::string JsonBundleInfo::defaultPath() {
     if (const char* over = std::getenv("ZURORU_BUNDLE_FILE"); over && *over) return over;
     std::string dir = base::executableDir().value_or(".");
-    gchar* joined = g_build_filename(dir.c_str(), "bundle.json", nullptr);
-    std::string out = joined;
-    g_free(joined);
-    return out;
+    return GChars{g_build_filename(dir.c_str(), "bundle.json", nullptr)}.str();
 }
 
 std::optional<nlohmann::json> JsonBundleInfo::value(const std::string& key) const {

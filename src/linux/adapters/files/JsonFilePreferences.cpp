@@ -5,6 +5,8 @@
 #include <glib.h>
 
 #include "base/Log.h"
+#include "linux/adapters/GErrorHolder.h"
+#include "linux/adapters/GOwned.h"
 #include "linux/adapters/files/AtomicFile.h"
 #include "platform/PreferencesCodec.h"
 
@@ -14,13 +16,10 @@ namespace {
 std::string utcStamp(base::Clock::WallTime when) {
     const auto seconds =
         std::chrono::duration_cast<std::chrono::seconds>(when.time_since_epoch()).count();
-    GDateTime* time = g_date_time_new_from_unix_utc(seconds);
+    std::unique_ptr<GDateTime, GFreeWith<g_date_time_unref>> time{
+        g_date_time_new_from_unix_utc(seconds)};
     if (!time) return std::to_string(seconds);  // beyond the calendar GLib knows
-    gchar* text = g_date_time_format(time, "%Y%m%dT%H%M%SZ");
-    std::string out = text;
-    g_free(text);
-    g_date_time_unref(time);
-    return out;
+    return GChars{g_date_time_format(time.get(), "%Y%m%dT%H%M%SZ")}.str();
 }
 
 }  // namespace
@@ -31,11 +30,9 @@ JsonFilePreferences::JsonFilePreferences(std::string path, const base::Clock& cl
 }
 
 std::string JsonFilePreferences::defaultPath(const std::string& appId) {
-    gchar* p =
-        g_build_filename(g_get_user_config_dir(), appId.c_str(), "preferences.json", nullptr);
-    std::string out = p;
-    g_free(p);
-    return out;
+    return GChars{
+        g_build_filename(g_get_user_config_dir(), appId.c_str(), "preferences.json", nullptr)}
+        .str();
 }
 
 void JsonFilePreferences::report(const std::string& message) const {
@@ -51,19 +48,18 @@ void JsonFilePreferences::load() {
     removeAbandonedTemporaries(path_);
     gchar* raw = nullptr;
     gsize length = 0;
-    GError* error = nullptr;
-    if (!g_file_get_contents(path_.c_str(), &raw, &length, &error)) {
-        bool missing = g_error_matches(error, G_FILE_ERROR, G_FILE_ERROR_NOENT);
-        if (!missing) {
-            report("cannot read the preferences file " + path_ + " (" + error->message +
+    GErrorHolder error;
+    const bool read = g_file_get_contents(path_.c_str(), &raw, &length, error.out());
+    GChars owned{raw};
+    if (!read) {
+        if (!error.matches(G_FILE_ERROR, G_FILE_ERROR_NOENT)) {
+            report("cannot read the preferences file " + path_ + " (" + error.message() +
                    "); it is left alone and changes are kept in memory only");
             persists_ = false;
         }
-        g_error_free(error);
         return;
     }
     std::string text(raw, length);
-    g_free(raw);
 
     std::string why;
     auto doc = platform::PreferencesCodec::parse(text, &why);

@@ -8,6 +8,9 @@
 #include <sstream>
 
 #include "base/Log.h"
+#include "linux/adapters/GErrorHolder.h"
+#include "linux/adapters/GOwned.h"
+#include "linux/adapters/GRef.h"
 #include "linux/adapters/files/AtomicFile.h"
 #include "linux/adapters/process/ChildEnvironment.h"
 
@@ -25,34 +28,31 @@ std::string quoted(const std::string& path) {
 }
 
 // The first installed settings program, as an app to launch; null when none is.
-GAppInfo* installedSettingsProgram() {
+GRef<GAppInfo> installedSettingsProgram() {
     const char* current = g_getenv("XDG_CURRENT_DESKTOP");
     for (const auto& p : XdgAutostart::settingsPrograms(current ? current : "")) {
         if (!p.desktopEntry.empty()) {
             if (GDesktopAppInfo* info = g_desktop_app_info_new(p.desktopEntry.c_str()))
-                return G_APP_INFO(info);
+                return GRef<GAppInfo>{G_APP_INFO(info)};
             continue;
         }
-        gchar* path = g_find_program_in_path(p.command[0].c_str());
+        GChars path{g_find_program_in_path(p.command[0].c_str())};
         if (!path) continue;
         std::string line;
         for (const auto& word : p.command) {
-            gchar* quotedWord = g_shell_quote(word == p.command[0] ? path : word.c_str());
-            line += (line.empty() ? "" : " ") + std::string(quotedWord);
-            g_free(quotedWord);
+            GChars quotedWord{g_shell_quote(word == p.command[0] ? path.get() : word.c_str())};
+            line += (line.empty() ? "" : " ") + quotedWord.str();
         }
-        g_free(path);
-        if (GAppInfo* app = g_app_info_create_from_commandline(line.c_str(), p.command[0].c_str(),
-                                                               G_APP_INFO_CREATE_NONE, nullptr))
+        // A line that does not parse is the next candidate's turn: its error is not kept.
+        if (GRef<GAppInfo> app{g_app_info_create_from_commandline(
+                line.c_str(), p.command[0].c_str(), G_APP_INFO_CREATE_NONE, nullptr)})
             return app;
     }
-    return nullptr;
+    return {};
 }
 
 bool hasFileManager() {
-    GAppInfo* app = g_app_info_get_default_for_type("inode/directory", FALSE);
-    if (app) g_object_unref(app);
-    return app != nullptr;
+    return bool(GRef<GAppInfo>{g_app_info_get_default_for_type("inode/directory", FALSE)});
 }
 }  // namespace
 
@@ -101,16 +101,14 @@ std::string XdgAutostart::entry(bool hidden) const {
 }
 
 platform::LoginItems::Status XdgAutostart::status() const {
-    GKeyFile* file = g_key_file_new();
-    Status status = Status::notRegistered;
-    if (g_key_file_load_from_file(file, path_.c_str(), G_KEY_FILE_NONE, nullptr)) {
-        GError* error = nullptr;
-        gboolean hidden = g_key_file_get_boolean(file, "Desktop Entry", "Hidden", &error);
-        if (error) g_error_free(error);
-        if (!hidden) status = Status::enabled;
-    }
-    g_key_file_free(file);
-    return status;
+    // An entry that is missing or does not parse is no registration; why is not needed.
+    GKeyFileRef file{g_key_file_new()};
+    if (!g_key_file_load_from_file(file.get(), path_.c_str(), G_KEY_FILE_NONE, nullptr))
+        return Status::notRegistered;
+    GErrorHolder absent;  // no Hidden key reads as false: enabled
+    const gboolean hidden =
+        g_key_file_get_boolean(file.get(), "Desktop Entry", "Hidden", absent.out());
+    return hidden ? Status::notRegistered : Status::enabled;
 }
 
 std::optional<std::string> XdgAutostart::write(bool hidden) {
@@ -129,29 +127,23 @@ std::optional<std::string> XdgAutostart::unregisterApp() {
 }
 
 bool XdgAutostart::canOpenSettings() const {
-    GAppInfo* program = installedSettingsProgram();
-    if (program) g_object_unref(program);
-    return program || hasFileManager();
+    return installedSettingsProgram() || hasFileManager();
 }
 
 void XdgAutostart::openSettings() {
-    if (GAppInfo* program = installedSettingsProgram()) {
-        GAppLaunchContext* context = ChildEnvironment::newLaunchContext();
-        GError* error = nullptr;
-        bool launched = g_app_info_launch(program, nullptr, context, &error);
-        g_object_unref(context);
-        if (!launched)
-            base::log(std::string("ZuroRU: could not open the startup settings: ") +
-                      (error ? error->message : "unknown error"));
-        g_clear_error(&error);
-        g_object_unref(program);
+    if (auto program = installedSettingsProgram()) {
+        GErrorHolder error;
+        const bool launched = g_app_info_launch(
+            program.get(), nullptr, ChildEnvironment::newLaunchContext().get(), error.out());
         if (launched) return;
+        base::log("ZuroRU: could not open the startup settings: " +
+                  error.messageOr("unknown error"));
     }
     // The folder may not exist before the first registration.
     g_mkdir_with_parents(folder_.c_str(), 0755);
-    gchar* uri = g_filename_to_uri(folder_.c_str(), nullptr, nullptr);
-    if (uri) ChildEnvironment::openWithDefaultApp(uri);
-    g_free(uri);
+    // An absolute path always makes a URI.
+    if (GChars uri{g_filename_to_uri(folder_.c_str(), nullptr, nullptr)})
+        ChildEnvironment::openWithDefaultApp(uri.get());
 }
 
 }  // namespace zuroru::adapters

@@ -9,6 +9,9 @@
 #include <cstdlib>
 #include <fstream>
 
+#include "linux/adapters/GErrorHolder.h"
+#include "linux/adapters/GOwned.h"
+#include "linux/adapters/GRef.h"
 #include "linux/adapters/dbus/GApplicationQuit.h"
 #include "linux/adapters/glib/DesktopWorkspace.h"
 #include "linux/adapters/process/ChildEnvironment.h"
@@ -45,12 +48,11 @@ std::string programName(GDesktopAppInfo* info) {
     const char* commandLine = g_app_info_get_commandline(G_APP_INFO(info));
     if (!commandLine) return "";
     gint argc = 0;
-    gchar** argv = nullptr;
-    std::string name;
-    if (g_shell_parse_argv(commandLine, &argc, &argv, nullptr) && argc > 0)
-        name = baseName(argv[0]);
-    g_strfreev(argv);
-    return name;
+    gchar** words = nullptr;
+    // A line that does not parse names no program; why is not needed.
+    const bool parsed = g_shell_parse_argv(commandLine, &argc, &words, nullptr);
+    GStrv argv{words};
+    return parsed && argc > 0 ? baseName(argv.get()[0]) : "";
 }
 
 }  // namespace
@@ -85,27 +87,22 @@ std::optional<std::string> DesktopAppCatalog::resolve(const std::string& path) {
 }
 
 std::optional<platform::DesktopFile> DesktopAppCatalog::read(const std::string& path) {
-    GDesktopAppInfo* info = g_desktop_app_info_new_from_filename(path.c_str());
+    GRef<GDesktopAppInfo> info{g_desktop_app_info_new_from_filename(path.c_str())};
     if (!info) return std::nullopt;
     platform::DesktopFile file;
     file.id = stem(baseName(path));
-    if (const char* name = g_app_info_get_name(G_APP_INFO(info))) file.name = name;
-    if (char* v = g_desktop_app_info_get_string(info, "X-Vesk-Version")) {
-        file.version = v;
-        g_free(v);
-    }
-    g_object_unref(info);
+    if (const char* name = g_app_info_get_name(G_APP_INFO(info.get()))) file.name = name;
+    if (GChars v{g_desktop_app_info_get_string(info.get(), "X-Vesk-Version")})
+        file.version = v.get();
     return file;
 }
 
 std::optional<std::string> DesktopAppCatalog::locate(const std::string& id) {
     if (id.empty()) return std::nullopt;
-    GDesktopAppInfo* info = g_desktop_app_info_new((id + ".desktop").c_str());
+    GRef<GDesktopAppInfo> info{g_desktop_app_info_new((id + ".desktop").c_str())};
     if (!info) return std::nullopt;
-    std::optional<std::string> path;
-    if (const char* file = g_desktop_app_info_get_filename(info)) path = file;
-    g_object_unref(info);
-    return path;
+    if (const char* file = g_desktop_app_info_get_filename(info.get())) return file;
+    return std::nullopt;
 }
 
 bool DesktopAppCatalog::belongs(uint64_t window, int64_t pid, const std::string& id,
@@ -127,23 +124,22 @@ bool DesktopAppCatalog::belongs(uint64_t window, int64_t pid, const std::string&
     if (auto m = known->matches.find(desktopFile); m != known->matches.end()) return m->second;
     if (!haveFacts) facts = windows_.facts(window);
     bool match = false;
-    if (GDesktopAppInfo* info = g_desktop_app_info_new_from_filename(desktopFile.c_str())) {
+    if (GRef<GDesktopAppInfo> info{g_desktop_app_info_new_from_filename(desktopFile.c_str())}) {
         const std::string klass = lower(facts.wmClass), instance = lower(facts.wmInstance);
-        const char* wmClass = g_desktop_app_info_get_startup_wm_class(info);
+        const char* wmClass = g_desktop_app_info_get_startup_wm_class(info.get());
         if (wmClass) {
             match = lower(wmClass) == klass || lower(wmClass) == instance;
         } else {
-            std::string program = lower(programName(info));
+            std::string program = lower(programName(info.get()));
             match = lower(id) == klass || lower(id) == instance ||
                     (!program.empty() && (program == klass || program == instance));
             if (!match && facts.pid > 0 && !program.empty()) {
-                gchar* exe = g_file_read_link(
-                    ("/proc/" + std::to_string(facts.pid) + "/exe").c_str(), nullptr);
-                if (exe) match = lower(baseName(exe)) == program;
-                g_free(exe);
+                // A process that is gone or not ours to read is no match.
+                GChars exe{g_file_read_link(("/proc/" + std::to_string(facts.pid) + "/exe").c_str(),
+                                            nullptr)};
+                if (exe) match = lower(baseName(exe.get())) == program;
             }
         }
-        g_object_unref(info);
     }
     known->matches[desktopFile] = match;
     return match;
@@ -195,27 +191,22 @@ std::vector<platform::AppInstance> DesktopAppCatalog::instances(const std::strin
 }
 
 std::string DesktopAppCatalog::launch(const std::string& desktopFile) {
-    GDesktopAppInfo* info = g_desktop_app_info_new_from_filename(desktopFile.c_str());
+    GRef<GDesktopAppInfo> info{g_desktop_app_info_new_from_filename(desktopFile.c_str())};
     if (!info) return "it is not an application's desktop file";
-    GAppLaunchContext* context = ChildEnvironment::newLaunchContext();
-    std::set<int64_t> pids;
+    std::set<int64_t> pids;  // filled during the launch by the context's handler
+    GRef<GAppLaunchContext> context = ChildEnvironment::newLaunchContext();
     auto onLaunched = +[](GAppLaunchContext*, GAppInfo*, GVariant* data, gpointer out) {
         gint32 pid = 0;
         if (g_variant_lookup(data, "pid", "i", &pid) && pid > 0)
             static_cast<std::set<int64_t>*>(out)->insert(pid);
     };
-    g_signal_connect(context, "launched", G_CALLBACK(onLaunched), &pids);
-    GError* error = nullptr;
-    bool ok = g_app_info_launch(G_APP_INFO(info), nullptr, context, &error);
-    std::string reason = ok ? "" : (error ? error->message : "unknown error");
-    g_clear_error(&error);
-    g_object_unref(context);
-    g_object_unref(info);
-    if (ok) {
-        std::lock_guard lock(mutex_);
-        launched_[stem(baseName(desktopFile))].insert(pids.begin(), pids.end());
-    }
-    return reason;
+    g_signal_connect(context.get(), "launched", G_CALLBACK(onLaunched), &pids);
+    GErrorHolder error;
+    const bool ok = g_app_info_launch(G_APP_INFO(info.get()), nullptr, context.get(), error.out());
+    if (!ok) return error.messageOr("unknown error");
+    std::lock_guard lock(mutex_);
+    launched_[stem(baseName(desktopFile))].insert(pids.begin(), pids.end());
+    return "";
 }
 
 void DesktopAppCatalog::terminate(int64_t pid) {

@@ -8,6 +8,8 @@
 #include <memory>
 
 #include "base/Log.h"
+#include "linux/adapters/GOwned.h"
+#include "linux/adapters/GRef.h"
 #include "linux/adapters/process/ChildEnvironment.h"
 #include "linux/adapters/x11/X11Windows.h"
 
@@ -34,11 +36,6 @@ std::string baseName(const std::string& path) {
     auto slash = path.rfind('/');
     return slash == std::string::npos ? path : path.substr(slash + 1);
 }
-
-struct AppInfoList {
-    GList* list = g_app_info_get_all();
-    ~AppInfoList() { g_list_free_full(list, g_object_unref); }
-};
 
 platform::RunningApp fromInfo(GDesktopAppInfo* info, int64_t pid) {
     platform::RunningApp app;
@@ -67,37 +64,36 @@ std::optional<platform::RunningApp> fromLaunchEnvironment(int64_t pid) {
         start = end + 1;
     }
     if (file.empty() || launchedPid != std::to_string(pid)) return std::nullopt;
-    GDesktopAppInfo* info = g_desktop_app_info_new_from_filename(file.c_str());
+    GRef<GDesktopAppInfo> info{g_desktop_app_info_new_from_filename(file.c_str())};
     if (!info) return platform::RunningApp{"", withoutDesktopSuffix(baseName(file)), pid};
-    platform::RunningApp app = fromInfo(info, pid);
-    g_object_unref(info);
-    return app;
+    return fromInfo(info.get(), pid);
 }
 
 std::optional<platform::RunningApp> byID(const std::string& id, int64_t pid) {
     if (id.empty()) return std::nullopt;
-    GDesktopAppInfo* info = g_desktop_app_info_new((id + ".desktop").c_str());
+    GRef<GDesktopAppInfo> info{g_desktop_app_info_new((id + ".desktop").c_str())};
     if (!info) return std::nullopt;
-    platform::RunningApp app = fromInfo(info, pid);
-    g_object_unref(info);
-    return app;
+    return fromInfo(info.get(), pid);
 }
 
 std::string executableName(const char* commandLine) {
     if (!commandLine) return "";
     gint argc = 0;
-    gchar** argv = nullptr;
+    gchar** words = nullptr;
     std::string name;
-    if (g_shell_parse_argv(commandLine, &argc, &argv, nullptr) && argc > 0) {
+    // A line that does not parse names no program; why is not needed.
+    const bool parsed = g_shell_parse_argv(commandLine, &argc, &words, nullptr);
+    GStrv argv{words};
+    if (parsed && argc > 0) {
         // "env VAR=x program ..." launches program.
         int i = 0;
-        if (baseName(argv[0]) == "env")
-            for (i = 1; i < argc && std::string_view(argv[i]).find('=') != std::string_view::npos;
+        if (baseName(argv.get()[0]) == "env")
+            for (i = 1;
+                 i < argc && std::string_view(argv.get()[i]).find('=') != std::string_view::npos;
                  ++i) {
             }
-        if (i < argc) name = baseName(argv[i]);
+        if (i < argc) name = baseName(argv.get()[i]);
     }
-    g_strfreev(argv);
     return name;
 }
 
@@ -110,14 +106,14 @@ platform::RunningApp DesktopWorkspace::identify(const WindowFacts& facts) {
     const std::string instance = lower(facts.wmInstance), klass = lower(facts.wmClass);
     std::string exe;
     if (facts.pid > 0) {
-        gchar* link =
-            g_file_read_link(("/proc/" + std::to_string(facts.pid) + "/exe").c_str(), nullptr);
-        if (link) exe = baseName(link);
-        g_free(link);
+        // A process that is gone or not ours to read has no program name here.
+        GChars link{
+            g_file_read_link(("/proc/" + std::to_string(facts.pid) + "/exe").c_str(), nullptr)};
+        if (link) exe = baseName(link.get());
     }
-    AppInfoList all;
+    GObjectList all{g_app_info_get_all()};
     GDesktopAppInfo *byWMClass = nullptr, *byIDMatch = nullptr, *byExec = nullptr;
-    for (GList* l = all.list; l; l = l->next) {
+    for (GList* l = all.get(); l; l = l->next) {
         if (!G_IS_DESKTOP_APP_INFO(l->data)) continue;
         auto* info = G_DESKTOP_APP_INFO(l->data);
         const char* wmClass = g_desktop_app_info_get_startup_wm_class(info);
@@ -128,10 +124,8 @@ platform::RunningApp DesktopWorkspace::identify(const WindowFacts& facts) {
         if (!byIDMatch && !bare.empty() && (bare == klass || bare == instance)) byIDMatch = info;
         if (!byExec && !exe.empty()) {
             std::string tryExec;
-            if (char* t = g_desktop_app_info_get_string(info, "TryExec")) {
-                tryExec = baseName(t);
-                g_free(t);
-            }
+            if (GChars t{g_desktop_app_info_get_string(info, "TryExec")})
+                tryExec = baseName(t.get());
             if (executableName(g_app_info_get_commandline(G_APP_INFO(info))) == exe ||
                 tryExec == exe)
                 byExec = info;

@@ -4,6 +4,8 @@
 
 #include <string_view>
 
+#include "linux/adapters/GOwned.h"
+
 namespace zuroru::adapters {
 
 namespace {
@@ -16,28 +18,26 @@ bool onlyGlibsFallback(GProxyResolver* resolver) {
 
 std::vector<std::string> lookup(GProxyResolver* resolver, const std::string& url) {
     std::vector<std::string> answer;
-    gchar** proxies = g_proxy_resolver_lookup(resolver, url.c_str(), nullptr, nullptr);
-    for (gchar** p = proxies; p && *p; ++p) answer.emplace_back(*p);
-    g_strfreev(proxies);
+    // No answer reads as no proxy, whatever the reason: the error is not kept.
+    GStrv proxies{g_proxy_resolver_lookup(resolver, url.c_str(), nullptr, nullptr)};
+    for (gchar** p = proxies.get(); p && *p; ++p) answer.emplace_back(*p);
     return answer;
 }
 
 }  // namespace
 
 std::string DesktopProxy::origin(const std::string& url) {
-    gchar *scheme = nullptr, *host = nullptr;
+    gchar *schemeOut = nullptr, *hostOut = nullptr;
     gint port = -1;
-    std::string out;
-    if (g_uri_split_network(url.c_str(), G_URI_FLAGS_NONE, &scheme, &host, &port, nullptr) &&
-        scheme && host) {
-        if (port < 0) port = g_ascii_strcasecmp(scheme, "https") == 0 ? 443 : 80;
-        const bool ipv6 = std::string_view(host).find(':') != std::string_view::npos;
-        out = std::string(scheme) + "://" + (ipv6 ? "[" : "") + host + (ipv6 ? "]" : "") + ":" +
-              std::to_string(port);
-    }
-    g_free(scheme);
-    g_free(host);
-    return out;
+    // A URL that does not parse has no origin (and so no proxy); why is not needed.
+    const bool split =
+        g_uri_split_network(url.c_str(), G_URI_FLAGS_NONE, &schemeOut, &hostOut, &port, nullptr);
+    GChars scheme{schemeOut}, host{hostOut};
+    if (!split || !scheme || !host) return "";
+    if (port < 0) port = g_ascii_strcasecmp(scheme.get(), "https") == 0 ? 443 : 80;
+    const bool ipv6 = std::string_view(host.get()).find(':') != std::string_view::npos;
+    return scheme.str() + "://" + (ipv6 ? "[" : "") + host.str() + (ipv6 ? "]" : "") + ":" +
+           std::to_string(port);
 }
 
 std::optional<std::string> DesktopProxy::curlProxy(const std::vector<std::string>& answer) {

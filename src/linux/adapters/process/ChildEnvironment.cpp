@@ -7,6 +7,7 @@
 #include <optional>
 
 #include "base/Log.h"
+#include "linux/adapters/GErrorHolder.h"
 
 extern char** environ;  // the process environment (POSIX)
 
@@ -51,27 +52,23 @@ std::vector<std::string> entries() {
     return out;
 }
 
-GAppLaunchContext* newLaunchContext() {
-    GAppLaunchContext* context = g_app_launch_context_new();
+GRef<GAppLaunchContext> newLaunchContext() {
+    GRef<GAppLaunchContext> context{g_app_launch_context_new()};
     for (const auto& [name, value] : userValues()) {
         if (value)
-            g_app_launch_context_setenv(context, name.c_str(), value->c_str());
+            g_app_launch_context_setenv(context.get(), name.c_str(), value->c_str());
         else
-            g_app_launch_context_unsetenv(context, name.c_str());
+            g_app_launch_context_unsetenv(context.get(), name.c_str());
     }
     return context;
 }
 
 bool openWithDefaultApp(const std::string& url) {
-    GAppLaunchContext* context = newLaunchContext();
-    GError* error = nullptr;
-    const bool ok = g_app_info_launch_default_for_uri(url.c_str(), context, &error);
-    g_object_unref(context);
-    if (!ok) {
-        base::log(std::string("ZuroRU: could not open a link: ") +
-                  (error ? error->message : "no application for it"));
-        g_clear_error(&error);
-    }
+    GErrorHolder error;
+    const bool ok =
+        g_app_info_launch_default_for_uri(url.c_str(), newLaunchContext().get(), error.out());
+    if (!ok)
+        base::log("ZuroRU: could not open a link: " + error.messageOr("no application for it"));
     return ok;
 }
 

@@ -2,10 +2,12 @@
 // What the programs the application starts see of its environment. The application changes a
 // few variables for itself at start (its renderer, its GDK backend); the programs it starts, the
 // user's apps and browser among them, get the user's own values back.
+#include <gio/gio.h>
+
 #include <string>
 #include <vector>
 
-typedef struct _GAppLaunchContext GAppLaunchContext;
+#include "linux/adapters/GRef.h"
 
 namespace zuroru::adapters::ChildEnvironment {
 
@@ -17,8 +19,8 @@ void remove(const std::string& name);
 
 // The environment for a program started with spawn or exec, as "NAME=value" entries.
 std::vector<std::string> entries();
-// A launch context for GIO's launches with the user's values (release with g_object_unref).
-GAppLaunchContext* newLaunchContext();
+// A launch context for GIO's launches with the user's values.
+GRef<GAppLaunchContext> newLaunchContext();
 // Opens `url` with the user's default application for it; false, logged, when none opened it.
 bool openWithDefaultApp(const std::string& url);
 

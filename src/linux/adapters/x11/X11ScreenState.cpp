@@ -5,6 +5,8 @@
 #include <gio/gio.h>
 
 #include "base/Log.h"
+#include "linux/adapters/GOwned.h"
+#include "linux/adapters/GRef.h"
 #include "linux/adapters/dbus/DbusProperty.h"
 #include "linux/adapters/glib/DesktopWorkspace.h"
 
@@ -15,19 +17,18 @@ namespace {
 constexpr auto kKeep = std::chrono::seconds(1);
 constexpr int kCallMs = 500;
 
-// One property or method answer over D-Bus; null when the bus or the service is missing.
-GVariant* call(GBusType bus, const char* name, const char* path, const char* interface,
-               const char* method, GVariant* args,
-               GDBusCallFlags flags = G_DBUS_CALL_FLAGS_NO_AUTO_START) {
-    GDBusConnection* conn = g_bus_get_sync(bus, nullptr, nullptr);
+// One property or method answer over D-Bus; null when the bus or the service is missing (which
+// reads as "no" to every question here, so why is not kept).
+GVariantRef call(GBusType bus, const char* name, const char* path, const char* interface,
+                 const char* method, GVariant* args,
+                 GDBusCallFlags flags = G_DBUS_CALL_FLAGS_NO_AUTO_START) {
+    GRef<GDBusConnection> conn{g_bus_get_sync(bus, nullptr, nullptr)};
     if (!conn) {
-        if (args) g_variant_unref(g_variant_ref_sink(args));
+        if (args) GVariantRef{g_variant_ref_sink(args)};  // the call would have sunk it
         return nullptr;
     }
-    GVariant* r = g_dbus_connection_call_sync(conn, name, path, interface, method, args, nullptr,
-                                              flags, kCallMs, nullptr, nullptr);
-    g_object_unref(conn);
-    return r;
+    return GVariantRef{g_dbus_connection_call_sync(conn.get(), name, path, interface, method, args,
+                                                   nullptr, flags, kCallMs, nullptr, nullptr)};
 }
 
 }  // namespace
@@ -38,12 +39,12 @@ bool X11ScreenState::locked() {
                         "LockedHint", kCallMs)
             .value_or(false))
         return true;
-    if (GVariant* r =
+    if (GVariantRef r =
             call(G_BUS_TYPE_SESSION, "org.freedesktop.ScreenSaver", "/org/freedesktop/ScreenSaver",
                  "org.freedesktop.ScreenSaver", "GetActive", nullptr)) {
         gboolean active = FALSE;
-        if (g_variant_is_of_type(r, G_VARIANT_TYPE("(b)"))) g_variant_get(r, "(b)", &active);
-        g_variant_unref(r);
+        if (g_variant_is_of_type(r.get(), G_VARIANT_TYPE("(b)")))
+            g_variant_get(r.get(), "(b)", &active);
         return active;
     }
     return false;
@@ -94,12 +95,12 @@ bool X11ScreenState::accessibilityTrusted() {
     const auto now = std::chrono::steady_clock::now();
     if (now - trustAt_ >= kKeep * 5) {
         trusted_ = false;
-        if (GVariant* r = call(G_BUS_TYPE_SESSION, "org.a11y.Bus", "/org/a11y/bus", "org.a11y.Bus",
-                               "GetAddress", nullptr, G_DBUS_CALL_FLAGS_NONE)) {
+        if (GVariantRef r = call(G_BUS_TYPE_SESSION, "org.a11y.Bus", "/org/a11y/bus",
+                                 "org.a11y.Bus", "GetAddress", nullptr, G_DBUS_CALL_FLAGS_NONE)) {
             const char* address = nullptr;
-            if (g_variant_is_of_type(r, G_VARIANT_TYPE("(s)"))) g_variant_get(r, "(&s)", &address);
+            if (g_variant_is_of_type(r.get(), G_VARIANT_TYPE("(s)")))
+                g_variant_get(r.get(), "(&s)", &address);
             trusted_ = address && *address;
-            g_variant_unref(r);
         }
         trustAt_ = now;
     }

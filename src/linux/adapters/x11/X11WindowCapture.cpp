@@ -20,6 +20,8 @@
 #include <iterator>
 #include <memory>
 
+#include "linux/adapters/GOwned.h"
+
 namespace zuroru::adapters {
 
 namespace {
@@ -190,9 +192,10 @@ platform::CaptureResult X11WindowCapture::capture(uint64_t id, int width, int he
 std::optional<platform::Image> X11WindowCapture::captureWithTool(uint64_t id) {
     // A folder only this user can enter: a fixed name in the shared temporary folder could be
     // taken (or linked elsewhere) by someone else first.
-    gchar* folder = g_dir_make_tmp("zuroru-capture-XXXXXX", nullptr);
+    // Without a folder there is no picture: the tool's is the last way to get one.
+    GChars folder{g_dir_make_tmp("zuroru-capture-XXXXXX", nullptr)};
     if (!folder) return std::nullopt;
-    const std::string path = std::string(folder) + "/window.ppm";
+    const std::string path = folder.str() + "/window.ppm";
     char window[32];
     std::snprintf(window, sizeof window, "0x%llx", static_cast<unsigned long long>(id));
     // Eight bits a sample: the tool otherwise writes at its own working depth (16 bits here).
@@ -204,8 +207,7 @@ std::optional<platform::Image> X11WindowCapture::captureWithTool(uint64_t id) {
         image = readPPM({std::istreambuf_iterator<char>(in), {}});
     }
     std::remove(path.c_str());
-    g_rmdir(folder);
-    g_free(folder);
+    g_rmdir(folder.get());
     return image;
 }
 
@@ -214,25 +216,22 @@ platform::Image PixmanJpegCodec::scaled(const platform::Image& image, int width,
     if (width <= 0 || height <= 0 || image.width <= 0 || image.height <= 0) return image;
     if (int64_t(width) * height > platform::kMaxPicturePixels) return {};  // encodes to nothing
     platform::Image out{width, height, width * 4, std::vector<uint8_t>(size_t(width) * height * 4)};
-    pixman_image_t* src = pixman_image_create_bits(
+    using PixmanImage = std::unique_ptr<pixman_image_t, GFreeWith<pixman_image_unref>>;
+    PixmanImage src{pixman_image_create_bits(
         PIXMAN_x8r8g8b8, image.width, image.height,
-        reinterpret_cast<uint32_t*>(const_cast<uint8_t*>(image.pixels.data())), image.stride);
-    pixman_image_t* dst = pixman_image_create_bits(
-        PIXMAN_x8r8g8b8, width, height, reinterpret_cast<uint32_t*>(out.pixels.data()), out.stride);
-    if (!src || !dst) {
-        if (src) pixman_image_unref(src);
-        if (dst) pixman_image_unref(dst);
-        return image;
-    }
+        reinterpret_cast<uint32_t*>(const_cast<uint8_t*>(image.pixels.data())), image.stride)};
+    PixmanImage dst{pixman_image_create_bits(PIXMAN_x8r8g8b8, width, height,
+                                             reinterpret_cast<uint32_t*>(out.pixels.data()),
+                                             out.stride)};
+    if (!src || !dst) return image;
     pixman_transform_t t;
     pixman_transform_init_scale(&t, pixman_double_to_fixed(double(image.width) / width),
                                 pixman_double_to_fixed(double(image.height) / height));
-    pixman_image_set_transform(src, &t);
-    pixman_image_set_filter(src, PIXMAN_FILTER_BILINEAR, nullptr, 0);
-    pixman_image_set_repeat(src, PIXMAN_REPEAT_PAD);
-    pixman_image_composite32(PIXMAN_OP_SRC, src, nullptr, dst, 0, 0, 0, 0, 0, 0, width, height);
-    pixman_image_unref(src);
-    pixman_image_unref(dst);
+    pixman_image_set_transform(src.get(), &t);
+    pixman_image_set_filter(src.get(), PIXMAN_FILTER_BILINEAR, nullptr, 0);
+    pixman_image_set_repeat(src.get(), PIXMAN_REPEAT_PAD);
+    pixman_image_composite32(PIXMAN_OP_SRC, src.get(), nullptr, dst.get(), 0, 0, 0, 0, 0, 0, width,
+                             height);
     return out;
 }
 

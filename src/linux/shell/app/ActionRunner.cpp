@@ -6,6 +6,8 @@
 #include <cstdio>
 
 #include "base/TaskGroup.h"
+#include "linux/adapters/GOwned.h"
+#include "linux/adapters/GRef.h"
 
 namespace zuroru::shell {
 
@@ -30,7 +32,8 @@ ActionOutput runWithMainLoop(const Invocation& invocation, const ActionRunner& r
     // The action hops to the main thread (state updates), so keep a main loop turning.
     ActionOutput result{1, "", ""};  // kept when the action ends with an exception (logged)
     std::atomic<bool> done{false};
-    GMainLoop* loop = g_main_loop_new(nullptr, FALSE);
+    adapters::GMainLoopRef owned{g_main_loop_new(nullptr, FALSE)};  // outlives the thread
+    GMainLoop* loop = owned.get();
     base::TaskGroup threads("action");
     bool started = threads.run([&](std::stop_token stop) {
         QuitWhenDone quit{loop, done};
@@ -41,25 +44,21 @@ ActionOutput runWithMainLoop(const Invocation& invocation, const ActionRunner& r
     // Let the hops the action posted last run before the process ends.
     while (g_main_context_iteration(nullptr, FALSE)) {
     }
-    g_main_loop_unref(loop);
     return result;
 }
 
 // Whether the application's name has an owner on the session bus. Asked of the bus, so the
 // question takes nothing.
 bool applicationIsRunning(const std::string& appID) {
-    GDBusConnection* bus = g_bus_get_sync(G_BUS_TYPE_SESSION, nullptr, nullptr);
+    // No bus or no answer: run here, as when nobody owns the name; why is not needed.
+    adapters::GRef<GDBusConnection> bus{g_bus_get_sync(G_BUS_TYPE_SESSION, nullptr, nullptr)};
     if (!bus) return false;
-    GVariant* reply = g_dbus_connection_call_sync(
-        bus, "org.freedesktop.DBus", "/org/freedesktop/DBus", "org.freedesktop.DBus",
+    adapters::GVariantRef reply{g_dbus_connection_call_sync(
+        bus.get(), "org.freedesktop.DBus", "/org/freedesktop/DBus", "org.freedesktop.DBus",
         "NameHasOwner", g_variant_new("(s)", appID.c_str()), G_VARIANT_TYPE("(b)"),
-        G_DBUS_CALL_FLAGS_NONE, 5000, nullptr, nullptr);
+        G_DBUS_CALL_FLAGS_NONE, 5000, nullptr, nullptr)};
     gboolean owned = FALSE;
-    if (reply) {
-        g_variant_get(reply, "(b)", &owned);
-        g_variant_unref(reply);
-    }
-    g_object_unref(bus);
+    if (reply) g_variant_get(reply.get(), "(b)", &owned);
     return owned;
 }
 
@@ -70,12 +69,10 @@ int runActionFromCommandLine(const std::string& appID, int argc, char** argv,
     if (applicationIsRunning(appID)) {
         // The running application carries the action out and streams its output back here.
         // A launcher never becomes the primary instance, even should that one quit meanwhile.
-        GApplication* app = g_application_new(
+        adapters::GRef<GApplication> app{g_application_new(
             appID.c_str(),
-            GApplicationFlags(G_APPLICATION_HANDLES_COMMAND_LINE | G_APPLICATION_IS_LAUNCHER));
-        int status = g_application_run(app, argc, argv);
-        g_object_unref(app);
-        return status;
+            GApplicationFlags(G_APPLICATION_HANDLES_COMMAND_LINE | G_APPLICATION_IS_LAUNCHER))};
+        return g_application_run(app.get(), argc, argv);
     }
     // On its own, without claiming the application's name: the application may start while
     // this action waits for its answer.

@@ -5,6 +5,7 @@
 #include "base/Log.h"
 #include "core/PlatformWords.h"
 #include "core/WaylandNotice.h"
+#include "linux/adapters/GRef.h"
 #include "linux/shell/app/GtkAppShell.h"
 #include "linux/shell/ask/GtkAskPanel.h"
 #include "linux/shell/menubar/GtkMainMenu.h"
@@ -100,7 +101,8 @@ DesktopUI::~DesktopUI() {
 void DesktopUI::installSendAction() {
     // "sendToVesk": reachable over D-Bus (gapplication action <id> sendToVesk), for a desktop
     // shortcut bound to it.
-    GSimpleAction* action = g_simple_action_new("sendToVesk", nullptr);
+    adapters::GRef<GSimpleAction> owned{g_simple_action_new("sendToVesk", nullptr)};
+    GSimpleAction* action = owned.get();  // the application keeps its own reference
     g_signal_connect(action, "activate", G_CALLBACK(+[](GSimpleAction*, GVariant*, gpointer ui) {
                          static_cast<DesktopUI*>(ui)->sendSelection(
                              [ui](const std::optional<std::string>& error) {
@@ -116,7 +118,6 @@ void DesktopUI::installSendAction() {
                      }),
                      this);
     g_action_map_add_action(G_ACTION_MAP(app_), G_ACTION(action));
-    g_object_unref(action);
 }
 
 void DesktopUI::showSettings() {
@@ -153,16 +154,14 @@ void DesktopUI::installMainMenu() {
         window, MainMenu::build(s_.displayName, voice),
         [this](const MenuItem& item, GtkCheckMenuItem* check) { performMenu(item, check); });
     // The bar goes above the window's content.
-    GtkWidget* content = gtk_bin_get_child(GTK_BIN(window));
+    // The content is held while it moves, or leaving the window would destroy it.
+    auto content = adapters::GRef<GtkWidget>::retain(gtk_bin_get_child(GTK_BIN(window)));
     GtkWidget* column = gtk_box_new(GTK_ORIENTATION_VERTICAL, 0);
-    if (content) {
-        g_object_ref(content);
-        gtk_container_remove(GTK_CONTAINER(window), content);
-    }
+    if (content) gtk_container_remove(GTK_CONTAINER(window), content.get());
     gtk_box_pack_start(GTK_BOX(column), mainMenu_->widget(), FALSE, FALSE, 0);
     if (content) {
-        gtk_box_pack_start(GTK_BOX(column), content, TRUE, TRUE, 0);
-        g_object_unref(content);
+        gtk_box_pack_start(GTK_BOX(column), content.get(), TRUE, TRUE, 0);
+        content.reset();
     }
     gtk_container_add(GTK_CONTAINER(window), column);
     gtk_widget_show(column);

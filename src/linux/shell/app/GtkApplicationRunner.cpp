@@ -11,6 +11,8 @@
 #include "app/AppDelegate.h"
 #include "base/Log.h"
 #include "core/WaylandNotice.h"
+#include "linux/adapters/GOwned.h"
+#include "linux/adapters/GRef.h"
 #include "linux/shell/app/GtkAppShell.h"
 #include "web/WebPolicy.h"
 
@@ -18,9 +20,11 @@ namespace zuroru::shell {
 
 namespace {
 
+using adapters::GRef;
+
 struct Runner {
     ApplicationOptions options;
-    GtkApplication* app = nullptr;
+    GRef<GtkApplication> app;
     std::unique_ptr<GtkAppShell> shell;
     std::shared_ptr<AppDelegate> delegate;
     std::shared_ptr<void> desktop;
@@ -47,7 +51,7 @@ void onStartup(GApplication* gapp, gpointer data) {
                                      if (auto d = weak->lock()) d->becameActive();
                                  }};
     r->shell = std::make_unique<GtkAppShell>(
-        r->app, r->options.chatURL,
+        r->app.get(), r->options.chatURL,
         GtkAppShell::Folders{r->options.websiteDataDir, r->options.websiteCacheDir}, events,
         *r->options.web, *r->options.dialogs, r->options.macApps);
     r->delegate = std::make_shared<AppDelegate>(*r->shell, *r->options.app, r->options.watcher,
@@ -55,37 +59,42 @@ void onStartup(GApplication* gapp, gpointer data) {
     *weak = r->delegate;
     r->delegate->startUp();
     if (r->options.launchDesktop)
-        r->desktop = r->options.launchDesktop(r->app, *r->delegate, *r->shell);
+        r->desktop = r->options.launchDesktop(r->app.get(), *r->delegate, *r->shell);
     r->shell->webView()->onLoaded = [](const std::string& uri) {
         base::log("ZuroRU: page loaded: " + WebPolicy::addressForLog(uri));
     };
 }
 
 void runActionFor(Runner* r, GApplicationCommandLine* cmdline, const Invocation& inv) {
-    // Answer later: the calling process waits until the command line object is released.
-    g_object_ref(cmdline);
-    g_application_hold(G_APPLICATION(r->app));
+    // Answer later: the calling process waits until the command line object is released. Its
+    // reference rides as a plain pointer through the action's thread, and the main thread
+    // releases it with the answer (or leaves it to the process's end when the answer is
+    // dropped at quit).
+    auto* held = GRef<GApplicationCommandLine>::retain(cmdline).release();
+    g_application_hold(G_APPLICATION(r->app.get()));
     auto run = r->options.runAction;
-    GApplication* app = G_APPLICATION(r->app);
+    GApplication* app = G_APPLICATION(r->app.get());
     // At quit the answer is dropped with the closed main queue; the calling process then sees
     // the connection end.
     base::MainQueue* mainQueue = r->options.mainQueue;
     bool started =
-        r->options.actionThreads->run([app, cmdline, inv, run, mainQueue](std::stop_token stop) {
+        r->options.actionThreads->run([app, held, inv, run, mainQueue](std::stop_token stop) {
             ActionOutput result = run(inv, stop);
-            mainQueue->post([app, cmdline, result] {
+            mainQueue->post([app, held, result] {
+                GRef<GApplicationCommandLine> answered{held};
+                GApplicationCommandLine* cmdline = answered.get();
                 if (!result.out.empty())
                     g_application_command_line_print(cmdline, "%s", result.out.c_str());
                 if (!result.err.empty())
                     g_application_command_line_printerr(cmdline, "%s", result.err.c_str());
                 g_application_command_line_set_exit_status(cmdline, result.exitCode);
-                g_object_unref(cmdline);
+                answered.reset();
                 g_application_release(app);
             });
         });
     if (!started) {  // quitting
         g_application_command_line_set_exit_status(cmdline, 1);
-        g_object_unref(cmdline);
+        GRef<GApplicationCommandLine>{held};  // released now: no answer comes
         g_application_release(app);
     }
 }
@@ -93,9 +102,8 @@ void runActionFor(Runner* r, GApplicationCommandLine* cmdline, const Invocation&
 int onCommandLine(GApplication*, GApplicationCommandLine* cmdline, gpointer data) {
     auto* r = static_cast<Runner*>(data);
     int argc = 0;
-    char** argv = g_application_command_line_get_arguments(cmdline, &argc);
-    std::vector<std::string> args(argv + (argc > 0 ? 1 : 0), argv + argc);
-    g_strfreev(argv);
+    adapters::GStrv argv{g_application_command_line_get_arguments(cmdline, &argc)};
+    std::vector<std::string> args(argv.get() + (argc > 0 ? 1 : 0), argv.get() + argc);
     Invocation inv = parseCommandLine(args);
     bool remote = g_application_command_line_get_is_remote(cmdline);
     switch (inv.kind) {
@@ -109,14 +117,16 @@ int onCommandLine(GApplication*, GApplicationCommandLine* cmdline, gpointer data
             return 0;
         case Invocation::Kind::SendSelection:
             if (!r->options.sendSelection) return 1;
-            g_object_ref(cmdline);
-            r->options.sendSelection([cmdline](const std::optional<std::string>& error) {
-                if (error) {
-                    g_application_command_line_printerr(cmdline, "%s\n", error->c_str());
-                    g_application_command_line_set_exit_status(cmdline, 1);
-                }
-                g_object_unref(cmdline);
-            });
+            // Held until the answer, as for the actions above.
+            r->options.sendSelection(
+                [held = GRef<GApplicationCommandLine>::retain(cmdline).release()](
+                    const std::optional<std::string>& error) {
+                    GRef<GApplicationCommandLine> answered{held};
+                    if (error) {
+                        g_application_command_line_printerr(answered.get(), "%s\n", error->c_str());
+                        g_application_command_line_set_exit_status(answered.get(), 1);
+                    }
+                });
             return 0;
         case Invocation::Kind::OpenLinks:
             for (const auto& link : inv.links)
@@ -157,11 +167,11 @@ void addOptions(GApplication* app, const std::string* version) {
 int runApplication(int argc, char** argv, ApplicationOptions options) {
     Runner runner;
     runner.options = std::move(options);
-    runner.app =
-        gtk_application_new(runner.options.appID.c_str(), G_APPLICATION_HANDLES_COMMAND_LINE);
-    addOptions(G_APPLICATION(runner.app), &runner.options.version);
-    g_signal_connect(runner.app, "startup", G_CALLBACK(onStartup), &runner);
-    g_signal_connect(runner.app, "command-line", G_CALLBACK(onCommandLine), &runner);
+    runner.app.reset(
+        gtk_application_new(runner.options.appID.c_str(), G_APPLICATION_HANDLES_COMMAND_LINE));
+    addOptions(G_APPLICATION(runner.app.get()), &runner.options.version);
+    g_signal_connect(runner.app.get(), "startup", G_CALLBACK(onStartup), &runner);
+    g_signal_connect(runner.app.get(), "command-line", G_CALLBACK(onCommandLine), &runner);
     // Interrupted or terminated: leave the main loop so everything is released in order.
     for (int signum : {SIGINT, SIGTERM})
         g_unix_signal_add(
@@ -170,27 +180,27 @@ int runApplication(int argc, char** argv, ApplicationOptions options) {
                 g_application_quit(G_APPLICATION(app));
                 return G_SOURCE_CONTINUE;
             },
-            runner.app);
-    int status = g_application_run(G_APPLICATION(runner.app), argc, argv);
+            runner.app.get());
+    int status = g_application_run(G_APPLICATION(runner.app.get()), argc, argv);
     if (runner.options.quit) status = runner.options.quit(status);
     runner.desktop.reset();
     runner.delegate.reset();
     runner.shell.reset();
-    g_object_unref(runner.app);
+    runner.app.reset();  // last, after everything that uses it
     return status;
 }
 
 int printOptionsText(int argc, char** argv, const std::string& appID, const std::string& version) {
-    GtkApplication* app = gtk_application_new(appID.c_str(), G_APPLICATION_HANDLES_COMMAND_LINE);
+    GRef<GtkApplication> owned{
+        gtk_application_new(appID.c_str(), G_APPLICATION_HANDLES_COMMAND_LINE)};
+    GtkApplication* app = owned.get();
     addOptions(G_APPLICATION(app), &version);
     // Never registers: the help options print and end the process while the options are
     // parsed, "--version" is answered above, and whatever else came with them is dropped.
     g_signal_connect(app, "handle-local-options",
                      G_CALLBACK(+[](GApplication*, GVariantDict*, gpointer) { return 0; }),
                      nullptr);
-    int status = g_application_run(G_APPLICATION(app), argc, argv);
-    g_object_unref(app);
-    return status;
+    return g_application_run(G_APPLICATION(app), argc, argv);
 }
 
 }  // namespace zuroru::shell

@@ -6,6 +6,7 @@
 #include <functional>
 
 #include "core/MainWindow.h"
+#include "linux/adapters/GRef.h"
 
 namespace zuroru::shell {
 
@@ -22,7 +23,7 @@ class GtkMainWindow : public MainWindow {
                   Events events);
     ~GtkMainWindow() override;
 
-    GtkWindow* gtkWindow() const { return window_; }
+    GtkWindow* gtkWindow() const { return window_.get(); }
 
     bool isVisible() const override;
     bool isKey() const override;
@@ -46,7 +47,7 @@ class GtkMainWindow : public MainWindow {
     static void onActiveChanged(GObject*, GParamSpec*, gpointer self);
     void scheduleFrameSave();
 
-    GtkWindow* window_;
+    adapters::GRef<GtkWindow> window_;  // sunk: ours until destroyed
     Events events_;
     GdkWindowState state_ = GdkWindowState(0);
     bool fullyObscured_ = false;

@@ -3,6 +3,7 @@
 #include <gdk/gdkx.h>
 
 #include "ask/AskLayout.h"
+#include "linux/adapters/GRef.h"
 
 namespace zuroru::shell {
 
@@ -39,29 +40,27 @@ void setMarkupOrText(GtkLabel* l, const std::string& markup, const std::string& 
 GtkAskPanel::GtkAskPanel(AskPanelController& controller)
     : controller_(controller),
       model_(controller.model()),
-      window_(GTK_WINDOW(gtk_window_new(GTK_WINDOW_TOPLEVEL))) {
-    g_object_ref_sink(window_);
-    gtk_window_set_title(window_, windowTitle);
-    gtk_window_set_type_hint(window_, GDK_WINDOW_TYPE_HINT_UTILITY);
-    gtk_window_set_decorated(window_, FALSE);
-    gtk_window_set_keep_above(window_, TRUE);
-    gtk_window_stick(window_);
-    gtk_window_set_skip_taskbar_hint(window_, TRUE);
-    gtk_window_set_skip_pager_hint(window_, TRUE);
+      window_(adapters::GRef<GtkWindow>::sink(GTK_WINDOW(gtk_window_new(GTK_WINDOW_TOPLEVEL)))) {
+    gtk_window_set_title(window_.get(), windowTitle);
+    gtk_window_set_type_hint(window_.get(), GDK_WINDOW_TYPE_HINT_UTILITY);
+    gtk_window_set_decorated(window_.get(), FALSE);
+    gtk_window_set_keep_above(window_.get(), TRUE);
+    gtk_window_stick(window_.get());
+    gtk_window_set_skip_taskbar_hint(window_.get(), TRUE);
+    gtk_window_set_skip_pager_hint(window_.get(), TRUE);
     // Resizable in height only: the answer area takes what the user adds (see limit()).
-    gtk_window_set_resizable(window_, TRUE);
-    gtk_widget_set_size_request(GTK_WIDGET(window_), int(AskLayout::panelWidth), -1);
-    gtk_widget_set_name(GTK_WIDGET(window_), "vesk-ask");
-    auto* provider = gtk_css_provider_new();
-    gtk_css_provider_load_from_data(provider, css, -1, nullptr);
+    gtk_window_set_resizable(window_.get(), TRUE);
+    gtk_widget_set_size_request(GTK_WIDGET(window_.get()), int(AskLayout::panelWidth), -1);
+    gtk_widget_set_name(GTK_WIDGET(window_.get()), "vesk-ask");
+    adapters::GRef<GtkCssProvider> provider{gtk_css_provider_new()};
+    gtk_css_provider_load_from_data(provider.get(), css, -1, nullptr);  // our own text: it parses
     gtk_style_context_add_provider_for_screen(gdk_screen_get_default(),
-                                              GTK_STYLE_PROVIDER(provider),
+                                              GTK_STYLE_PROVIDER(provider.get()),
                                               GTK_STYLE_PROVIDER_PRIORITY_APPLICATION);
-    g_object_unref(provider);
 
     GtkWidget* column = gtk_box_new(GTK_ORIENTATION_VERTICAL, 12);
     gtk_container_set_border_width(GTK_CONTAINER(column), 18);
-    gtk_container_add(GTK_CONTAINER(window_), column);
+    gtk_container_add(GTK_CONTAINER(window_.get()), column);
 
     GtkWidget* row = gtk_box_new(GTK_ORIENTATION_HORIZONTAL, 10);
     GtkWidget* crown = gtk_label_new("♛");
@@ -107,12 +106,11 @@ GtkAskPanel::GtkAskPanel(AskPanelController& controller)
     gtk_widget_show_all(column);
 
     // Copy also answers Shift+Control+C (Command is Control here).
-    GtkAccelGroup* accels = gtk_accel_group_new();
-    gtk_window_add_accel_group(window_, accels);
-    gtk_widget_add_accelerator(copy_, "clicked", accels, GDK_KEY_c,
+    adapters::GRef<GtkAccelGroup> accels{gtk_accel_group_new()};  // the window holds it
+    gtk_window_add_accel_group(window_.get(), accels.get());
+    gtk_widget_add_accelerator(copy_, "clicked", accels.get(), GDK_KEY_c,
                                GdkModifierType(GDK_SHIFT_MASK | GDK_CONTROL_MASK),
                                GTK_ACCEL_VISIBLE);
-    g_object_unref(accels);
 
     auto ask = +[](GtkWidget*, gpointer self) {
         auto* p = static_cast<GtkAskPanel*>(self);
@@ -135,10 +133,10 @@ GtkAskPanel::GtkAskPanel(AskPanelController& controller)
                          static_cast<GtkAskPanel*>(self)->controller_.openChat();
                      }),
                      this);
-    g_signal_connect(window_, "key-press-event", G_CALLBACK(onKey), this);
-    g_signal_connect(window_, "delete-event", G_CALLBACK(onDelete), this);
-    gtk_widget_add_events(GTK_WIDGET(window_), GDK_BUTTON_PRESS_MASK);
-    g_signal_connect(window_, "button-press-event", G_CALLBACK(onPress), this);
+    g_signal_connect(window_.get(), "key-press-event", G_CALLBACK(onKey), this);
+    g_signal_connect(window_.get(), "delete-event", G_CALLBACK(onDelete), this);
+    gtk_widget_add_events(GTK_WIDGET(window_.get()), GDK_BUTTON_PRESS_MASK);
+    g_signal_connect(window_.get(), "button-press-event", G_CALLBACK(onPress), this);
 
     model_.onChange = [this] { update(); };
     update();
@@ -146,9 +144,9 @@ GtkAskPanel::GtkAskPanel(AskPanelController& controller)
 
 GtkAskPanel::~GtkAskPanel() {
     model_.onChange = nullptr;
-    g_signal_handlers_disconnect_by_data(window_, this);
-    gtk_widget_destroy(GTK_WIDGET(window_));
-    g_object_unref(window_);
+    g_signal_handlers_disconnect_by_data(window_.get(), this);
+    gtk_widget_destroy(GTK_WIDGET(window_.get()));
+    window_.reset();
 }
 
 void GtkAskPanel::update() {
@@ -186,7 +184,7 @@ void GtkAskPanel::update() {
 void GtkAskPanel::limit() {
     bool answerShown = gtk_widget_get_visible(exchange_) && gtk_widget_get_visible(scroller_);
     int base = 0;  // with the answer area at its smallest
-    gtk_widget_get_preferred_height_for_width(GTK_WIDGET(window_), int(AskLayout::panelWidth),
+    gtk_widget_get_preferred_height_for_width(GTK_WIDGET(window_.get()), int(AskLayout::panelWidth),
                                               &base, nullptr);
     auto heights = AskLayout::panelHeights(
         base, answerShown ? std::optional<std::string>(model_.answer()) : std::nullopt);
@@ -194,7 +192,7 @@ void GtkAskPanel::limit() {
     g.min_width = g.max_width = int(AskLayout::panelWidth);
     g.min_height = int(heights.min);
     g.max_height = int(heights.max);
-    gtk_window_set_geometry_hints(window_, nullptr, &g,
+    gtk_window_set_geometry_hints(window_.get(), nullptr, &g,
                                   GdkWindowHints(GDK_HINT_MIN_SIZE | GDK_HINT_MAX_SIZE));
     // The window follows its content's height when the content changes; a height the user
     // chose stays until then.
@@ -202,15 +200,15 @@ void GtkAskPanel::limit() {
                           model_.asked() + '\0' + model_.error() + '\0' + model_.answer();
     if (content == shownContent_) return;
     shownContent_ = content;
-    gtk_window_resize(window_, int(AskLayout::panelWidth), int(heights.natural));
+    gtk_window_resize(window_.get(), int(AskLayout::panelWidth), int(heights.natural));
 }
 
 bool GtkAskPanel::isVisible() const {
-    return gtk_widget_get_visible(GTK_WIDGET(window_));
+    return gtk_widget_get_visible(GTK_WIDGET(window_.get()));
 }
 
 bool GtkAskPanel::isKey() const {
-    return gtk_window_is_active(window_);
+    return gtk_window_is_active(window_.get());
 }
 
 void GtkAskPanel::place() {
@@ -222,25 +220,25 @@ void GtkAskPanel::place() {
     GdkRectangle area;
     gdk_monitor_get_workarea(monitor, &area);
     int w = 0, h = 0;
-    gtk_window_get_size(window_, &w, &h);
+    gtk_window_get_size(window_.get(), &w, &h);
     auto p = AskLayout::origin(area.x, area.y, area.width, area.height, w, h);
-    gtk_window_move(window_, int(p.x), int(p.y));
+    gtk_window_move(window_.get(), int(p.x), int(p.y));
 }
 
 void GtkAskPanel::present(bool position) {
     if (position) place();
-    gtk_widget_show(GTK_WIDGET(window_));
+    gtk_widget_show(GTK_WIDGET(window_.get()));
     // Come forward even while another application is active (the hot key's case).
     guint32 time = gtk_get_current_event_time();
-    if (GdkWindow* w = gtk_widget_get_window(GTK_WIDGET(window_))) {
+    if (GdkWindow* w = gtk_widget_get_window(GTK_WIDGET(window_.get()))) {
         if (time == GDK_CURRENT_TIME) time = gdk_x11_get_server_time(w);
         gdk_window_focus(w, time);
     }
-    gtk_window_present_with_time(window_, time);
+    gtk_window_present_with_time(window_.get(), time);
 }
 
 void GtkAskPanel::hide() {
-    gtk_widget_hide(GTK_WIDGET(window_));
+    gtk_widget_hide(GTK_WIDGET(window_.get()));
 }
 
 gboolean GtkAskPanel::onKey(GtkWidget*, GdkEventKey* event, gpointer self) {

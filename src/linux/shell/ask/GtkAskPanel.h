@@ -8,6 +8,7 @@
 #include <string>
 
 #include "ask/AskPanelController.h"
+#include "linux/adapters/GRef.h"
 
 namespace zuroru::shell {
 
@@ -23,7 +24,7 @@ class GtkAskPanel : public AskPanelView {
     void present(bool position) override;
     void hide() override;
 
-    GtkWindow* window() const { return window_; }
+    GtkWindow* window() const { return window_.get(); }
 
   private:
     void update();
@@ -36,7 +37,7 @@ class GtkAskPanel : public AskPanelView {
 
     AskPanelController& controller_;
     AskModel& model_;
-    GtkWindow* window_;
+    adapters::GRef<GtkWindow> window_;  // sunk: ours until destroyed
     GtkWidget *entry_, *askButton_, *spinner_, *exchange_, *asked_, *error_, *scroller_, *answer_,
         *status_, *copy_, *openChat_;
     bool updating_ = false;

@@ -2,15 +2,17 @@
 
 #include <webkit2/webkit2.h>
 
+#include "linux/adapters/GRef.h"
 #include "linux/shell/menubar/MenuItemWidget.h"
 
 namespace zuroru::shell {
 
 GtkMainMenu::GtkMainMenu(GtkWindow* window, const std::vector<MainMenu::Menu>& menus,
                          Perform perform)
-    : bar_(gtk_menu_bar_new()), accels_(gtk_accel_group_new()), perform_(std::move(perform)) {
-    gtk_window_add_accel_group(window, accels_);
-    g_object_unref(accels_);  // the window holds it
+    : bar_(gtk_menu_bar_new()), perform_(std::move(perform)) {
+    adapters::GRef<GtkAccelGroup> accels{gtk_accel_group_new()};
+    gtk_window_add_accel_group(window, accels.get());
+    accels_ = accels.get();  // the window holds it
     using Entry = std::pair<GtkMainMenu*, MenuItem*>;
     std::function<void(GtkWidget*, const std::vector<MenuItem>&)> fill =
         [&](GtkWidget* menu, const std::vector<MenuItem>& items) {

@@ -43,33 +43,29 @@ GtkSettingsWindow::GtkSettingsWindow(std::string title, ModelFactory makeModel)
     : title_(std::move(title)), makeModel_(std::move(makeModel)) {}
 
 GtkSettingsWindow::~GtkSettingsWindow() {
-    if (window_) {
-        gtk_widget_destroy(GTK_WIDGET(window_));
-        g_object_unref(window_);
-    }
+    if (window_) gtk_widget_destroy(GTK_WIDGET(window_.get()));
 }
 
 void GtkSettingsWindow::show() {
     model_ = makeModel_();  // a fresh form for each opening
     model_->onChange = [this] { refresh(); };
-    if (!window_) build();
+    if (!window_.get()) build();
     model_->refreshSignedIn();
     refresh();
-    gtk_window_present(window_);
+    gtk_window_present(window_.get());
 }
 
 void GtkSettingsWindow::build() {
-    window_ = GTK_WINDOW(gtk_window_new(GTK_WINDOW_TOPLEVEL));
-    g_object_ref_sink(window_);
-    gtk_window_set_title(window_, title_.c_str());
-    gtk_window_set_resizable(window_, FALSE);
-    gtk_window_set_position(window_, GTK_WIN_POS_CENTER);
-    gtk_widget_set_size_request(GTK_WIDGET(window_), int(SettingsModel::width), -1);
-    g_signal_connect(window_, "delete-event", G_CALLBACK(gtk_widget_hide_on_delete), nullptr);
+    window_ = adapters::GRef<GtkWindow>::sink(GTK_WINDOW(gtk_window_new(GTK_WINDOW_TOPLEVEL)));
+    gtk_window_set_title(window_.get(), title_.c_str());
+    gtk_window_set_resizable(window_.get(), FALSE);
+    gtk_window_set_position(window_.get(), GTK_WIN_POS_CENTER);
+    gtk_widget_set_size_request(GTK_WIDGET(window_.get()), int(SettingsModel::width), -1);
+    g_signal_connect(window_.get(), "delete-event", G_CALLBACK(gtk_widget_hide_on_delete), nullptr);
 
     GtkWidget* column = gtk_box_new(GTK_ORIENTATION_VERTICAL, 12);
     gtk_container_set_border_width(GTK_CONTAINER(column), 16);
-    gtk_container_add(GTK_CONTAINER(window_), column);
+    gtk_container_add(GTK_CONTAINER(window_.get()), column);
 
     if (const auto& notice = model_->sessionNotice()) {
         GtkWidget* label = note();
@@ -115,7 +111,7 @@ void GtkSettingsWindow::build() {
     GtkWidget* foot = note();
     gtk_widget_set_name(foot, "ask-footnote");
     gtk_box_pack_start(GTK_BOX(s3), foot, FALSE, FALSE, 0);
-    g_object_set_data(G_OBJECT(window_), "ask-footnote", foot);
+    g_object_set_data(G_OBJECT(window_.get()), "ask-footnote", foot);
 
     if (model_->listsDesktopApps()) {
         allowedApps_ = section(column, SettingsModel::desktopAppsTitle);
@@ -152,7 +148,7 @@ void GtkSettingsWindow::build() {
 }
 
 void GtkSettingsWindow::refresh() {
-    if (!window_ || !model_) return;
+    if (!window_.get() || !model_) return;
     refreshing_ = true;
     SettingsModel& m = *model_;
     gtk_combo_box_set_active_id(GTK_COMBO_BOX(hotKey_), m.hotKey.c_str());
@@ -165,7 +161,8 @@ void GtkSettingsWindow::refresh() {
     gtk_widget_set_visible(openLoginItems_, m.offersLoginItems);
     gtk_toggle_button_set_active(GTK_TOGGLE_BUTTON(notify_), m.notify);
     gtk_toggle_button_set_active(GTK_TOGGLE_BUTTON(allow_), m.allowActions);
-    auto* foot = static_cast<GtkWidget*>(g_object_get_data(G_OBJECT(window_), "ask-footnote"));
+    auto* foot =
+        static_cast<GtkWidget*>(g_object_get_data(G_OBJECT(window_.get()), "ask-footnote"));
     gtk_label_set_text(GTK_LABEL(foot), m.askFootnote().c_str());
     gtk_label_set_text(GTK_LABEL(account_), m.accountText().c_str());
     gtk_widget_set_visible(signOut_, m.signedIn);

@@ -7,6 +7,7 @@
 #include <functional>
 #include <memory>
 
+#include "linux/adapters/GRef.h"
 #include "menubar/SettingsModel.h"
 
 namespace zuroru::shell {
@@ -18,7 +19,7 @@ class GtkSettingsWindow {
     ~GtkSettingsWindow();
 
     void show();
-    GtkWindow* window() const { return window_; }
+    GtkWindow* window() const { return window_.get(); }
 
   private:
     void build();
@@ -28,7 +29,7 @@ class GtkSettingsWindow {
     std::string title_;
     ModelFactory makeModel_;
     std::unique_ptr<SettingsModel> model_;
-    GtkWindow* window_ = nullptr;
+    adapters::GRef<GtkWindow> window_;  // sunk: ours until destroyed
     GtkWidget *hotKey_ = nullptr, *hotKeyNote_ = nullptr, *launch_ = nullptr, *loginRow_ = nullptr,
               *loginNote_ = nullptr, *openLoginItems_ = nullptr, *notify_ = nullptr,
               *allow_ = nullptr, *account_ = nullptr, *signOut_ = nullptr, *code_ = nullptr,

@@ -69,23 +69,19 @@ GtkTray::~GtkTray() {
 void GtkTray::teardown() {
     calls_.reset();
     exportedMenu_.reset();
-    if (indicator_) {
-        g_object_unref(indicator_);
-        indicator_ = nullptr;
-    }
+    indicator_.reset();
     if (icon_) {
         G_GNUC_BEGIN_IGNORE_DEPRECATIONS
-        gtk_status_icon_set_visible(icon_, FALSE);
+        gtk_status_icon_set_visible(icon_.get(), FALSE);
         G_GNUC_END_IGNORE_DEPRECATIONS
-        g_object_unref(icon_);
-        icon_ = nullptr;
+        icon_.reset();
     }
     copy_.reset();
     menu_.reset();
 }
 
 void GtkTray::useHost(bool registered) {
-    if (registered ? indicator_ != nullptr : icon_ != nullptr) return;
+    if (registered ? indicator_.get() != nullptr : icon_.get() != nullptr) return;
     // Either way the menu is made anew: a menu once exported stays tied to its indicator.
     teardown();
     if (registered)
@@ -103,13 +99,13 @@ void GtkTray::activate(const MenuItem& item) {
 
 void GtkTray::showIndicator() {
     menu_ = std::make_unique<GtkTrayMenu>([this](const MenuItem& item) { activate(item); });
-    indicator_ = app_indicator_new(options_.id.c_str(), options_.iconName.c_str(),
-                                   APP_INDICATOR_CATEGORY_APPLICATION_STATUS);
-    app_indicator_set_title(indicator_, options_.displayName.c_str());
-    app_indicator_set_status(indicator_, APP_INDICATOR_STATUS_ACTIVE);
+    indicator_.reset(app_indicator_new(options_.id.c_str(), options_.iconName.c_str(),
+                                       APP_INDICATOR_CATEGORY_APPLICATION_STATUS));
+    app_indicator_set_title(indicator_.get(), options_.displayName.c_str());
+    app_indicator_set_status(indicator_.get(), APP_INDICATOR_STATUS_ACTIVE);
     exportedMenu_ = std::make_unique<ExportedStatusMenu>(
         s_, [this](const std::vector<MenuItem>& items) { menu_->show(items); });
-    app_indicator_set_menu(indicator_, menu_->widget());
+    app_indicator_set_menu(indicator_.get(), menu_->widget());
     calls_ = std::make_unique<IndicatorCalls>(
         IndicatorCalls::Callbacks{options_.toggleWindow, [this] {
                                       if (exportedMenu_) exportedMenu_->aboutToShow();
@@ -123,14 +119,14 @@ void GtkTray::showStatusIcon() {
     // GtkStatusIcon is deprecated in GTK 3 but is what a desktop without a StatusNotifier
     // host (an XEmbed system tray) shows.
     G_GNUC_BEGIN_IGNORE_DEPRECATIONS
-    icon_ = gtk_status_icon_new_from_icon_name(options_.iconName.c_str());
-    gtk_status_icon_set_tooltip_text(icon_, options_.displayName.c_str());
-    gtk_status_icon_set_title(icon_, options_.displayName.c_str());
-    gtk_status_icon_set_visible(icon_, TRUE);
+    icon_.reset(gtk_status_icon_new_from_icon_name(options_.iconName.c_str()));
+    gtk_status_icon_set_tooltip_text(icon_.get(), options_.displayName.c_str());
+    gtk_status_icon_set_title(icon_.get(), options_.displayName.c_str());
+    gtk_status_icon_set_visible(icon_.get(), TRUE);
     G_GNUC_END_IGNORE_DEPRECATIONS
-    g_signal_connect(icon_, "activate", G_CALLBACK(onIconActivate), this);
-    g_signal_connect(icon_, "popup-menu", G_CALLBACK(onIconPopup), this);
-    g_signal_connect(icon_, "button-press-event", G_CALLBACK(onIconPress), this);
+    g_signal_connect(icon_.get(), "activate", G_CALLBACK(onIconActivate), this);
+    g_signal_connect(icon_.get(), "popup-menu", G_CALLBACK(onIconPopup), this);
+    g_signal_connect(icon_.get(), "button-press-event", G_CALLBACK(onIconPress), this);
     base::log("ZuroRU: no StatusNotifier host; tray item shown as a status icon");
 }
 
@@ -152,14 +148,14 @@ void GtkTray::popup(GtkTrayMenu& menu) {
 }
 
 void GtkTray::open() {
-    if (icon_) return popup(*menu_);
+    if (icon_.get()) return popup(*menu_);
     // A fresh copy each time: the one shown before may still be open.
     copy_ = std::make_unique<GtkTrayMenu>([this](const MenuItem& item) { activate(item); });
     popup(*copy_);
 }
 
 GtkMenu* GtkTray::openedMenu() const {
-    if (icon_) return menu_ ? menu_->widget() : nullptr;
+    if (icon_.get()) return menu_ ? menu_->widget() : nullptr;
     return copy_ ? copy_->widget() : nullptr;
 }
 

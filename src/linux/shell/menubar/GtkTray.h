@@ -11,6 +11,7 @@
 #include <memory>
 #include <string>
 
+#include "linux/adapters/GRef.h"
 #include "menubar/ExportedStatusMenu.h"
 
 typedef struct _AppIndicator AppIndicator;
@@ -35,7 +36,7 @@ class GtkTray {
     // Opens the menu at the pointer (the "menu" link). A host opens the exported menu only by
     // itself, so a copy of it is shown then.
     void open();
-    bool exported() const { return indicator_ != nullptr; }
+    bool exported() const { return bool(indicator_); }
     // The menu the last open() showed.
     GtkMenu* openedMenu() const;
 
@@ -55,10 +56,10 @@ class GtkTray {
     Options options_;
     std::unique_ptr<GtkTrayMenu> menu_;  // the exported menu, or the status icon's
     std::unique_ptr<GtkTrayMenu> copy_;  // shown by open() beside an exported menu
-    AppIndicator* indicator_ = nullptr;
+    adapters::GRef<AppIndicator> indicator_;
     std::unique_ptr<ExportedStatusMenu> exportedMenu_;
     std::unique_ptr<IndicatorCalls> calls_;
-    GtkStatusIcon* icon_ = nullptr;
+    adapters::GRef<GtkStatusIcon> icon_;
     std::unique_ptr<StatusNotifierWatch> watch_;
     std::shared_ptr<GtkTray*> alive_ = std::make_shared<GtkTray*>(this);
 };

@@ -1,5 +1,6 @@
 #include "linux/shell/menubar/GtkTrayMenu.h"
 
+#include "linux/adapters/GOwned.h"
 #include "linux/shell/menubar/MenuItemWidget.h"
 #include "menubar/StatusMenu.h"
 
@@ -15,21 +16,19 @@ MenuItem* itemOf(GtkWidget* w) {
 }
 
 void setToolTip(GtkWidget* w, const std::string& text) {
-    gchar* now = gtk_widget_get_tooltip_text(w);
-    if (g_strcmp0(now, text.empty() ? nullptr : text.c_str()) != 0)
+    adapters::GChars now{gtk_widget_get_tooltip_text(w)};
+    if (g_strcmp0(now.get(), text.empty() ? nullptr : text.c_str()) != 0)
         gtk_widget_set_tooltip_text(w, text.empty() ? nullptr : text.c_str());
-    g_free(now);
 }
 }  // namespace
 
-GtkTrayMenu::GtkTrayMenu(Activate activate) : activate_(std::move(activate)) {
-    menu_ = GTK_MENU(gtk_menu_new());
-    g_object_ref_sink(menu_);
-}
+GtkTrayMenu::GtkTrayMenu(Activate activate)
+    : activate_(std::move(activate)),
+      menu_(adapters::GRef<GtkMenu>::sink(GTK_MENU(gtk_menu_new()))) {}
 
 GtkTrayMenu::~GtkTrayMenu() {
-    gtk_widget_destroy(GTK_WIDGET(menu_));
-    g_object_unref(menu_);
+    gtk_widget_destroy(GTK_WIDGET(menu_.get()));
+    menu_.reset();
 }
 
 GtkWidget* GtkTrayMenu::widgetFor(const MenuItem& item) {
@@ -143,10 +142,11 @@ void GtkTrayMenu::fill(GtkMenuShell* shell, const std::vector<MenuItem>& items) 
 }
 
 void GtkTrayMenu::show(const std::vector<MenuItem>& items) {
-    if (sameShape(GTK_MENU_SHELL(menu_), items)) return update(GTK_MENU_SHELL(menu_), items);
+    if (sameShape(GTK_MENU_SHELL(menu_.get()), items))
+        return update(GTK_MENU_SHELL(menu_.get()), items);
     jobsItem_ = appsMenu_ = nullptr;
-    clear(GTK_MENU_SHELL(menu_));
-    fill(GTK_MENU_SHELL(menu_), items);
+    clear(GTK_MENU_SHELL(menu_.get()));
+    fill(GTK_MENU_SHELL(menu_.get()), items);
 }
 
 void GtkTrayMenu::setJobsTitle(const std::string& title) {

@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "linux/adapters/GRef.h"
 #include "menubar/MenuItem.h"
 
 namespace zuroru::shell {
@@ -21,7 +22,7 @@ class GtkTrayMenu {
     GtkTrayMenu(const GtkTrayMenu&) = delete;
     GtkTrayMenu& operator=(const GtkTrayMenu&) = delete;
 
-    GtkMenu* widget() const { return menu_; }
+    GtkMenu* widget() const { return menu_.get(); }
     void show(const std::vector<MenuItem>& items);
     // A refresh's news for the jobs line and the desktop-apps submenu.
     void setJobsTitle(const std::string& title);
@@ -38,7 +39,7 @@ class GtkTrayMenu {
     static void onActivate(GtkMenuItem* w, gpointer self);
 
     Activate activate_;
-    GtkMenu* menu_ = nullptr;
+    adapters::GRef<GtkMenu> menu_;  // sunk: ours, not its attach widget's
     GtkWidget* jobsItem_ = nullptr;
     GtkWidget* appsMenu_ = nullptr;
 };

@@ -2,6 +2,8 @@
 
 #include <cstring>
 
+#include "linux/adapters/GOwned.h"
+
 namespace zuroru::shell {
 
 namespace {
@@ -20,14 +22,10 @@ bool anyOpened(GDBusMessage* message, bool group) {
     if (!body) return false;
     if (!group) return g_variant_is_of_type(body, G_VARIANT_TYPE("(isvu)")) && opened(body);
     if (!g_variant_is_of_type(body, G_VARIANT_TYPE("(a(isvu))"))) return false;
-    GVariant* events = g_variant_get_child_value(body, 0);
+    adapters::GVariantRef events{g_variant_get_child_value(body, 0)};
     bool found = false;
-    for (gsize i = 0; !found && i < g_variant_n_children(events); ++i) {
-        GVariant* event = g_variant_get_child_value(events, i);
-        found = opened(event);
-        g_variant_unref(event);
-    }
-    g_variant_unref(events);
+    for (gsize i = 0; !found && i < g_variant_n_children(events.get()); ++i)
+        found = opened(adapters::GVariantRef{g_variant_get_child_value(events.get(), i)}.get());
     return found;
 }
 
@@ -54,10 +52,10 @@ IndicatorCalls::Call IndicatorCalls::kind(GDBusMessage* message) {
 
 IndicatorCalls::IndicatorCalls(Callbacks callbacks)
     : callbacks_(std::make_shared<Callbacks>(std::move(callbacks))) {
-    bus_ = g_bus_get_sync(G_BUS_TYPE_SESSION, nullptr, nullptr);
+    bus_.reset(g_bus_get_sync(G_BUS_TYPE_SESSION, nullptr, nullptr));  // none: no calls to see
     if (!bus_) return;
     filter_ = g_dbus_connection_add_filter(
-        bus_,
+        bus_.get(),
         [](GDBusConnection*, GDBusMessage* message, gboolean incoming,
            gpointer data) -> GDBusMessage* {
             if (!incoming) return message;
@@ -89,9 +87,7 @@ IndicatorCalls::IndicatorCalls(Callbacks callbacks)
 
 IndicatorCalls::~IndicatorCalls() {
     callbacks_.reset();
-    if (!bus_) return;
-    if (filter_) g_dbus_connection_remove_filter(bus_, filter_);
-    g_object_unref(bus_);
+    if (bus_ && filter_) g_dbus_connection_remove_filter(bus_.get(), filter_);
 }
 
 }  // namespace zuroru::shell

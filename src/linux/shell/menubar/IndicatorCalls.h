@@ -9,6 +9,8 @@
 #include <functional>
 #include <memory>
 
+#include "linux/adapters/GRef.h"
+
 namespace zuroru::shell {
 
 class IndicatorCalls {
@@ -27,7 +29,7 @@ class IndicatorCalls {
     static Call kind(GDBusMessage* message);
 
   private:
-    GDBusConnection* bus_ = nullptr;
+    adapters::GRef<GDBusConnection> bus_;
     guint filter_ = 0;
     std::shared_ptr<Callbacks> callbacks_;
 };

@@ -1,5 +1,6 @@
 #include "linux/shell/menubar/StatusNotifierWatch.h"
 
+#include "linux/adapters/GOwned.h"
 #include "linux/adapters/dbus/DbusProperty.h"
 
 namespace zuroru::shell {
@@ -16,11 +17,11 @@ StatusNotifierWatch::StatusNotifierWatch(std::function<void(bool)> onChange)
     registered_ = adapters::booleanProperty(G_BUS_TYPE_SESSION, watcherName, watcherPath,
                                             watcherName, property, 2000)
                       .value_or(false);
-    bus_ = g_bus_get_sync(G_BUS_TYPE_SESSION, nullptr, nullptr);
+    bus_.reset(g_bus_get_sync(G_BUS_TYPE_SESSION, nullptr, nullptr));  // none: no host to see
     if (!bus_) return;
-    cancel_ = g_cancellable_new();
+    cancel_.reset(g_cancellable_new());
     nameWatch_ = g_bus_watch_name_on_connection(
-        bus_, watcherName, G_BUS_NAME_WATCHER_FLAGS_NONE,
+        bus_.get(), watcherName, G_BUS_NAME_WATCHER_FLAGS_NONE,
         [](GDBusConnection*, const char*, const char*, gpointer self) {
             static_cast<StatusNotifierWatch*>(self)->ask();
         },
@@ -29,7 +30,8 @@ StatusNotifierWatch::StatusNotifierWatch(std::function<void(bool)> onChange)
         },
         this, nullptr);
     signals_ = g_dbus_connection_signal_subscribe(
-        bus_, watcherName, watcherName, nullptr, watcherPath, nullptr, G_DBUS_SIGNAL_FLAGS_NONE,
+        bus_.get(), watcherName, watcherName, nullptr, watcherPath, nullptr,
+        G_DBUS_SIGNAL_FLAGS_NONE,
         [](GDBusConnection*, const char*, const char*, const char*, const char* signal, GVariant*,
            gpointer self) {
             auto* watch = static_cast<StatusNotifierWatch*>(self);
@@ -42,14 +44,12 @@ StatusNotifierWatch::StatusNotifierWatch(std::function<void(bool)> onChange)
 StatusNotifierWatch::~StatusNotifierWatch() {
     alive_.reset();
     if (cancel_) {
-        g_cancellable_cancel(cancel_);
-        g_object_unref(cancel_);
+        g_cancellable_cancel(cancel_.get());
+        cancel_.reset();
     }
     if (nameWatch_) g_bus_unwatch_name(nameWatch_);
-    if (bus_) {
-        if (signals_) g_dbus_connection_signal_unsubscribe(bus_, signals_);
-        g_object_unref(bus_);
-    }
+    if (bus_ && signals_) g_dbus_connection_signal_unsubscribe(bus_.get(), signals_);
+    bus_.reset();
 }
 
 void StatusNotifierWatch::set(bool registered) {
@@ -60,21 +60,21 @@ void StatusNotifierWatch::set(bool registered) {
 
 void StatusNotifierWatch::ask() {
     g_dbus_connection_call(
-        bus_, watcherName, watcherPath, "org.freedesktop.DBus.Properties", "Get",
+        bus_.get(), watcherName, watcherPath, "org.freedesktop.DBus.Properties", "Get",
         g_variant_new("(ss)", watcherName, property), G_VARIANT_TYPE("(v)"), G_DBUS_CALL_FLAGS_NONE,
-        5000, cancel_,
+        5000, cancel_.get(),
         [](GObject* bus, GAsyncResult* result, gpointer data) {
             std::unique_ptr<Weak> weak(static_cast<Weak*>(data));
-            GVariant* reply =
-                g_dbus_connection_call_finish(G_DBUS_CONNECTION(bus), result, nullptr);
+            // No answer (a watcher that went, or the call cancelled) reads as no host.
+            adapters::GVariantRef reply{
+                g_dbus_connection_call_finish(G_DBUS_CONNECTION(bus), result, nullptr)};
             bool registered = false;
             if (reply) {
-                GVariant* value = nullptr;
-                g_variant_get(reply, "(v)", &value);
-                registered = g_variant_is_of_type(value, G_VARIANT_TYPE_BOOLEAN) &&
-                             g_variant_get_boolean(value);
-                g_variant_unref(value);
-                g_variant_unref(reply);
+                GVariant* boxed = nullptr;
+                g_variant_get(reply.get(), "(v)", &boxed);
+                adapters::GVariantRef value{boxed};
+                registered = g_variant_is_of_type(value.get(), G_VARIANT_TYPE_BOOLEAN) &&
+                             g_variant_get_boolean(value.get());
             }
             if (auto alive = weak->lock()) (*alive)->set(registered);
         },

@@ -9,6 +9,8 @@
 #include <functional>
 #include <memory>
 
+#include "linux/adapters/GRef.h"
+
 namespace zuroru::shell {
 
 class StatusNotifierWatch {
@@ -28,9 +30,9 @@ class StatusNotifierWatch {
 
     std::function<void(bool)> onChange_;
     bool registered_ = false;
-    GDBusConnection* bus_ = nullptr;
+    adapters::GRef<GDBusConnection> bus_;
     guint nameWatch_ = 0, signals_ = 0;
-    GCancellable* cancel_ = nullptr;
+    adapters::GRef<GCancellable> cancel_;
     std::shared_ptr<StatusNotifierWatch*> alive_ = std::make_shared<StatusNotifierWatch*>(this);
 };
 

@@ -1,5 +1,6 @@
 #include "linux/shell/web/ChatWebView.h"
 
+#include "linux/adapters/GOwned.h"
 #include "linux/adapters/gtk/GtkDialogs.h"
 #include "linux/adapters/process/ChildEnvironment.h"
 #include "linux/shell/web/PageScripts.h"
@@ -12,39 +13,36 @@ ChatWebView::ChatWebView(const std::string&, const std::string& dataDir,
                          const WebViewController::Services& services, platform::Dialogs& dialogs,
                          MacAppsBridge* macApps)
     : identity_(services.identity), dialogs_(dialogs), macApps_(macApps) {
-    context_ = WEBKIT_WEB_CONTEXT(g_object_ref(shell::webContext(dataDir, cacheDir)));
+    context_ = adapters::GRef<WebKitWebContext>::retain(shell::webContext(dataDir, cacheDir));
 
     // The bridge scripts, at document start, in the main frame only.
-    WebKitUserContentManager* content = webkit_user_content_manager_new();
+    adapters::GRef<WebKitUserContentManager> content{webkit_user_content_manager_new()};
     auto scripts = WebViewController::userScripts(identity_);
     if (macApps_) scripts.push_back(MacAppsBridge::script());  // after the bridge it extends
     for (const auto& script : scripts) {
-        WebKitUserScript* s =
+        std::unique_ptr<WebKitUserScript, adapters::GFreeWith<webkit_user_script_unref>> s{
             webkit_user_script_new(script.c_str(), WEBKIT_USER_CONTENT_INJECT_TOP_FRAME,
-                                   WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, nullptr, nullptr);
-        webkit_user_content_manager_add_script(content, s);
-        webkit_user_script_unref(s);
+                                   WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, nullptr, nullptr)};
+        webkit_user_content_manager_add_script(content.get(), s.get());
     }
 
-    WebKitSettings* settings = webkit_settings_new();
-    configure(settings);
-    view_ = WEBKIT_WEB_VIEW(g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context", context_,
-                                         "user-content-manager", content, "settings", settings,
-                                         nullptr));
-    g_object_ref_sink(view_);
-    g_object_unref(content);
-    g_object_unref(settings);
+    adapters::GRef<WebKitSettings> settings{webkit_settings_new()};
+    configure(settings.get());
+    // Ours beyond the window that shows it: the floating reference is sunk.
+    view_ = adapters::GRef<WebKitWebView>::sink(WEBKIT_WEB_VIEW(
+        g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context", context_.get(), "user-content-manager",
+                     content.get(), "settings", settings.get(), nullptr)));
     GdkRGBA rgba{background[0], background[1], background[2], 1.0};
-    webkit_web_view_set_background_color(view_, &rgba);
+    webkit_web_view_set_background_color(view_.get(), &rgba);
 
-    panels_.build(GTK_WIDGET(view_), background, [this] { controller_->retryTapped(); });
+    panels_.build(GTK_WIDGET(view_.get()), background, [this] { controller_->retryTapped(); });
 
     controller_ = WebViewController::make(*this, services);
     if (macApps_) controller_->macAppStatus = [macApps] { return macApps->hostStatus(); };
     handlers_.emplace_back("vesk", controller_, services.config);
     handlers_.emplace_back("veskAuth", controller_, services.config);
     connectSignals();
-    connectDownloads(context_);
+    connectDownloads(context_.get());
     controller_->start();
 }
 
@@ -52,10 +50,11 @@ ChatWebView::~ChatWebView() {
     *alive_ = false;
     alive_.reset();
     controller_.reset();
-    g_signal_handlers_disconnect_by_data(view_, this);
-    g_signal_handlers_disconnect_by_data(context_, this);
-    g_object_unref(view_);
-    g_object_unref(context_);
+    g_signal_handlers_disconnect_by_data(view_.get(), this);
+    g_signal_handlers_disconnect_by_data(context_.get(), this);
+    // The view goes before the rest of this object, and before its context.
+    view_.reset();
+    context_.reset();
 }
 
 void ChatWebView::configure(WebKitSettings* settings) {
@@ -71,16 +70,16 @@ void ChatWebView::configure(WebKitSettings* settings) {
 }
 
 void ChatWebView::connectSignals() {
-    g_signal_connect(view_, "load-changed", G_CALLBACK(onLoadChanged), this);
-    g_signal_connect(view_, "load-failed", G_CALLBACK(onLoadFailed), this);
-    g_signal_connect(view_, "web-process-terminated", G_CALLBACK(onProcessTerminated), this);
-    g_signal_connect(view_, "decide-policy", G_CALLBACK(onDecidePolicy), this);
-    g_signal_connect(view_, "create", G_CALLBACK(onCreate), this);
-    g_signal_connect(view_, "user-message-received", G_CALLBACK(onUserMessage), this);
-    g_signal_connect(view_, "script-dialog", G_CALLBACK(onScriptDialog), this);
-    g_signal_connect(view_, "run-file-chooser", G_CALLBACK(onFileChooser), this);
-    g_signal_connect(view_, "permission-request", G_CALLBACK(onPermission), this);
-    g_signal_connect(view_, "map", G_CALLBACK(onMapped), this);
+    g_signal_connect(view_.get(), "load-changed", G_CALLBACK(onLoadChanged), this);
+    g_signal_connect(view_.get(), "load-failed", G_CALLBACK(onLoadFailed), this);
+    g_signal_connect(view_.get(), "web-process-terminated", G_CALLBACK(onProcessTerminated), this);
+    g_signal_connect(view_.get(), "decide-policy", G_CALLBACK(onDecidePolicy), this);
+    g_signal_connect(view_.get(), "create", G_CALLBACK(onCreate), this);
+    g_signal_connect(view_.get(), "user-message-received", G_CALLBACK(onUserMessage), this);
+    g_signal_connect(view_.get(), "script-dialog", G_CALLBACK(onScriptDialog), this);
+    g_signal_connect(view_.get(), "run-file-chooser", G_CALLBACK(onFileChooser), this);
+    g_signal_connect(view_.get(), "permission-request", G_CALLBACK(onPermission), this);
+    g_signal_connect(view_.get(), "map", G_CALLBACK(onMapped), this);
 }
 
 // Load events
@@ -120,49 +119,49 @@ void ChatWebView::onMapped(GtkWidget* widget, gpointer) {
 // WebPage
 
 void ChatWebView::load(const std::string& url) {
-    webkit_web_view_load_uri(view_, url.c_str());
+    webkit_web_view_load_uri(view_.get(), url.c_str());
 }
 
 void ChatWebView::reload() {
-    webkit_web_view_reload(view_);
+    webkit_web_view_reload(view_.get());
 }
 
 std::optional<std::string> ChatWebView::currentURL() const {
-    const char* uri = webkit_web_view_get_uri(view_);
+    const char* uri = webkit_web_view_get_uri(view_.get());
     if (!uri || !*uri) return std::nullopt;
     return std::string(uri);
 }
 
 double ChatWebView::zoom() const {
-    return webkit_web_view_get_zoom_level(view_);
+    return webkit_web_view_get_zoom_level(view_.get());
 }
 void ChatWebView::setZoom(double zoom) {
-    webkit_web_view_set_zoom_level(view_, zoom);
+    webkit_web_view_set_zoom_level(view_.get(), zoom);
 }
 
 void ChatWebView::evaluate(const std::string& script, ScriptDone done) {
-    runPageScript(view_, script, alive_, std::move(done));
+    runPageScript(view_.get(), script, alive_, std::move(done));
 }
 
 void ChatWebView::callAsync(const std::string& body, const nlohmann::json& arguments,
                             ScriptDone done) {
-    callPageFunction(view_, body, arguments, alive_, std::move(done));
+    callPageFunction(view_.get(), body, arguments, alive_, std::move(done));
 }
 
 void ChatWebView::focus() {
-    gtk_widget_grab_focus(GTK_WIDGET(view_));
+    gtk_widget_grab_focus(GTK_WIDGET(view_.get()));
 }
 
 void ChatWebView::removeToolTips() {
-    gtk_widget_set_tooltip_text(GTK_WIDGET(view_), nullptr);
-    gtk_widget_trigger_tooltip_query(GTK_WIDGET(view_));
+    gtk_widget_set_tooltip_text(GTK_WIDGET(view_.get()), nullptr);
+    gtk_widget_trigger_tooltip_query(GTK_WIDGET(view_.get()));
 }
 
 void ChatWebView::nudgePointer() {
     // A motion event where the pointer already is, so the engine re-evaluates what lies under
     // it and drops a tool tip it left behind.
-    GdkWindow* window = gtk_widget_get_window(GTK_WIDGET(view_));
-    GdkSeat* seat = gdk_display_get_default_seat(gtk_widget_get_display(GTK_WIDGET(view_)));
+    GdkWindow* window = gtk_widget_get_window(GTK_WIDGET(view_.get()));
+    GdkSeat* seat = gdk_display_get_default_seat(gtk_widget_get_display(GTK_WIDGET(view_.get())));
     GdkDevice* pointer = seat ? gdk_seat_get_pointer(seat) : nullptr;
     if (!window || !pointer) return;
     gint x = 0, y = 0;
@@ -173,12 +172,12 @@ void ChatWebView::nudgePointer() {
     event->motion.x = x;
     event->motion.y = y;
     gdk_event_set_device(event, pointer);
-    gtk_widget_event(GTK_WIDGET(view_), event);
+    gtk_widget_event(GTK_WIDGET(view_.get()), event);
     gdk_event_free(event);
 }
 
 bool ChatWebView::hasWindow() const {
-    return GTK_IS_WINDOW(gtk_widget_get_toplevel(GTK_WIDGET(view_)));
+    return GTK_IS_WINDOW(gtk_widget_get_toplevel(GTK_WIDGET(view_.get())));
 }
 
 void ChatWebView::openExternally(const std::string& url) {

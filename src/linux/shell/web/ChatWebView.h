@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "linux/adapters/GRef.h"
 #include "linux/shell/web/PagePanels.h"
 #include "macapps/MacAppsBridge.h"
 #include "platform/Dialogs.h"
@@ -35,7 +36,7 @@ class ChatWebView : public WebPage {
     ChatWebView& operator=(const ChatWebView&) = delete;
 
     GtkWidget* widget() const { return panels_.root(); }
-    WebKitWebView* webView() const { return view_; }
+    WebKitWebView* webView() const { return view_.get(); }
     WebViewController& controller() { return *controller_; }
 
     // Called once for every completed main-frame load (tests and the run script watch it).
@@ -85,8 +86,8 @@ class ChatWebView : public WebPage {
 
     // A guard that async completions check, so none runs after the view is gone.
     std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
-    WebKitWebContext* context_ = nullptr;
-    WebKitWebView* view_ = nullptr;
+    adapters::GRef<WebKitWebContext> context_;
+    adapters::GRef<WebKitWebView> view_;
     PagePanels panels_;
     const ClientIdentity& identity_;
     platform::Dialogs& dialogs_;

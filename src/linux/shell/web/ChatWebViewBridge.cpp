@@ -3,6 +3,7 @@
 // message is heard only when that address is the one this process saw the main frame commit.
 #include "base/Log.h"
 #include "base/Url.h"
+#include "linux/adapters/GRef.h"
 #include "linux/shell/web/ChatWebView.h"
 #include "linux/shell/web/WebContext.h"
 #include "web/MessageSource.h"
@@ -76,10 +77,12 @@ void ChatWebView::receiveMacApps(WebKitUserMessage* message, const char* body, c
         return;
     }
     // The reply is sent later, from the main loop; a reply after a reload is dropped by WebKit.
-    g_object_ref(message);
-    macApps_->receive(received, [message](const MacAppsBridge::Reply& reply) {
-        sendReply(message, reply);
-        g_object_unref(message);
+    // The message's reference rides as a plain pointer through the host's queue, so that only
+    // the main thread takes and drops it.
+    auto* held = adapters::GRef<WebKitUserMessage>::retain(message).release();
+    macApps_->receive(received, [held](const MacAppsBridge::Reply& reply) {
+        adapters::GRef<WebKitUserMessage> replied{held};  // released once answered
+        sendReply(replied.get(), reply);
     });
 }
 

@@ -1,6 +1,7 @@
 // The web view's cookie store and website data, for the controller's cookie and token sync.
 #include <libsoup/soup.h>
 
+#include "linux/adapters/GOwned.h"
 #include "linux/shell/web/ChatWebView.h"
 
 namespace zuroru::shell {
@@ -38,7 +39,7 @@ bool storable(const std::string& text) {
 
 void ChatWebView::allCookies(std::function<void(std::vector<Cookie>)> done) {
     WebKitCookieManager* manager = webkit_website_data_manager_get_cookie_manager(
-        webkit_web_view_get_website_data_manager(view_));
+        webkit_web_view_get_website_data_manager(view_.get()));
     auto* pending = new Pending{alive_, nullptr, std::move(done)};
     webkit_cookie_manager_get_all_cookies(
         manager, nullptr,
@@ -64,15 +65,15 @@ void ChatWebView::setCookie(const Cookie& cookie, Done done) {
     SoupCookie* c = soup_cookie_new(cookie.name.c_str(), cookie.value.c_str(),
                                     cookie.domain.c_str(), cookie.path.c_str(), -1);
     if (cookie.expires) {
-        GDateTime* expires = g_date_time_new_from_unix_utc(static_cast<gint64>(*cookie.expires));
-        soup_cookie_set_expires(c, expires);
-        g_date_time_unref(expires);
+        std::unique_ptr<GDateTime, adapters::GFreeWith<g_date_time_unref>> expires{
+            g_date_time_new_from_unix_utc(static_cast<gint64>(*cookie.expires))};
+        soup_cookie_set_expires(c, expires.get());
     }
     soup_cookie_set_secure(c, cookie.secure);
     soup_cookie_set_http_only(c, cookie.httpOnly);
     if (cookie.sameSiteLax) soup_cookie_set_same_site_policy(c, SOUP_SAME_SITE_POLICY_LAX);
     WebKitCookieManager* manager = webkit_website_data_manager_get_cookie_manager(
-        webkit_web_view_get_website_data_manager(view_));
+        webkit_web_view_get_website_data_manager(view_.get()));
     auto* pending = new Pending{alive_, std::move(done), nullptr};
     webkit_cookie_manager_add_cookie(
         manager, c, nullptr,
@@ -86,7 +87,7 @@ void ChatWebView::setCookie(const Cookie& cookie, Done done) {
 }
 
 void ChatWebView::clearWebsiteData(bool all, Done done) {
-    WebKitWebsiteDataManager* manager = webkit_web_view_get_website_data_manager(view_);
+    WebKitWebsiteDataManager* manager = webkit_web_view_get_website_data_manager(view_.get());
     auto types = all ? WEBKIT_WEBSITE_DATA_ALL : WEBKIT_WEBSITE_DATA_COOKIES;
     auto* pending = new Pending{alive_, std::move(done), nullptr};
     webkit_website_data_manager_clear(

@@ -1,6 +1,7 @@
 // The page's script dialogs, its file chooser and its camera and microphone requests. Dialogs
 // attach to the main window when it is on screen, else stand on their own.
 #include "base/Log.h"
+#include "linux/adapters/GRef.h"
 #include "linux/adapters/gtk/GtkDialogs.h"
 #include "linux/shell/web/ChatWebView.h"
 
@@ -49,15 +50,18 @@ gboolean ChatWebView::onFileChooser(WebKitWebView* view, WebKitFileChooserReques
     GtkWidget* top = gtk_widget_get_toplevel(GTK_WIDGET(view));
     GtkWindow* parent =
         GTK_IS_WINDOW(top) && gtk_widget_get_visible(top) ? GTK_WINDOW(top) : nullptr;
+    // The chooser and the request are held until the answer, whose handler releases them.
     GtkFileChooserNative* chooser = gtk_file_chooser_native_new(
         nullptr, parent, GTK_FILE_CHOOSER_ACTION_OPEN, nullptr, nullptr);
     gtk_native_dialog_set_modal(GTK_NATIVE_DIALOG(chooser), TRUE);
     gtk_file_chooser_set_select_multiple(GTK_FILE_CHOOSER(chooser),
                                          webkit_file_chooser_request_get_select_multiple(request));
-    g_object_ref(request);
     g_signal_connect(chooser, "response",
                      G_CALLBACK(+[](GtkNativeDialog* d, gint response, gpointer data) {
-                         auto* req = static_cast<WebKitFileChooserRequest*>(data);
+                         adapters::GRef<GtkNativeDialog> dialog{d};
+                         adapters::GRef<WebKitFileChooserRequest> held{
+                             static_cast<WebKitFileChooserRequest*>(data)};
+                         auto* req = held.get();
                          if (response == GTK_RESPONSE_ACCEPT) {
                              GSList* files = gtk_file_chooser_get_filenames(GTK_FILE_CHOOSER(d));
                              std::vector<const char*> paths;
@@ -69,10 +73,8 @@ gboolean ChatWebView::onFileChooser(WebKitWebView* view, WebKitFileChooserReques
                          } else {
                              webkit_file_chooser_request_cancel(req);
                          }
-                         g_object_unref(req);
-                         g_object_unref(d);
                      }),
-                     request);
+                     adapters::GRef<WebKitFileChooserRequest>::retain(request).release());
     gtk_native_dialog_show(GTK_NATIVE_DIALOG(chooser));
     return TRUE;
 }

@@ -3,6 +3,7 @@
 // Failures and downloads that end short of their announced length are logged.
 #include <glib/gstdio.h>
 
+#include "linux/adapters/GOwned.h"
 #include "linux/shell/web/ChatWebView.h"
 #include "web/Downloads.h"
 
@@ -33,11 +34,11 @@ gboolean decideDestination(WebKitDownload* download, gchar* suggested, gpointer)
         return TRUE;
     }
     stateOf(download)->path = *path;
-    gchar* uri = g_filename_to_uri(path->c_str(), nullptr, nullptr);
+    // An absolute path always makes a URI.
+    adapters::GChars uri{g_filename_to_uri(path->c_str(), nullptr, nullptr)};
     // The file is ours (just created, empty): the engine may write over it.
     webkit_download_set_allow_overwrite(download, TRUE);
-    webkit_download_set_destination(download, uri);
-    g_free(uri);
+    webkit_download_set_destination(download, uri.get());
     return TRUE;
 }
 

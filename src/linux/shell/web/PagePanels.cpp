@@ -3,6 +3,7 @@
 #include <cmath>
 
 #include "base/Log.h"
+#include "linux/adapters/GRef.h"
 #include "web/WebViewController.h"
 
 namespace zuroru::shell {
@@ -44,40 +45,35 @@ void addStyle() {
                ".zuroru-retry { background-image: none; background-color: rgb(%d,%d,%d); "
                "color: rgb(7,8,11); border-radius: 6px; }\n",
                int(g[0] * 255), int(g[1] * 255), int(g[2] * 255));
-    GtkCssProvider* provider = gtk_css_provider_new();
-    gtk_css_provider_load_from_data(provider, css, -1, nullptr);
+    adapters::GRef<GtkCssProvider> provider{gtk_css_provider_new()};
+    gtk_css_provider_load_from_data(provider.get(), css, -1, nullptr);  // our own text: it parses
     gtk_style_context_add_provider_for_screen(gdk_screen_get_default(),
-                                              GTK_STYLE_PROVIDER(provider),
+                                              GTK_STYLE_PROVIDER(provider.get()),
                                               GTK_STYLE_PROVIDER_PRIORITY_APPLICATION);
-    g_object_unref(provider);
 }
 
 }  // namespace
 
 PagePanels::~PagePanels() {
-    if (splash_) {
-        if (fadeTick_) gtk_widget_remove_tick_callback(splash_, fadeTick_);
-        g_object_unref(splash_);
-    }
-    if (root_) g_object_unref(root_);
+    // Then the splash's reference goes, and the overlay's after it.
+    if (splash_ && fadeTick_) gtk_widget_remove_tick_callback(splash_.get(), fadeTick_);
 }
 
 void PagePanels::build(GtkWidget* content, const double background[3],
                        std::function<void()> retry) {
     addStyle();
     retry_ = std::move(retry);
-    root_ = gtk_overlay_new();
-    g_object_ref_sink(root_);
-    gtk_container_add(GTK_CONTAINER(root_), content);
+    root_ = adapters::GRef<GtkWidget>::sink(gtk_overlay_new());
+    gtk_container_add(GTK_CONTAINER(root_.get()), content);
 
-    splash_ = gtk_drawing_area_new();
-    g_object_ref(splash_);  // its fade may still run when the window goes
-    gtk_widget_set_size_request(splash_, kSplashSize, kSplashSize);
-    gtk_widget_set_halign(splash_, GTK_ALIGN_CENTER);
-    gtk_widget_set_valign(splash_, GTK_ALIGN_CENTER);
-    g_signal_connect(splash_, "draw", G_CALLBACK(drawMark), nullptr);
-    gtk_overlay_add_overlay(GTK_OVERLAY(root_), splash_);
-    gtk_overlay_set_overlay_pass_through(GTK_OVERLAY(root_), splash_, TRUE);
+    // A reference of our own besides the overlay's: its fade may still run when the window goes.
+    splash_ = adapters::GRef<GtkWidget>::retain(gtk_drawing_area_new());
+    gtk_widget_set_size_request(splash_.get(), kSplashSize, kSplashSize);
+    gtk_widget_set_halign(splash_.get(), GTK_ALIGN_CENTER);
+    gtk_widget_set_valign(splash_.get(), GTK_ALIGN_CENTER);
+    g_signal_connect(splash_.get(), "draw", G_CALLBACK(drawMark), nullptr);
+    gtk_overlay_add_overlay(GTK_OVERLAY(root_.get()), splash_.get());
+    gtk_overlay_set_overlay_pass_through(GTK_OVERLAY(root_.get()), splash_.get(), TRUE);
 
     errorBox_ = gtk_box_new(GTK_ORIENTATION_VERTICAL, 14);
     gtk_widget_set_halign(errorBox_, GTK_ALIGN_CENTER);
@@ -101,23 +97,23 @@ void PagePanels::build(GtkWidget* content, const double background[3],
     gtk_box_pack_start(GTK_BOX(errorBox_), button, FALSE, FALSE, 0);
     gtk_widget_show(errorLabel_);
     gtk_widget_show(button);
-    gtk_overlay_add_overlay(GTK_OVERLAY(root_), errorBox_);
+    gtk_overlay_add_overlay(GTK_OVERLAY(root_.get()), errorBox_);
     (void)background;  // the web view paints it under the page
     gtk_widget_show(content);
-    gtk_widget_show(splash_);
-    gtk_widget_show(root_);
+    gtk_widget_show(splash_.get());
+    gtk_widget_show(root_.get());
 }
 
 void PagePanels::hideSplash(bool animated) {
     if (splashHidden_) return;
     splashHidden_ = true;
-    if (!animated || !gtk_widget_get_mapped(splash_)) {
-        gtk_widget_hide(splash_);
+    if (!animated || !gtk_widget_get_mapped(splash_.get())) {
+        gtk_widget_hide(splash_.get());
         base::log("ZuroRU: splash hidden");
         return;
     }
     fadeStart_ = 0;
-    fadeTick_ = gtk_widget_add_tick_callback(splash_, fadeStep, this, nullptr);
+    fadeTick_ = gtk_widget_add_tick_callback(splash_.get(), fadeStep, this, nullptr);
 }
 
 gboolean PagePanels::fadeStep(GtkWidget* widget, GdkFrameClock* clock, gpointer self) {
@@ -137,7 +133,7 @@ gboolean PagePanels::fadeStep(GtkWidget* widget, GdkFrameClock* clock, gpointer 
 }
 
 bool PagePanels::splashVisible() const {
-    return splash_ && gtk_widget_get_visible(splash_);
+    return splash_.get() && gtk_widget_get_visible(splash_.get());
 }
 
 void PagePanels::showError(const std::string& text) {

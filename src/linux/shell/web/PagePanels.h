@@ -6,6 +6,8 @@
 #include <functional>
 #include <string>
 
+#include "linux/adapters/GRef.h"
+
 namespace zuroru::shell {
 
 class PagePanels {
@@ -17,7 +19,7 @@ class PagePanels {
 
     // Builds the overlay around `content`; `retry` runs when "Try again" is pressed.
     void build(GtkWidget* content, const double background[3], std::function<void()> retry);
-    GtkWidget* root() const { return root_; }
+    GtkWidget* root() const { return root_.get(); }
 
     void hideSplash(bool animated);
     bool splashVisible() const;
@@ -29,8 +31,8 @@ class PagePanels {
   private:
     static gboolean fadeStep(GtkWidget*, GdkFrameClock*, gpointer self);
 
-    GtkWidget* root_ = nullptr;
-    GtkWidget* splash_ = nullptr;
+    adapters::GRef<GtkWidget> root_;    // sunk: ours until the window takes it
+    adapters::GRef<GtkWidget> splash_;  // released before the overlay
     GtkWidget* errorBox_ = nullptr;
     GtkWidget* errorLabel_ = nullptr;
     std::function<void()> retry_;

@@ -1,10 +1,16 @@
 #include "linux/shell/web/PageScripts.h"
 
+#include "linux/adapters/GErrorHolder.h"
+#include "linux/adapters/GOwned.h"
+#include "linux/adapters/GRef.h"
 #include "linux/shell/web/extension/BridgeMessages.h"
 
 namespace zuroru::shell {
 
 namespace {
+
+using adapters::GErrorHolder;
+using adapters::GRef;
 
 // A value's JSON text read back; absent for no text (undefined) and for text that is not JSON.
 std::optional<nlohmann::json> jsonOfText(const char* text) {
@@ -17,10 +23,7 @@ std::optional<nlohmann::json> jsonOfText(const char* text) {
 // The JSON form of a script's value; absent for undefined (and for what JSON cannot carry).
 std::optional<nlohmann::json> jsonOf(JSCValue* value) {
     if (!value || jsc_value_is_undefined(value)) return std::nullopt;
-    char* text = jsc_value_to_json(value, 0);
-    auto parsed = jsonOfText(text);
-    g_free(text);
-    return parsed;
+    return jsonOfText(adapters::GChars{jsc_value_to_json(value, 0)}.get());
 }
 
 // Carries a script completion through the engine's C callback.
@@ -32,19 +35,17 @@ struct ScriptCall {
 
 void scriptFinished(GObject* source, GAsyncResult* result, gpointer data) {
     std::unique_ptr<ScriptCall> call(static_cast<ScriptCall*>(data));
-    GError* error = nullptr;
+    GErrorHolder error;
     auto* view = WEBKIT_WEB_VIEW(source);
-    JSCValue* value =
+    GRef<JSCValue> value{
         call->asyncFunction
-            ? webkit_web_view_call_async_javascript_function_finish(view, result, &error)
-            : webkit_web_view_evaluate_javascript_finish(view, result, &error);
+            ? webkit_web_view_call_async_javascript_function_finish(view, result, error.out())
+            : webkit_web_view_evaluate_javascript_finish(view, result, error.out())};
     ScriptResult r;
     if (error)
-        r.error = error->message;
+        r.error = error.message();
     else
-        r.value = jsonOf(value);
-    if (value) g_object_unref(value);
-    g_clear_error(&error);
+        r.value = jsonOf(value.get());
     if (call->alive.lock() && call->done) call->done(r);
 }
 
@@ -58,33 +59,31 @@ struct PageScript {
 void pageScriptFinished(GObject* source, GAsyncResult* result, gpointer data) {
     std::unique_ptr<PageScript> call(static_cast<PageScript*>(data));
     auto* view = WEBKIT_WEB_VIEW(source);
-    GError* error = nullptr;
-    WebKitUserMessage* reply = webkit_web_view_send_message_to_page_finish(view, result, &error);
-    if (g_error_matches(error, WEBKIT_USER_MESSAGE_ERROR, WEBKIT_USER_MESSAGE_UNHANDLED_MESSAGE)) {
+    GErrorHolder error;
+    GRef<WebKitUserMessage> reply{
+        webkit_web_view_send_message_to_page_finish(view, result, error.out())};
+    if (error.matches(WEBKIT_USER_MESSAGE_ERROR, WEBKIT_USER_MESSAGE_UNHANDLED_MESSAGE)) {
         // Without the extension (start-up logged it), the engine's own call runs the script.
-        g_error_free(error);
         webkit_web_view_evaluate_javascript(
             view, call->script.c_str(), -1, nullptr, nullptr, nullptr, scriptFinished,
             new ScriptCall{call->alive, std::move(call->done), false});
         return;
     }
     ScriptResult r;
-    GVariant* params = reply ? webkit_user_message_get_parameters(reply) : nullptr;
+    GVariant* params = reply ? webkit_user_message_get_parameters(reply.get()) : nullptr;
     if (error) {
-        r.error = error->message;
+        r.error = error.message();
     } else if (!params || !g_variant_is_of_type(params, G_VARIANT_TYPE("(s)"))) {
         r.error = "no reply";
     } else {
         const char* text = nullptr;
         g_variant_get(params, "(&s)", &text);
-        if (g_strcmp0(webkit_user_message_get_name(reply), scriptErrorName) == 0) {
+        if (g_strcmp0(webkit_user_message_get_name(reply.get()), scriptErrorName) == 0) {
             r.error = text;
         } else {
             r.value = jsonOfText(text);
         }
     }
-    if (reply) g_object_unref(reply);
-    g_clear_error(&error);
     if (call->alive.lock() && call->done) call->done(r);
 }
 

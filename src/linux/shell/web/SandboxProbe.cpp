@@ -2,6 +2,9 @@
 
 #include <glib.h>
 
+#include "linux/adapters/GErrorHolder.h"
+#include "linux/adapters/GOwned.h"
+
 namespace zuroru::shell {
 namespace {
 
@@ -29,14 +32,13 @@ WebSandbox::Probe probeWebSandbox() {
                           "true",   nullptr};
     gchar* err = nullptr;
     gint status = 0;
-    GError* error = nullptr;
+    adapters::GErrorHolder error;
     const bool spawned =
         g_spawn_sync(nullptr, const_cast<gchar**>(argv), nullptr, G_SPAWN_STDOUT_TO_DEV_NULL,
-                     nullptr, nullptr, nullptr, &err, &status, &error);
+                     nullptr, nullptr, nullptr, &err, &status, error.out());
+    adapters::GChars errText(err);
     probe.launcherRan = spawned && g_spawn_check_wait_status(status, nullptr);
-    if (!probe.launcherRan) probe.launcherError = error ? error->message : (err ? err : "");
-    g_clear_error(&error);
-    g_free(err);
+    if (!probe.launcherRan) probe.launcherError = error.messageOr(errText.str());
     return probe;
 }
 

@@ -7,6 +7,7 @@
 
 #include "base/Executable.h"
 #include "base/Log.h"
+#include "linux/adapters/GRef.h"
 #include "linux/shell/web/SandboxProbe.h"
 
 namespace zuroru::shell {
@@ -22,14 +23,13 @@ WebKitWebContext* webContext(const std::string& dataDir, const std::string& cach
     static WebKitWebContext* context = nullptr;
     if (context) return context;
 
-    WebKitWebsiteDataManager* data = webkit_website_data_manager_new(
-        "base-data-directory", dataDir.c_str(), "base-cache-directory", cacheDir.c_str(), nullptr);
-    context = webkit_web_context_new_with_website_data_manager(data);
+    adapters::GRef<WebKitWebsiteDataManager> data{webkit_website_data_manager_new(
+        "base-data-directory", dataDir.c_str(), "base-cache-directory", cacheDir.c_str(), nullptr)};
+    context = webkit_web_context_new_with_website_data_manager(data.get());
     const std::string cookies = dataDir + "/cookies.sqlite";
     webkit_cookie_manager_set_persistent_storage(
-        webkit_website_data_manager_get_cookie_manager(data), cookies.c_str(),
+        webkit_website_data_manager_get_cookie_manager(data.get()), cookies.c_str(),
         WEBKIT_COOKIE_PERSISTENT_STORAGE_SQLITE);
-    g_object_unref(data);
 
     // Before the first web process starts. The engine mounts the extensions folder below into
     // the sandbox itself; the extension needs nothing else from the disk (its data comes in the

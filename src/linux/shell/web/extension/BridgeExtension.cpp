@@ -16,13 +16,23 @@
 // "replyHandlers" (as, handlers whose postMessage returns a promise of the application's reply).
 #include <webkit2/webkit-web-extension.h>
 
+#include <memory>
 #include <set>
 #include <string>
 
+#include "linux/adapters/GErrorHolder.h"
+#include "linux/adapters/GOwned.h"
+#include "linux/adapters/GRef.h"
 #include "linux/shell/web/extension/BridgeMessages.h"
 
 namespace zuroru::shell {
 namespace {
+
+using adapters::GChars;
+using adapters::GErrorHolder;
+using adapters::GMemory;
+using adapters::GRef;
+using Value = GRef<JSCValue>;
 
 std::set<std::string> plainHandlers, replyHandlers;
 
@@ -35,12 +45,12 @@ struct Binding {
     std::string document;  // the committed address of the document holding the binding
 };
 
-// The message for one call: (handler, body JSON, document address, main frame).
+// The message for one call: (handler, body JSON, document address, main frame). Floating: the
+// call that sends it takes it.
 WebKitUserMessage* messageFor(const Binding* b, JSCValue* body) {
-    char* json = body ? jsc_value_to_json(body, 0) : nullptr;
-    GVariant* parameters = g_variant_new("(sssb)", b->handler.c_str(), json ? json : "null",
+    GChars json{body ? jsc_value_to_json(body, 0) : nullptr};
+    GVariant* parameters = g_variant_new("(sssb)", b->handler.c_str(), json ? json.get() : "null",
                                          b->document.c_str(), TRUE);
-    g_free(json);
     return webkit_user_message_new(scriptMessageName, parameters);
 }
 
@@ -51,48 +61,44 @@ void post(GPtrArray* args, gpointer data) {
 }
 
 struct PendingReply {
-    JSCValue* resolve;
-    JSCValue* reject;
+    Value resolve;
+    Value reject;
 };
 
 void replied(GObject* source, GAsyncResult* result, gpointer data) {
-    auto* pending = static_cast<PendingReply*>(data);
-    GError* error = nullptr;
-    WebKitUserMessage* reply =
-        webkit_web_page_send_message_to_view_finish(WEBKIT_WEB_PAGE(source), result, &error);
-    GVariant* params = reply ? webkit_user_message_get_parameters(reply) : nullptr;
+    std::unique_ptr<PendingReply> pending(static_cast<PendingReply*>(data));
+    GErrorHolder error;
+    GRef<WebKitUserMessage> reply{
+        webkit_web_page_send_message_to_view_finish(WEBKIT_WEB_PAGE(source), result, error.out())};
+    GVariant* params = reply ? webkit_user_message_get_parameters(reply.get()) : nullptr;
     const bool refused =
-        reply && g_strcmp0(webkit_user_message_get_name(reply), scriptErrorName) == 0;
+        reply && g_strcmp0(webkit_user_message_get_name(reply.get()), scriptErrorName) == 0;
+    // The functions' results are not needed: each is released as it comes.
     if (refused && params && g_variant_is_of_type(params, G_VARIANT_TYPE("(s)"))) {
         const char* why = nullptr;
         g_variant_get(params, "(&s)", &why);
-        g_object_unref(jsc_value_function_call(pending->reject, G_TYPE_STRING, why, G_TYPE_NONE));
+        Value{jsc_value_function_call(pending->reject.get(), G_TYPE_STRING, why, G_TYPE_NONE)};
     } else if (params && g_variant_is_of_type(params, G_VARIANT_TYPE("(s)"))) {
         const char* json = nullptr;
         g_variant_get(params, "(&s)", &json);
-        JSCContext* context = jsc_value_get_context(pending->resolve);
-        JSCValue* value = jsc_value_new_from_json(context, json);
-        if (!value) value = jsc_value_new_null(context);
-        g_object_unref(
-            jsc_value_function_call(pending->resolve, JSC_TYPE_VALUE, value, G_TYPE_NONE));
-        g_object_unref(value);
+        JSCContext* context = jsc_value_get_context(pending->resolve.get());
+        Value value{jsc_value_new_from_json(context, json)};
+        if (!value) value = Value{jsc_value_new_null(context)};
+        Value{jsc_value_function_call(pending->resolve.get(), JSC_TYPE_VALUE, value.get(),
+                                      G_TYPE_NONE)};
     } else {
-        const char* why = error ? error->message : "no reply";
-        g_object_unref(jsc_value_function_call(pending->reject, G_TYPE_STRING, why, G_TYPE_NONE));
+        const std::string why = error ? error.message() : "no reply";
+        Value{jsc_value_function_call(pending->reject.get(), G_TYPE_STRING, why.c_str(),
+                                      G_TYPE_NONE)};
     }
-    if (reply) g_object_unref(reply);
-    g_clear_error(&error);
-    g_object_unref(pending->resolve);
-    g_object_unref(pending->reject);
-    delete pending;
 }
 
 // The promise's executor: sends the message and settles the promise with the reply.
 void sendWithReply(GPtrArray* args, gpointer data) {
     auto* msg = static_cast<std::pair<WebKitWebPage*, WebKitUserMessage*>*>(data);
     if (args->len >= 2) {
-        auto* pending = new PendingReply{JSC_VALUE(g_object_ref(g_ptr_array_index(args, 0))),
-                                         JSC_VALUE(g_object_ref(g_ptr_array_index(args, 1)))};
+        auto* pending = new PendingReply{Value::retain(JSC_VALUE(g_ptr_array_index(args, 0))),
+                                         Value::retain(JSC_VALUE(g_ptr_array_index(args, 1)))};
         webkit_web_page_send_message_to_view(msg->first, msg->second, nullptr, replied, pending);
     }
     delete msg;
@@ -105,53 +111,48 @@ JSCValue* postWithReply(GPtrArray* args, gpointer data) {
     JSCContext* context = jsc_context_get_current();
     WebKitUserMessage* message = messageFor(b, body);
     // new Promise((resolve, reject) => send(message, then resolve or reject))
-    JSCValue* executor = jsc_value_new_function_variadic(
+    Value executor{jsc_value_new_function_variadic(
         context, nullptr, G_CALLBACK(sendWithReply),
-        new std::pair<WebKitWebPage*, WebKitUserMessage*>(b->page, message), nullptr, G_TYPE_NONE);
-    JSCValue* promiseType = jsc_context_get_value(context, "Promise");
-    JSCValue* promise =
-        jsc_value_constructor_call(promiseType, JSC_TYPE_VALUE, executor, G_TYPE_NONE);
-    g_object_unref(promiseType);
-    g_object_unref(executor);
-    return promise;
+        new std::pair<WebKitWebPage*, WebKitUserMessage*>(b->page, message), nullptr, G_TYPE_NONE)};
+    Value promiseType{jsc_context_get_value(context, "Promise")};
+    // The promise's reference goes to the page's script.
+    return jsc_value_constructor_call(promiseType.get(), JSC_TYPE_VALUE, executor.get(),
+                                      G_TYPE_NONE);
 }
 
 void windowObjectCleared(WebKitScriptWorld* world, WebKitWebPage* page, WebKitFrame* frame,
                          gpointer) {
     if (!webkit_frame_is_main_frame(frame)) return;
+    // The page keeps a reference of the frame, released by GLib when the key is set again.
     g_object_set_data_full(G_OBJECT(page), mainFrameKey, g_object_ref(frame), g_object_unref);
-    JSCContext* context = webkit_frame_get_js_context_for_script_world(frame, world);
-    JSCValue* handlers = jsc_value_new_object(context, nullptr, nullptr);
+    GRef<JSCContext> owned{webkit_frame_get_js_context_for_script_world(frame, world)};
+    JSCContext* context = owned.get();
+    Value handlers{jsc_value_new_object(context, nullptr, nullptr)};
     // The window object is made for a document that has committed: the frame's address is now
     // that document's, and stays with its bindings whatever the frame loads next.
     const char* uri = webkit_frame_get_uri(frame);
     const std::string document = uri ? uri : "";
     auto define = [&](const std::string& name, bool withReply) {
         auto* binding = new Binding{page, name, document};
-        JSCValue* fn =
-            withReply ? jsc_value_new_function_variadic(
-                            context, "postMessage", G_CALLBACK(postWithReply), binding,
-                            [](gpointer b) { delete static_cast<Binding*>(b); }, JSC_TYPE_VALUE)
-                      : jsc_value_new_function_variadic(
-                            context, "postMessage", G_CALLBACK(post), binding,
-                            [](gpointer b) { delete static_cast<Binding*>(b); }, G_TYPE_NONE);
-        JSCValue* handler = jsc_value_new_object(context, nullptr, nullptr);
-        jsc_value_object_define_property_data(handler, "postMessage", JSC_VALUE_PROPERTY_ENUMERABLE,
-                                              fn);
-        jsc_value_object_define_property_data(handlers, name.c_str(), JSC_VALUE_PROPERTY_ENUMERABLE,
-                                              handler);
-        g_object_unref(handler);
-        g_object_unref(fn);
+        Value fn{withReply
+                     ? jsc_value_new_function_variadic(
+                           context, "postMessage", G_CALLBACK(postWithReply), binding,
+                           [](gpointer b) { delete static_cast<Binding*>(b); }, JSC_TYPE_VALUE)
+                     : jsc_value_new_function_variadic(
+                           context, "postMessage", G_CALLBACK(post), binding,
+                           [](gpointer b) { delete static_cast<Binding*>(b); }, G_TYPE_NONE)};
+        Value handler{jsc_value_new_object(context, nullptr, nullptr)};
+        jsc_value_object_define_property_data(handler.get(), "postMessage",
+                                              JSC_VALUE_PROPERTY_ENUMERABLE, fn.get());
+        jsc_value_object_define_property_data(handlers.get(), name.c_str(),
+                                              JSC_VALUE_PROPERTY_ENUMERABLE, handler.get());
     };
     for (const auto& name : plainHandlers) define(name, false);
     for (const auto& name : replyHandlers) define(name, true);
-    JSCValue* webkit = jsc_value_new_object(context, nullptr, nullptr);
-    jsc_value_object_define_property_data(webkit, "messageHandlers", JSC_VALUE_PROPERTY_ENUMERABLE,
-                                          handlers);
-    jsc_context_set_value(context, "webkit", webkit);
-    g_object_unref(webkit);
-    g_object_unref(handlers);
-    g_object_unref(context);
+    Value webkit{jsc_value_new_object(context, nullptr, nullptr)};
+    jsc_value_object_define_property_data(webkit.get(), "messageHandlers",
+                                          JSC_VALUE_PROPERTY_ENUMERABLE, handlers.get());
+    jsc_context_set_value(context, "webkit", webkit.get());
 }
 
 // Runs a script of the application in the page's main frame and replies with its value.
@@ -162,29 +163,26 @@ gboolean evaluateInPage(WebKitWebPage* page, WebKitUserMessage* message, gpointe
     if (params && g_variant_is_of_type(params, G_VARIANT_TYPE("(s)")))
         g_variant_get(params, "(&s)", &script);
     auto* frame = static_cast<WebKitFrame*>(g_object_get_data(G_OBJECT(page), mainFrameKey));
-    JSCContext* context = frame ? webkit_frame_get_js_context(frame) : nullptr;
+    GRef<JSCContext> context{frame ? webkit_frame_get_js_context(frame) : nullptr};
     std::string value, error;
     if (!script) {
         error = "no script";
     } else if (!context) {
         error = "no document";
     } else {
-        JSCValue* result = jsc_context_evaluate(context, script, -1);
-        char* json = nullptr;
-        if (!jsc_context_get_exception(context) && result && !jsc_value_is_undefined(result))
-            json = jsc_value_to_json(result, 0);
-        if (JSCException* exception = jsc_context_get_exception(context)) {
-            char* report = jsc_exception_to_string(exception);
-            error = report ? report : "the script failed";
-            g_free(report);
-            jsc_context_clear_exception(context);
+        Value result{jsc_context_evaluate(context.get(), script, -1)};
+        GChars json;
+        if (!jsc_context_get_exception(context.get()) && result &&
+            !jsc_value_is_undefined(result.get()))
+            json.reset(jsc_value_to_json(result.get(), 0));
+        if (JSCException* exception = jsc_context_get_exception(context.get())) {
+            GChars report{jsc_exception_to_string(exception)};
+            error = report ? report.str() : "the script failed";
+            jsc_context_clear_exception(context.get());
         } else if (json) {
-            value = json;
+            value = json.str();
         }
-        g_free(json);
-        if (result) g_object_unref(result);
     }
-    if (context) g_object_unref(context);
     const bool failed = !error.empty();
     webkit_user_message_send_reply(
         message, webkit_user_message_new(failed ? scriptErrorName : scriptReplyName,
@@ -197,11 +195,11 @@ void pageCreated(WebKitWebExtension*, WebKitWebPage* page, gpointer) {
 }
 
 void readNames(GVariant* data, const char* key, std::set<std::string>& into) {
-    const char** names = nullptr;
+    const char** borrowed = nullptr;  // the array is ours, its strings `data`'s
     if (data && g_variant_is_of_type(data, G_VARIANT_TYPE_VARDICT) &&
-        g_variant_lookup(data, key, "^a&s", &names)) {
-        for (const char** n = names; *n; ++n) into.insert(*n);
-        g_free(names);
+        g_variant_lookup(data, key, "^a&s", &borrowed)) {
+        GMemory<const char*> names{borrowed};
+        for (const char** n = names.get(); *n; ++n) into.insert(*n);
     }
 }
 
