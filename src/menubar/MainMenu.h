@@ -1,7 +1,8 @@
 #pragma once
 // The main window's menu bar as data: every menu, item, separator and key equivalent. Command
 // is Control on this platform (so Command-Q is Control+Q); the system's standard items (hide,
-// services, full screen) have their nearest window-system meaning, carried out by the glue.
+// services, full screen) have their nearest window-system meaning. Each item names its row of
+// MainMenuActions, which says what choosing it does.
 #include <string>
 #include <vector>
 

@@ -9,6 +9,7 @@
 #include "linux/shell/app/GtkAppShell.h"
 #include "linux/shell/ask/GtkAskPanel.h"
 #include "linux/shell/menubar/GtkMainMenu.h"
+#include "linux/shell/menubar/GtkMainMenuActions.h"
 #include "linux/shell/menubar/GtkSettingsWindow.h"
 #include "linux/shell/menubar/GtkTray.h"
 #include "menubar/MainMenu.h"
@@ -62,6 +63,25 @@ DesktopUI::DesktopUI(Services s, GtkApplication* app, AppDelegate& delegate, Gtk
               },
               s_.signInLink, [](const std::string& line) { base::log(line); }},
              s_.mainQueue),
+      menuWindow_(
+          [this] { return shell_.mainWindow() ? shell_.mainWindow()->gtkWindow() : nullptr; }),
+      menuActions_(
+          {.window = menuWindow_,
+           .displayName = s_.displayName,
+           .version = s_.bundle.usableString("CFBundleShortVersionString").value_or("")},
+          {.hideWindow = [this] { delegate_.windowShouldClose(); },  // hides the main window
+           .showWindow = [this] { delegate_.showWindow(); },
+           .quit = [this] { g_application_quit(G_APPLICATION(app_)); },
+           .newChat = [this] { delegate_.newChat(); },
+           .reloadPage = [this] { delegate_.reloadPage(); },
+           .zoomReset = [this] { delegate_.zoomReset(); },
+           .zoomIn = [this] { delegate_.zoomIn(); },
+           .zoomOut = [this] { delegate_.zoomOut(); },
+           .openHelp = [this] { delegate_.openHelp(); },
+           .showSettings = [this] { showSettings(); },
+           .promptForCode = s_.promptForCode,
+           .sendSelection = [this] { sendSelectionFromMenu(); },
+           .toggleVoiceFullScreen = [this] { return delegate_.toggleVoiceFullScreen(); }}),
       selection_(primary_, s_.mainQueue,
                  [this](const std::string& text) { askPanel_.show(text, true, "services"); }) {
     askPanel_.onOpenChat = [this] {
@@ -87,7 +107,6 @@ DesktopUI::DesktopUI(Services s, GtkApplication* app, AppDelegate& delegate, Gtk
     hotKeys_.onAsk = [this] { askPanel_.toggle(); };
     if (!hotKeys_.registerAsk()) base::log("ZuroRU: the Ask hot key could not be registered");
 
-    installSendAction();
     loginItem_.enableOnce(LoginItem::autoLaunchAtLoginAllowed(s_.bundle, s_.appID));
     base::log("ZuroRU: desktop ready (hot keys, tray, Ask panel)");
 }
@@ -98,26 +117,17 @@ DesktopUI::~DesktopUI() {
     settings_.reset();
 }
 
-void DesktopUI::installSendAction() {
-    // "sendToVesk": reachable over D-Bus (gapplication action <id> sendToVesk), for a desktop
-    // shortcut bound to it.
-    adapters::GRef<GSimpleAction> owned{g_simple_action_new("sendToVesk", nullptr)};
-    GSimpleAction* action = owned.get();  // the application keeps its own reference
-    g_signal_connect(action, "activate", G_CALLBACK(+[](GSimpleAction*, GVariant*, gpointer ui) {
-                         static_cast<DesktopUI*>(ui)->sendSelection(
-                             [ui](const std::optional<std::string>& error) {
-                                 if (!error) return;
-                                 base::log("ZuroRU: " + *error);
-                                 platform::UserNotification n;
-                                 n.identifier = "send-selection";
-                                 n.title = static_cast<DesktopUI*>(ui)->s_.displayName;
-                                 n.body = *error;
-                                 n.sound = false;
-                                 static_cast<DesktopUI*>(ui)->s_.notifier.deliver(n);
-                             });
-                     }),
-                     this);
-    g_action_map_add_action(G_ACTION_MAP(app_), G_ACTION(action));
+void DesktopUI::sendSelectionFromMenu() {
+    sendSelection([this](const std::optional<std::string>& error) {
+        if (!error) return;
+        base::log("ZuroRU: " + *error);
+        platform::UserNotification n;
+        n.identifier = "send-selection";
+        n.title = s_.displayName;
+        n.body = *error;
+        n.sound = false;
+        s_.notifier.deliver(n);
+    });
 }
 
 void DesktopUI::showSettings() {
@@ -146,13 +156,13 @@ void DesktopUI::showSettings() {
 }
 
 void DesktopUI::installMainMenu() {
+    bool voice = s_.prefs.boolean(AppDelegate::voiceFullScreenKey).value_or(true);
+    appActions_ =
+        std::make_unique<GtkMainMenuActions>(app_, menuActions_, [voice](auto&) { return voice; });
     GtkMainWindow* main = shell_.mainWindow();
     if (!main) return;
     GtkWindow* window = main->gtkWindow();
-    bool voice = s_.prefs.boolean(AppDelegate::voiceFullScreenKey).value_or(true);
-    mainMenu_ = std::make_unique<GtkMainMenu>(
-        window, MainMenu::build(s_.displayName, voice),
-        [this](const MenuItem& item, GtkCheckMenuItem* check) { performMenu(item, check); });
+    mainMenu_ = std::make_unique<GtkMainMenu>(app_, MainMenu::build(s_.displayName, voice));
     // The bar goes above the window's content.
     // The content is held while it moves, or leaving the window would destroy it.
     auto content = adapters::GRef<GtkWidget>::retain(gtk_bin_get_child(GTK_BIN(window)));
@@ -165,65 +175,6 @@ void DesktopUI::installMainMenu() {
     }
     gtk_container_add(GTK_CONTAINER(window), column);
     gtk_widget_show(column);
-}
-
-void DesktopUI::performMenu(const MenuItem& item, GtkCheckMenuItem* check) {
-    const std::string& a = item.action;
-    GtkWindow* window = shell_.mainWindow() ? shell_.mainWindow()->gtkWindow() : nullptr;
-    if (a == "showAbout") {
-        std::string version = s_.bundle.usableString("CFBundleShortVersionString").value_or("");
-        gtk_show_about_dialog(window, "program-name", s_.displayName.c_str(), "version",
-                              version.c_str(), nullptr);
-    } else if (a == "connectWithCode") {
-        if (s_.promptForCode) s_.promptForCode();
-    } else if (a == "showSettings") {
-        showSettings();
-    } else if (a == "sendToVesk") {
-        g_action_group_activate_action(G_ACTION_GROUP(app_), "sendToVesk", nullptr);
-    } else if (a == "hide" || a == "hideOtherApplications") {
-        delegate_.windowShouldClose();  // hides the main window
-    } else if (a == "unhideAllApplications" || a == "arrangeInFront" || a == "openVesk") {
-        delegate_.showWindow();
-    } else if (a == "terminate") {
-        g_application_quit(G_APPLICATION(app_));
-    } else if (a == "newChat") {
-        delegate_.newChat();
-    } else if (a == "performClose") {
-        if (window) gtk_window_close(window);  // the main window hides instead
-    } else if (a == "reloadPage") {
-        delegate_.reloadPage();
-    } else if (a == "zoomReset") {
-        delegate_.zoomReset();
-    } else if (a == "zoomIn") {
-        delegate_.zoomIn();
-    } else if (a == "zoomOut") {
-        delegate_.zoomOut();
-    } else if (a == "toggleFullScreen") {
-        if (window) {
-            GdkWindow* gdk = gtk_widget_get_window(GTK_WIDGET(window));
-            if (gdk && (gdk_window_get_state(gdk) & GDK_WINDOW_STATE_FULLSCREEN))
-                gtk_window_unfullscreen(window);
-            else
-                gtk_window_fullscreen(window);
-        }
-    } else if (a == "toggleVoiceFullScreen") {
-        bool on = delegate_.toggleVoiceFullScreen();
-        if (check && gtk_check_menu_item_get_active(check) != on)
-            gtk_check_menu_item_set_active(check, on);
-    } else if (a == "performMiniaturize") {
-        if (window) gtk_window_iconify(window);
-    } else if (a == "performZoom") {
-        if (window) {
-            if (gtk_window_is_maximized(window))
-                gtk_window_unmaximize(window);
-            else
-                gtk_window_maximize(window);
-        }
-    } else if (a == "openHelp") {
-        delegate_.openHelp();
-    } else if (window) {
-        GtkMainMenu::edit(window, a);
-    }
 }
 
 }  // namespace zuroru::shell

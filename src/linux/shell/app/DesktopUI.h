@@ -22,8 +22,10 @@
 #include "linux/adapters/files/XdgAutostart.h"
 #include "linux/adapters/gtk/GtkSelectionClipboard.h"
 #include "linux/adapters/x11/KeybinderHotKeys.h"
+#include "linux/shell/app/GtkMenuWindow.h"
 #include "menubar/HotKeyCenter.h"
 #include "menubar/LoginItem.h"
+#include "menubar/MainMenuActions.h"
 #include "menubar/StatusItemController.h"
 
 namespace zuroru {
@@ -37,6 +39,7 @@ class GtkAppShell;
 class GtkTray;
 class GtkSettingsWindow;
 class GtkMainMenu;
+class GtkMainMenuActions;
 
 class DesktopUI {
   public:
@@ -82,9 +85,8 @@ class DesktopUI {
 
   private:
     void installMainMenu();
-    void performMenu(const MenuItem& item, GtkCheckMenuItem* check);
     void showSettings();
-    void installSendAction();
+    void sendSelectionFromMenu();
 
     Services s_;
     GtkApplication* app_;
@@ -102,6 +104,9 @@ class DesktopUI {
     StatusItemController status_;
     std::unique_ptr<GtkTray> tray_;
     std::unique_ptr<GtkSettingsWindow> settings_;
+    GtkMenuWindow menuWindow_;
+    MainMenuActions menuActions_;
+    std::unique_ptr<GtkMainMenuActions> appActions_;
     std::unique_ptr<GtkMainMenu> mainMenu_;
     LinkHandler links_;
     SelectionService selection_;
