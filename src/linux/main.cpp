@@ -170,19 +170,40 @@ int main(int argc, char** argv) {
         return runActionFromCommandLine(appID, argc, argv, invocation, runAction);
 
     // The subsystems of the windowed application.
-    auto auth = std::make_shared<AuthManager>(
-        AuthManager::Services{config, keychain, identity, mainQueue, http, dialogs, signInWindow});
+    auto auth = std::make_shared<AuthManager>(AuthManager::Services{.config = config,
+                                                                    .keychain = keychain,
+                                                                    .identity = identity,
+                                                                    .mainQueue = mainQueue,
+                                                                    .http = http,
+                                                                    .dialogs = dialogs,
+                                                                    .webAuth = signInWindow});
     base::TaskGroup watcherThreads("watcher"), actionThreads("actions");
     auto watcher = std::make_shared<SessionWatcher>(
-        SessionWatcher::Services{config, keychain, preferences, notifier, mainQueue, http},
+        SessionWatcher::Services{.config = config,
+                                 .keychain = keychain,
+                                 .preferences = preferences,
+                                 .notifier = notifier,
+                                 .mainQueue = mainQueue,
+                                 .http = http},
         [&watcherThreads](std::function<void(std::stop_token)> work) {
             watcherThreads.run(std::move(work));
         });
     NotificationPermission notifications(preferences, notifier);
-    const AppDelegate::Services appServices{config,      keychain, state, mainQueue,
-                                            preferences, notifier, badge, notifications};
-    const WebViewController::Services webServices{config,    keychain, *auth,        identity,
-                                                  mainQueue, clock,    notifications};
+    const AppDelegate::Services appServices{.config = config,
+                                            .keychain = keychain,
+                                            .state = state,
+                                            .mainQueue = mainQueue,
+                                            .preferences = preferences,
+                                            .notifier = notifier,
+                                            .badge = badge,
+                                            .notifications = notifications};
+    const WebViewController::Services webServices{.config = config,
+                                                  .keychain = keychain,
+                                                  .auth = *auth,
+                                                  .identity = identity,
+                                                  .mainQueue = mainQueue,
+                                                  .clock = clock,
+                                                  .notifications = notifications};
 
     ApplicationOptions options;
     options.appID = appID;
@@ -206,10 +227,19 @@ int main(int argc, char** argv) {
     ChildGroups children;  // the groups of the children it starts, for ending them at quit
     ProcRunner processes(children);
     adapters::PixbufImageDecoder images;
-    const DeviceServices deviceServices{
-        mainQueue, clock,     preferences,         state,         notifier,
-        clipboard, workspace, windowServer,        accessibility, ownerPrompt,
-        processes, images,    config.displayName()};
+    const DeviceServices deviceServices{.mainQueue = mainQueue,
+                                        .clock = clock,
+                                        .preferences = preferences,
+                                        .state = state,
+                                        .notifier = notifier,
+                                        .clipboard = clipboard,
+                                        .workspace = workspace,
+                                        .windowServer = windowServer,
+                                        .accessibility = accessibility,
+                                        .ownerPrompt = ownerPrompt,
+                                        .processes = processes,
+                                        .images = images,
+                                        .displayName = config.displayName()};
     const DeviceCommands deviceCommands(
         deviceServices, FileReader::userDenyList(appID),
         {DeviceTools::installedShortcutsTool(), g_get_user_runtime_dir(), config.displayName()});
@@ -231,15 +261,29 @@ int main(int argc, char** argv) {
     // No app is the page's until the person allows it, in our own dialog.
     AppGrants appGrants(preferences);
     shell::GtkConsentDialog consentDialog(clock, config.displayName(), shell::ownWindow);
-    DesktopAppConsent appConsent(
-        {appGrants, consentDialog, mainQueue, base::NotificationCenter::defaultCenter()});
+    DesktopAppConsent appConsent({.grants = appGrants,
+                                  .asker = consentDialog,
+                                  .mainQueue = mainQueue,
+                                  .notifications = base::NotificationCenter::defaultCenter()});
     MacAppHost macAppHost(
-        {desktopWindows, windowCapture, frameCodec, appCatalog, screenState, accessibleWindows,
-         preferences, clock, mainQueue, shell::presentOwnWindow,
-         [&mainQueue] { return shell::ownWindowInFullScreen(mainQueue); }, &inputSynth,
-         &appConsent},
-        {appID + ".mac.macapps", std::string(g_get_user_data_dir()) + "/Vesk AI/Apps",
-         identity.shortVersion(), config.displayName(), appID});
+        {.windows = desktopWindows,
+         .capture = windowCapture,
+         .codec = frameCodec,
+         .catalog = appCatalog,
+         .screen = screenState,
+         .accessible = accessibleWindows,
+         .preferences = preferences,
+         .clock = clock,
+         .mainQueue = mainQueue,
+         .activateSelf = shell::presentOwnWindow,
+         .selfInFullScreen = [&mainQueue] { return shell::ownWindowInFullScreen(mainQueue); },
+         .input = &inputSynth,
+         .consent = &appConsent},
+        {.queueLabel = appID + ".mac.macapps",
+         .libraryDir = std::string(g_get_user_data_dir()) + "/Vesk AI/Apps",
+         .appVersion = identity.shortVersion(),
+         .displayName = config.displayName(),
+         .ownAppID = appID});
     MacAppsBridge macAppsBridge(macAppHost, mainQueue, appConsent, config);
     options.macApps = &macAppsBridge;
     // The tray's desktop-apps submenu: the host's permissions, input mode and library.

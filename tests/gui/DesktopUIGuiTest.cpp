@@ -306,3 +306,32 @@ TEST_F(DesktopUIGuiTest, FirstRunWritesAValidAutostartEntry) {
 }
 
 }  // namespace
+
+TEST_F(DesktopUIGuiTest, MainMenuItemsAndKeysReachTheApplicationsActions) {
+    DevService service;
+    AppUnderTest app(service);
+    app.start();
+    ASSERT_TRUE(waitFor([&] { return !app.visibleWindow("Vesk AI").empty(); }, 60s));
+    ASSERT_TRUE(ready(app)) << app.process().output();
+    const std::string actions = commandOutput({"gapplication", "list-actions", app.appID()});
+    for (const char* name : {"quit", "settings", "toggle-voice-full-screen", "sendToVesk"})
+        EXPECT_NE(actions.find(name), std::string::npos) << name << " in\n" << actions;
+
+    // The check item turns the stored choice off and on again (it starts on).
+    const pid_t pid = app.process().pid();
+    auto voiceFullScreen = [&]() -> std::optional<bool> {
+        auto prefs = app.preferences();
+        if (!prefs.is_object() || !prefs.contains("vesk.mac.voiceFullScreen")) return std::nullopt;
+        return prefs["vesk.mac.voiceFullScreen"].value("bool", true);
+    };
+    ASSERT_TRUE(pressNamed(pid, "Full Screen in Voice Mode"));
+    EXPECT_TRUE(waitFor([&] { return voiceFullScreen() == false; }, 30s));
+    ASSERT_TRUE(pressNamed(pid, "Full Screen in Voice Mode"));
+    EXPECT_TRUE(waitFor([&] { return voiceFullScreen() == true; }, 30s));
+
+    // The settings item's key, pressed in the main window.
+    commandOutput({"xdotool", "windowactivate", "--sync", app.visibleWindow("Vesk AI")});
+    key("ctrl+comma");
+    EXPECT_TRUE(waitFor([&] { return !app.visibleWindow("Vesk AI Settings").empty(); }, 30s))
+        << app.process().output();
+}
