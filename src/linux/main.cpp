@@ -46,9 +46,9 @@
 #include "linux/adapters/x11/X11WindowCapture.h"
 #include "linux/adapters/x11/X11WindowServer.h"
 #include "linux/adapters/x11/XcbDisplay.h"
+#include "linux/compose/ComposeDesktop.h"
 #include "linux/shell/account/GtkSignInWindow.h"
 #include "linux/shell/app/ActionRunner.h"
-#include "linux/shell/app/DesktopUI.h"
 #include "linux/shell/app/GtkApplicationRunner.h"
 #include "linux/shell/device/GtkOwnerPrompt.h"
 #include "linux/shell/macapps/GtkConsentDialog.h"
@@ -305,12 +305,12 @@ int main(int argc, char** argv) {
                   }});
 
     // The desktop side: Ask panel, hot keys, tray, settings, main menu, links, selection.
-    shell::DesktopUI* desktop = nullptr;
+    ComposedDesktop* desktop = nullptr;
     options.launchDesktop = [&](GtkApplication* app, AppDelegate& delegate,
                                 shell::GtkAppShell& shell) -> std::shared_ptr<void> {
         // Without the link the name it was started by serves.
         adapters::GChars exe{g_file_read_link("/proc/self/exe", nullptr)};
-        shell::DesktopUI::Services s{
+        DesktopServices s{
             .prefs = preferences,
             .bundle = bundle,
             .mainQueue = mainQueue,
@@ -346,7 +346,7 @@ int main(int argc, char** argv) {
                 },
             .notifyKey = MacNotifier::notifyKey,
             .notifyEnabled = [&preferences] { return MacNotifier::enabled(preferences); }};
-        auto ui = std::make_shared<shell::DesktopUI>(std::move(s), app, delegate, shell);
+        auto ui = std::make_shared<ComposedDesktop>(std::move(s), app, delegate, shell);
         desktop = ui.get();
         return ui;
     };

@@ -5,6 +5,7 @@
 // selection service and the autostart entry.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <fstream>
 
 #include "base/Base64.h"
@@ -313,7 +314,11 @@ TEST_F(DesktopUIGuiTest, MainMenuItemsAndKeysReachTheApplicationsActions) {
     app.start();
     ASSERT_TRUE(waitFor([&] { return !app.visibleWindow("Vesk AI").empty(); }, 60s));
     ASSERT_TRUE(ready(app)) << app.process().output();
-    const std::string actions = commandOutput({"gapplication", "list-actions", app.appID()});
+    std::string path = "/" + app.appID();
+    std::replace(path.begin(), path.end(), '.', '/');
+    const std::string actions =
+        commandOutput({"gdbus", "call", "--session", "--dest", app.appID(), "--object-path", path,
+                       "--method", "org.gtk.Actions.List"});
     for (const char* name : {"quit", "settings", "toggle-voice-full-screen", "sendToVesk"})
         EXPECT_NE(actions.find(name), std::string::npos) << name << " in\n" << actions;
 

@@ -7,7 +7,6 @@
 #include "core/WaylandNotice.h"
 #include "linux/adapters/GRef.h"
 #include "linux/shell/app/GtkAppShell.h"
-#include "linux/shell/ask/GtkAskPanel.h"
 #include "linux/shell/menubar/GtkMainMenu.h"
 #include "linux/shell/menubar/GtkMainMenuActions.h"
 #include "linux/shell/menubar/GtkSettingsWindow.h"
@@ -21,48 +20,13 @@
 
 namespace zuroru::shell {
 
-DesktopUI::DesktopUI(Services s, GtkApplication* app, AppDelegate& delegate, GtkAppShell& shell)
+DesktopUI::DesktopUI(Services s, Parts parts, GtkApplication* app, AppDelegate& delegate,
+                     GtkAppShell& shell)
     : s_(std::move(s)),
+      parts_(parts),
       app_(app),
       delegate_(delegate),
       shell_(shell),
-      autostart_(adapters::XdgAutostart::defaultFolder(), s_.appID, s_.displayName, s_.executable),
-      hotKeys_(keys_, s_.prefs, s_.bundle, s_.mainQueue, platformWords()),
-      loginItem_(autostart_, s_.prefs, s_.displayName, platformWords().loginItemsPlace,
-                 s_.dataFolder),
-      askModel_({s_.ask,
-                 [this](std::function<void(std::stop_token)> work) { tasks_.run(std::move(work)); },
-                 s_.mainQueue, s_.clock, s_.clipboard, s_.notifier,
-                 [&state = s_.state](VeskState::Time t) { return state.time(t); },
-                 s_.notificationBody, [this] { return askPanel_.isKey(); }}),
-      askPanel_(askModel_, [](AskPanelController& c) { return std::make_unique<GtkAskPanel>(c); }),
-      actions_(hotKeys_, loginItem_, s_.dialogs),
-      status_({s_.state, hotKeys_, loginItem_, s_.mainQueue, platformWords(), s_.displayName,
-               s_.signedIn,
-               [this](std::function<void(std::stop_token)> work) { tasks_.run(std::move(work)); },
-               s_.runningServerJobs, s_.listDesktopApps, s_.desktopApps, s_.appLibrary},
-              {[this] { askPanel_.show(std::nullopt, false, "hotkey"); },
-               [this](const VeskState::Answer& a) { askPanel_.showAnswer(a); },
-               [this] { delegate_.openVesk(); }, [this] { delegate_.newChat(); },
-               [this] { actions_.toggleLaunchAtLogin(); }, s_.promptForCode,
-               [this] { showSettings(); }, [this] { g_application_quit(G_APPLICATION(app_)); },
-               [this](const std::string& id) { actions_.pickHotKey(id); },
-               [this](const std::string& name, const std::string& title) {
-                   if (auto* web = shell_.webView()) web->controller().openDesktopApp(name, title);
-               }}),
-      links_({[this](const std::optional<std::string>& q) { askPanel_.show(q, false, "shortcut"); },
-              [this] { delegate_.showWindow(); },
-              [this](const std::string& name, const std::string& title) {
-                  if (auto* web = shell_.webView()) web->controller().openDesktopApp(name, title);
-              },
-              [this](const std::string& app) {
-                  if (auto* web = shell_.webView()) web->controller().probeMacApp(app);
-              },
-              [this] {
-                  if (tray_) tray_->open();
-              },
-              s_.signInLink, [](const std::string& line) { base::log(line); }},
-             s_.mainQueue),
       menuWindow_(
           [this] { return shell_.mainWindow() ? shell_.mainWindow()->gtkWindow() : nullptr; }),
       menuActions_(
@@ -81,13 +45,7 @@ DesktopUI::DesktopUI(Services s, GtkApplication* app, AppDelegate& delegate, Gtk
            .showSettings = [this] { showSettings(); },
            .promptForCode = s_.promptForCode,
            .sendSelection = [this] { sendSelectionFromMenu(); },
-           .toggleVoiceFullScreen = [this] { return delegate_.toggleVoiceFullScreen(); }}),
-      selection_(primary_, s_.mainQueue,
-                 [this](const std::string& text) { askPanel_.show(text, true, "services"); }) {
-    askPanel_.onOpenChat = [this] {
-        delegate_.showWindow();
-        base::NotificationCenter::defaultCenter().post(veskReload);
-    };
+           .toggleVoiceFullScreen = [this] { return delegate_.toggleVoiceFullScreen(); }}) {
     installMainMenu();
     // The tray's menu says whether the user is signed in: it is made once the token is known,
     // so a slow or locked keyring never holds up the main thread here.
@@ -95,30 +53,30 @@ DesktopUI::DesktopUI(Services s, GtkApplication* app, AppDelegate& delegate, Gtk
     s_.whenSignInKnown([this, weak] {
         if (!weak.lock()) return;
         tray_ = std::make_unique<GtkTray>(
-            ExportedStatusMenu::Services{status_, s_.state, hotKeys_, loginItem_,
-                                         base::NotificationCenter::defaultCenter(), s_.mainQueue},
-            GtkTray::Options{s_.appID, "starred", s_.displayName,
-                             [this] { delegate_.toggleWindowFromMenuBar(); }});
+            ExportedStatusMenu::Services{.controller = parts_.status,
+                                         .state = s_.state,
+                                         .hotKeys = parts_.hotKeys,
+                                         .loginItem = parts_.loginItem,
+                                         .notifications = base::NotificationCenter::defaultCenter(),
+                                         .mainQueue = s_.mainQueue},
+            GtkTray::Options{.id = s_.appID,
+                             .iconName = "starred",
+                             .displayName = s_.displayName,
+                             .toggleWindow = [this] { delegate_.toggleWindowFromMenuBar(); }});
     });
-
-    // Hot keys: the show/hide key toggles the window, the Ask key the panel.
-    hotKeys_.onPress = [this] { delegate_.toggleWindow(); };
-    hotKeys_.applySaved();  // a note here is silent; the menu and settings show it
-    hotKeys_.onAsk = [this] { askPanel_.toggle(); };
-    if (!hotKeys_.registerAsk()) base::log("ZuroRU: the Ask hot key could not be registered");
-
-    loginItem_.enableOnce(LoginItem::autoLaunchAtLoginAllowed(s_.bundle, s_.appID));
-    base::log("ZuroRU: desktop ready (hot keys, tray, Ask panel)");
 }
 
 DesktopUI::~DesktopUI() {
-    tasks_.stop();
     tray_.reset();
     settings_.reset();
 }
 
+void DesktopUI::openTrayMenu() {
+    if (tray_) tray_->open();
+}
+
 void DesktopUI::sendSelectionFromMenu() {
-    sendSelection([this](const std::optional<std::string>& error) {
+    parts_.selection.sendToVesk([this](const std::optional<std::string>& error) {
         if (!error) return;
         base::log("ZuroRU: " + *error);
         platform::UserNotification n;
@@ -133,22 +91,22 @@ void DesktopUI::sendSelectionFromMenu() {
 void DesktopUI::showSettings() {
     if (!settings_) {
         settings_ = std::make_unique<GtkSettingsWindow>(s_.displayName + " Settings", [this] {
-            SettingsModel::Services m{hotKeys_,
-                                      loginItem_,
-                                      s_.state,
-                                      s_.prefs,
-                                      s_.notifier,
-                                      base::NotificationCenter::defaultCenter(),
-                                      platformWords(),
-                                      s_.displayName,
-                                      s_.notifyKey,
-                                      s_.notifyEnabled,
-                                      s_.signedIn,
-                                      s_.signOut,
-                                      s_.promptForCode,
-                                      s_.signIn,
-                                      waylandNotice(g_getenv("WAYLAND_DISPLAY")),
-                                      s_.desktopAppConsent};
+            SettingsModel::Services m{.hotKeys = parts_.hotKeys,
+                                      .loginItem = parts_.loginItem,
+                                      .state = s_.state,
+                                      .prefs = s_.prefs,
+                                      .notifier = s_.notifier,
+                                      .notifications = base::NotificationCenter::defaultCenter(),
+                                      .words = platformWords(),
+                                      .displayName = s_.displayName,
+                                      .notifyKey = s_.notifyKey,
+                                      .notifyEnabled = s_.notifyEnabled,
+                                      .signedIn = s_.signedIn,
+                                      .signOut = s_.signOut,
+                                      .promptForCode = s_.promptForCode,
+                                      .signIn = s_.signIn,
+                                      .sessionNotice = waylandNotice(g_getenv("WAYLAND_DISPLAY")),
+                                      .desktopApps = s_.desktopAppConsent};
             return std::make_unique<SettingsModel>(m);
         });
     }

@@ -1,32 +1,23 @@
 #pragma once
-// The desktop side of the application, put together once GTK runs: the Ask panel, the global
-// hot keys, the tray item and its menu, the settings window, the main menu bar, launch at
-// login, the link handler and the selection service. Built by the composition root from the
-// services it hands in; everything here lives as long as the application. Main thread only.
+// The desktop side's widgets, once GTK runs: the tray item and its menu, the settings window,
+// the main menu bar and the application's actions behind it. The objects they show are made
+// by the composition root and handed in; they outlive this. Main thread only.
 #include <gtk/gtk.h>
 
 #include <memory>
 #include <optional>
-#include <stop_token>
 #include <string>
-#include <vector>
 
-#include <nlohmann/json.hpp>
-
-#include "app/DesktopActions.h"
-#include "app/LinkHandler.h"
 #include "app/SelectionService.h"
-#include "ask/AskModel.h"
-#include "ask/AskPanelController.h"
-#include "base/TaskGroup.h"
-#include "linux/adapters/files/XdgAutostart.h"
-#include "linux/adapters/gtk/GtkSelectionClipboard.h"
-#include "linux/adapters/x11/KeybinderHotKeys.h"
+#include "core/VeskState.h"
 #include "linux/shell/app/GtkMenuWindow.h"
 #include "menubar/HotKeyCenter.h"
 #include "menubar/LoginItem.h"
 #include "menubar/MainMenuActions.h"
 #include "menubar/StatusItemController.h"
+#include "platform/BundleInfo.h"
+#include "platform/Notifier.h"
+#include "platform/Preferences.h"
 
 namespace zuroru {
 class AppDelegate;
@@ -47,69 +38,48 @@ class DesktopUI {
         platform::Preferences& prefs;
         const platform::BundleInfo& bundle;
         base::MainQueue& mainQueue;
-        base::Clock& clock;
         platform::Notifier& notifier;
-        platform::Dialogs& dialogs;
-        platform::Clipboard& clipboard;
         VeskState& state;
-        std::string appID, displayName, executable;
-        std::optional<std::string> dataFolder;  // where the login marker goes
-        // The account and the service, as the rest of the application provides them.
+        std::string appID, displayName;
         std::function<bool()> signedIn;
         // Runs its argument on the main thread once signedIn() answers without waiting.
         std::function<void(std::function<void()>)> whenSignInKnown;
-        std::function<void(const std::string& link)> signInLink;
         std::function<void()> signIn, signOut, promptForCode;
-        std::function<std::string(const std::string&, const std::string&, double, std::stop_token)>
-            ask;
-        std::function<std::optional<int64_t>(std::stop_token)> runningServerJobs;
-        std::function<nlohmann::json(std::stop_token)> listDesktopApps;
-        // The desktop-app host as the tray's submenu sees it, and its library as shown.
-        DesktopAppsHost* desktopApps = nullptr;
         // The apps the person allowed the page to see and use, listed in the settings.
         DesktopAppConsent* desktopAppConsent = nullptr;
-        std::string appLibrary;
-        std::function<std::string(const std::string&)> notificationBody;
         std::string notifyKey;
         std::function<bool()> notifyEnabled;
     };
+    // The logic objects the widgets show and drive.
+    struct Parts {
+        HotKeyCenter& hotKeys;
+        LoginItem& loginItem;
+        StatusItemController& status;
+        SelectionService& selection;
+    };
 
-    DesktopUI(Services services, GtkApplication* app, AppDelegate& delegate, GtkAppShell& shell);
+    DesktopUI(Services services, Parts parts, GtkApplication* app, AppDelegate& delegate,
+              GtkAppShell& shell);
     ~DesktopUI();
 
-    void openLinks(const std::vector<std::string>& links) { links_.open(links); }
-    void sendSelection(std::function<void(const std::optional<std::string>&)> done) {
-        selection_.sendToVesk(std::move(done));
-    }
-    AskPanelController& askPanel() { return askPanel_; }
+    void showSettings();
+    void openTrayMenu();  // once the tray is there
 
   private:
     void installMainMenu();
-    void showSettings();
     void sendSelectionFromMenu();
 
     Services s_;
+    Parts parts_;
     GtkApplication* app_;
     AppDelegate& delegate_;
     GtkAppShell& shell_;
-    base::TaskGroup tasks_{"desktop"};
-    adapters::KeybinderHotKeys keys_;
-    adapters::XdgAutostart autostart_;
-    adapters::GtkSelectionClipboard primary_{adapters::GtkSelectionClipboard::Selection::primary};
-    HotKeyCenter hotKeys_;
-    LoginItem loginItem_;
-    AskModel askModel_;
-    AskPanelController askPanel_;
-    DesktopActions actions_;
-    StatusItemController status_;
     std::unique_ptr<GtkTray> tray_;
     std::unique_ptr<GtkSettingsWindow> settings_;
     GtkMenuWindow menuWindow_;
     MainMenuActions menuActions_;
     std::unique_ptr<GtkMainMenuActions> appActions_;
     std::unique_ptr<GtkMainMenu> mainMenu_;
-    LinkHandler links_;
-    SelectionService selection_;
     std::shared_ptr<DesktopUI*> alive_ = std::make_shared<DesktopUI*>(this);
 };
 

@@ -1,0 +1,130 @@
+#include "linux/compose/ComposeDesktop.h"
+
+#include "app/AppDelegate.h"
+#include "base/Log.h"
+#include "core/NotificationNames.h"
+#include "core/PlatformWords.h"
+#include "linux/shell/app/GtkAppShell.h"
+#include "linux/shell/ask/GtkAskPanel.h"
+#include "web/WebViewController.h"
+
+namespace zuroru {
+
+ComposedDesktop::ComposedDesktop(DesktopServices s, GtkApplication* app, AppDelegate& delegate,
+                                 shell::GtkAppShell& shell)
+    : s_(std::move(s)),
+      app_(app),
+      delegate_(delegate),
+      shell_(shell),
+      autostart_(adapters::XdgAutostart::defaultFolder(), s_.appID, s_.displayName, s_.executable),
+      hotKeys_(keys_, s_.prefs, s_.bundle, s_.mainQueue, platformWords()),
+      loginItem_(autostart_, s_.prefs, s_.displayName, platformWords().loginItemsPlace,
+                 s_.dataFolder),
+      askModel_(
+          {.ask = s_.ask,
+           .runInBackground =
+               [this](std::function<void(std::stop_token)> work) { tasks_.run(std::move(work)); },
+           .mainQueue = s_.mainQueue,
+           .clock = s_.clock,
+           .clipboard = s_.clipboard,
+           .notifier = s_.notifier,
+           .formatTime = [&state = s_.state](VeskState::Time t) { return state.time(t); },
+           .notificationBody = s_.notificationBody,
+           .panelIsKey = [this] { return askPanel_.isKey(); }}),
+      askPanel_(askModel_,
+                [](AskPanelController& c) { return std::make_unique<shell::GtkAskPanel>(c); }),
+      actions_(hotKeys_, loginItem_, s_.dialogs),
+      status_(
+          {.state = s_.state,
+           .hotKeys = hotKeys_,
+           .loginItem = loginItem_,
+           .mainQueue = s_.mainQueue,
+           .words = platformWords(),
+           .displayName = s_.displayName,
+           .signedIn = s_.signedIn,
+           .runInBackground =
+               [this](std::function<void(std::stop_token)> work) { tasks_.run(std::move(work)); },
+           .runningServerJobs = s_.runningServerJobs,
+           .listDesktopApps = s_.listDesktopApps,
+           .desktopApps = s_.desktopApps,
+           .appLibrary = s_.appLibrary},
+          {.askVesk = [this] { askPanel_.show(std::nullopt, false, "hotkey"); },
+           .showAnswer = [this](const VeskState::Answer& a) { askPanel_.showAnswer(a); },
+           .openVesk = [this] { delegate_.openVesk(); },
+           .newChat = [this] { delegate_.newChat(); },
+           .toggleLaunchAtLogin = [this] { actions_.toggleLaunchAtLogin(); },
+           .connectWithCode = s_.promptForCode,
+           .showSettings =
+               [this] {
+                   if (ui_) ui_->showSettings();
+               },
+           .quit = [this] { g_application_quit(G_APPLICATION(app_)); },
+           .pickHotKey = [this](const std::string& id) { actions_.pickHotKey(id); },
+           .openDesktopApp = [this](const std::string& name,
+                                    const std::string& title) { openDesktopApp(name, title); }}),
+      links_({.showAsk =
+                  [this](const std::optional<std::string>& q) {
+                      askPanel_.show(q, false, "shortcut");
+                  },
+              .showWindow = [this] { delegate_.showWindow(); },
+              .openDesktopApp = [this](const std::string& name,
+                                       const std::string& title) { openDesktopApp(name, title); },
+              .probe =
+                  [this](const std::string& app) {
+                      if (auto* web = shell_.webView()) web->controller().probeMacApp(app);
+                  },
+              .openMenu =
+                  [this] {
+                      if (ui_) ui_->openTrayMenu();
+                  },
+              .signIn = s_.signInLink,
+              .log = [](const std::string& line) { base::log(line); }},
+             s_.mainQueue),
+      selection_(primary_, s_.mainQueue,
+                 [this](const std::string& text) { askPanel_.show(text, true, "services"); }) {
+    askPanel_.onOpenChat = [this] {
+        delegate_.showWindow();
+        base::NotificationCenter::defaultCenter().post(veskReload);
+    };
+    ui_ = std::make_unique<shell::DesktopUI>(
+        shell::DesktopUI::Services{.prefs = s_.prefs,
+                                   .bundle = s_.bundle,
+                                   .mainQueue = s_.mainQueue,
+                                   .notifier = s_.notifier,
+                                   .state = s_.state,
+                                   .appID = s_.appID,
+                                   .displayName = s_.displayName,
+                                   .signedIn = s_.signedIn,
+                                   .whenSignInKnown = s_.whenSignInKnown,
+                                   .signIn = s_.signIn,
+                                   .signOut = s_.signOut,
+                                   .promptForCode = s_.promptForCode,
+                                   .desktopAppConsent = s_.desktopAppConsent,
+                                   .notifyKey = s_.notifyKey,
+                                   .notifyEnabled = s_.notifyEnabled},
+        shell::DesktopUI::Parts{.hotKeys = hotKeys_,
+                                .loginItem = loginItem_,
+                                .status = status_,
+                                .selection = selection_},
+        app_, delegate_, shell_);
+
+    // Hot keys: the show/hide key toggles the window, the Ask key the panel.
+    hotKeys_.onPress = [this] { delegate_.toggleWindow(); };
+    hotKeys_.applySaved();  // a note here is silent; the menu and settings show it
+    hotKeys_.onAsk = [this] { askPanel_.toggle(); };
+    if (!hotKeys_.registerAsk()) base::log("ZuroRU: the Ask hot key could not be registered");
+
+    loginItem_.enableOnce(LoginItem::autoLaunchAtLoginAllowed(s_.bundle, s_.appID));
+    base::log("ZuroRU: desktop ready (hot keys, tray, Ask panel)");
+}
+
+ComposedDesktop::~ComposedDesktop() {
+    tasks_.stop();  // no answer arrives for a panel or a menu that is going
+    ui_.reset();
+}
+
+void ComposedDesktop::openDesktopApp(const std::string& name, const std::string& title) {
+    if (auto* web = shell_.webView()) web->controller().openDesktopApp(name, title);
+}
+
+}  // namespace zuroru
