@@ -6,8 +6,10 @@
 #include <future>
 #include <memory>
 #include <string>
+#include <thread>
 #include <vector>
 
+#include "base/Anchor.h"
 #include "base/MainThread.h"
 #include "base/ManualMainQueue.h"
 #include "base/NotificationCenter.h"
@@ -250,6 +252,41 @@ TEST(SteadyClock, AStopWakesAJobWaitingOnTheClock) {
     threads.requestStop();
     threads.join();
     EXPECT_TRUE(finishedEarly);
+}
+
+// Work posted by an object finds it while it lives and nothing once it is gone, whether the
+// object was destroyed or released its anchor first (its own teardown may still run work).
+TEST(Anchor, PostedWorkFindsItsObjectOnlyWhileItLives) {
+    struct Owner {
+        int pokes = 0;
+        base::Anchor<Owner> anchor{this};
+    };
+    base::ManualMainQueue queue;
+    int ranWithoutOwner = 0;
+    auto postPoke = [&](base::WeakRef<Owner> weak) {
+        queue.post([weak, &ranWithoutOwner] {
+            if (Owner* self = weak.get())
+                ++self->pokes;
+            else
+                ++ranWithoutOwner;
+        });
+    };
+
+    Owner living;
+    std::thread([&, weak = living.anchor.weak()] { postPoke(weak); }).join();
+    queue.drain();
+    EXPECT_EQ(living.pokes, 1) << "a handle carried through another thread";
+
+    auto destroyed = std::make_unique<Owner>();
+    postPoke(destroyed->anchor.weak());
+    destroyed.reset();
+    Owner released;
+    postPoke(released.anchor.weak());
+    released.anchor.release();
+    queue.drain();
+    EXPECT_EQ(released.pokes, 0);
+    EXPECT_EQ(ranWithoutOwner, 2);
+    EXPECT_EQ(base::WeakRef<Owner>().get(), nullptr) << "an empty handle";
 }
 
 TEST(NotificationCenter, DeliversByNameUntilTheTokenGoes) {

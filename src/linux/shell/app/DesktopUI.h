@@ -18,6 +18,7 @@
 #include "app/SelectionService.h"
 #include "ask/AskModel.h"
 #include "ask/AskPanelController.h"
+#include "base/Anchor.h"
 #include "base/TaskGroup.h"
 #include "linux/adapters/files/XdgAutostart.h"
 #include "linux/adapters/gtk/GtkSelectionClipboard.h"
@@ -105,7 +106,7 @@ class DesktopUI {
     std::unique_ptr<GtkMainMenu> mainMenu_;
     LinkHandler links_;
     SelectionService selection_;
-    std::shared_ptr<DesktopUI*> alive_ = std::make_shared<DesktopUI*>(this);
+    base::Anchor<DesktopUI> anchor_{this};
 };
 
 }  // namespace zuroru::shell
