@@ -31,7 +31,6 @@
 #include "core/AppConfig.h"
 #include "core/VeskState.h"
 #include "device/DeviceAgent.h"
-#include "device/MainHop.h"
 #include "fakes/FakePlatform.h"
 #include "linux/adapters/glib/GlibMainQueue.h"
 #include "linux/adapters/gtk/GtkSelectionClipboard.h"
@@ -186,8 +185,8 @@ void BM_ProtocolFloor(benchmark::State& state) {
 void BM_ClipboardRead(benchmark::State& state) {
     platform::Clipboard& clipboard = *world->clipboard;
     measure(state, [&] {
-        auto text = device::onMainAsync<std::optional<std::string>>(
-            world->mainQueue, [&clipboard](std::function<void(std::optional<std::string>)> done) {
+        auto text = world->mainQueue.awaitUntil<std::optional<std::string>>(
+            {}, std::nullopt, [&clipboard](std::function<void(std::optional<std::string>)> done) {
                 clipboard.requestText(std::move(done));
             });
         if (!text || !*text) throw std::runtime_error("the clipboard read failed");

@@ -61,23 +61,23 @@ void AppDelegate::startUp() {
     state_.settleAllowDefault();
     if (startDeviceAgent_) startDeviceAgent_();
 
-    std::weak_ptr<AppDelegate> weak = weak_from_this();
+    auto weak = anchor_.weak();
     notifier_.setClickHandler([weak](const auto& userInfo) {
-        if (auto self = weak.lock()) self->notificationClicked(userInfo);
+        if (auto* self = weak.get()) self->notificationClicked(userInfo);
     });
 
     watcher_->isWindowFront = [weak] {
-        auto self = weak.lock();
+        auto* self = weak.get();
         return self && self->isWindowFront();
     };
     watcher_->onNotified = [weak](int64_t count) {
-        auto self = weak.lock();
+        auto* self = weak.get();
         if (self && count > 0) self->setBadgeCount(self->unseen_ + count);
     };
     // Once the token has been read (off the main thread): asked once signed in, a later
     // sign-in asks through the chat view; the watcher polls only with a token.
     keychain_.whenLoaded([weak] {
-        auto self = weak.lock();
+        auto* self = weak.get();
         if (!self) return;
         if (self->keychain_.token()) self->notifications_.requestOnce();
         self->watcher_->start();
@@ -85,7 +85,7 @@ void AppDelegate::startUp() {
 
     sessionObserver_ =
         base::NotificationCenter::defaultCenter().observe(veskSessionChanged, [weak] {
-            if (auto self = weak.lock()) self->sessionChanged();
+            if (auto* self = weak.get()) self->sessionChanged();
         });
     showWindow();
 }
@@ -112,16 +112,16 @@ void AppDelegate::restoreFrame() {
 }
 
 void AppDelegate::attachPageHooks() {
-    std::weak_ptr<AppDelegate> weak = weak_from_this();
+    auto weak = anchor_.weak();
     web_->onPageNotify = [weak](const std::string& title, const std::string& body,
                                 const std::optional<std::string>& session) {
-        if (auto self = weak.lock()) self->pageNotify(title, body, session);
+        if (auto* self = weak.get()) self->pageNotify(title, body, session);
     };
     web_->onBadge = [&badge = badge_](long long n) {
         badge.setBadge(n >= 1 ? std::optional(std::to_string(n)) : std::nullopt);
     };
     web_->onVoiceMode = [weak](bool on) {
-        if (auto self = weak.lock()) self->voiceMode(on);
+        if (auto* self = weak.get()) self->voiceMode(on);
     };
 }
 

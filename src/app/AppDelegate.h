@@ -10,6 +10,7 @@
 #include <optional>
 #include <string>
 
+#include "base/Anchor.h"
 #include "base/NotificationCenter.h"
 #include "core/MainWindow.h"
 
@@ -29,7 +30,7 @@ class NotificationPermission;
 class SessionWatcher;
 class VeskState;
 
-class AppDelegate : public std::enable_shared_from_this<AppDelegate> {
+class AppDelegate {
   public:
     static constexpr const char* voiceFullScreenKey = "vesk.mac.voiceFullScreen";
     static constexpr const char* frameAutosaveName = "VeskMainWindow";
@@ -120,6 +121,7 @@ class AppDelegate : public std::enable_shared_from_this<AppDelegate> {
     bool voiceOn_ = false;
     bool frameAutosave_ = false;
     base::NotificationCenter::Token sessionObserver_;
+    base::Anchor<AppDelegate> anchor_{this};  // last: gone before the rest
 };
 
 }  // namespace zuroru

@@ -8,7 +8,7 @@
 namespace zuroru {
 
 LinkHandler::LinkHandler(Targets targets, base::MainQueue& mainQueue)
-    : t_(std::move(targets)), mainQueue_(mainQueue), alive_(std::make_shared<LinkHandler*>(this)) {}
+    : t_(std::move(targets)), mainQueue_(mainQueue), anchor_(this) {}
 
 LinkHandler::~LinkHandler() = default;
 
@@ -25,10 +25,8 @@ void LinkHandler::open(const std::vector<std::string>& links) {
         } else if (auto* probe = std::get_if<LinkRoute::MacAppProbe>(&action)) {
             if (t_.probe) t_.probe(probe->app);
         } else if (std::holds_alternative<LinkRoute::Menu>(action)) {
-            std::weak_ptr<LinkHandler*> weak = alive_;
-            mainQueue_.postDelayed(std::chrono::milliseconds(menuDelayMs), [weak] {
-                if (auto alive = weak.lock(); alive && (*alive)->t_.openMenu)
-                    (*alive)->t_.openMenu();
+            mainQueue_.postDelayed(std::chrono::milliseconds(menuDelayMs), [weak = anchor_.weak()] {
+                if (auto* self = weak.get(); self && self->t_.openMenu) self->t_.openMenu();
             });
         } else if (std::holds_alternative<LinkRoute::SignIn>(action)) {
             if (t_.signIn) t_.signIn(link);

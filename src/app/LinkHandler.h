@@ -3,10 +3,11 @@
 // a desktop app opened on the page, the route probe, the tray menu, and everything else handed
 // to the sign-in manager (the main window then comes forward once). Main thread only.
 #include <functional>
-#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
+
+#include "base/Anchor.h"
 
 namespace zuroru {
 
@@ -35,7 +36,7 @@ class LinkHandler {
   private:
     Targets t_;
     base::MainQueue& mainQueue_;
-    std::shared_ptr<LinkHandler*> alive_;
+    base::Anchor<LinkHandler> anchor_;
 };
 
 }  // namespace zuroru

@@ -16,8 +16,7 @@ std::string trimmed(const std::string& text) {
     return text.substr(first, text.find_last_not_of(space) - first + 1);
 }
 
-AskModel::AskModel(Services services)
-    : s_(std::move(services)), alive_(std::make_shared<AskModel*>(this)) {}
+AskModel::AskModel(Services services) : s_(std::move(services)), anchor_(this) {}
 
 AskModel::~AskModel() = default;
 
@@ -54,7 +53,7 @@ void AskModel::ask(const std::string& via) {
     changed();
 
     auto start = s_.clock.now();
-    std::weak_ptr<AskModel*> weak = alive_;
+    auto weak = anchor_.weak();
     auto ask = s_.ask;
     auto& mainQueue = s_.mainQueue;
     s_.runInBackground([weak, ask, text, via, start, &mainQueue](std::stop_token stop) {
@@ -67,12 +66,12 @@ void AskModel::ask(const std::string& via) {
             message = e.what();
         }
         mainQueue.post([weak, ok, reply, message, start] {
-            auto alive = weak.lock();
-            if (!alive) return;
+            AskModel* self = weak.get();
+            if (!self) return;
             if (ok)
-                (*alive)->finished(reply, start);
+                self->finished(reply, start);
             else
-                (*alive)->failed(message);
+                self->failed(message);
         });
     });
 }

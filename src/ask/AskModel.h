@@ -4,10 +4,10 @@
 // itself runs in the background and its result comes back through the main queue.
 #include <chrono>
 #include <functional>
-#include <memory>
 #include <stop_token>
 #include <string>
 
+#include "base/Anchor.h"
 #include "base/Clock.h"
 
 namespace zuroru {
@@ -81,7 +81,7 @@ class AskModel {
     std::string asked_, answer_, error_, status_;
     bool busy_ = false;
     int focusToken_ = 0;
-    std::shared_ptr<AskModel*> alive_;
+    base::Anchor<AskModel> anchor_;
 };
 
 // Text with white space and line breaks stripped from both ends.

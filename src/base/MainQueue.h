@@ -3,8 +3,8 @@
 // manual queue by hand. Everything that touches windows or the shared state store runs here.
 //
 // At quit the queue closes: from then on nothing posted runs, work still waiting is dropped,
-// and every thread waiting for the main thread (call, await) is told instead of waiting for
-// an answer that will never come.
+// and every thread waiting for the main thread (callUntil, awaitUntil) is told instead of
+// waiting for an answer that will never come.
 #include <chrono>
 #include <condition_variable>
 #include <functional>
@@ -12,6 +12,7 @@
 #include <mutex>
 #include <optional>
 #include <set>
+#include <stop_token>
 
 namespace zuroru::base {
 
@@ -43,21 +44,21 @@ class MainQueue {
             work();
     }
 
-    // Runs `work` on the main thread (inline when already there) and waits for its value;
-    // absent when the queue closed before the value came.
+    // Runs `work` on the main thread (inline when already there) and waits for its value.
+    // Absent instead when the queue closed or dropped the work, `stop` was requested, or
+    // `limit` passed first (the work still runs in its turn; its value is dropped). So a
+    // thread waiting for the main thread never waits past quit, its stop or its bound.
     template <class T>
-    std::optional<T> call(std::function<T()> work);
-    // As call, but waits at most `limit`: absent too when the main thread gives no value by
-    // then (the work still runs in its turn; its value is dropped).
+    std::optional<T> callUntil(std::stop_token stop, std::optional<std::chrono::milliseconds> limit,
+                               std::function<T()> work);
+    // As callUntil, for work that answers later: `start` runs on the main thread with a
+    // completion that it, or work it starts, calls once on the main thread. Absent too when
+    // the completion is dropped without a call. On the main thread the completion must be
+    // called before `start` returns.
     template <class T>
-    std::optional<T> callWithin(std::chrono::milliseconds limit, std::function<T()> work);
-
-    // Runs `start` on the main thread (inline when already there) with a completion that it,
-    // or work it starts, calls once on the main thread; waits for the value passed. Absent when
-    // the queue closed before the value came. On the main thread the completion must be called
-    // before `start` returns.
-    template <class T>
-    std::optional<T> await(std::function<void(std::function<void(T)>)> start);
+    std::optional<T> awaitUntil(std::stop_token stop,
+                                std::optional<std::chrono::milliseconds> limit,
+                                std::function<void(std::function<void(T)>)> start);
 
   protected:
     // Drops the work waiting to run; after it returns, post() and postDelayed() drop theirs.
@@ -73,6 +74,8 @@ class MainQueue {
     };
     template <class T>
     class Slot;
+    template <class T>
+    class Ticket;
 
     // Adds a waiter; false (not added) once closed.
     bool enlist(const std::shared_ptr<Waiter>& waiter);
@@ -88,65 +91,77 @@ class MainQueue::Slot : public MainQueue::Waiter {
   public:
     void fill(T value) {
         std::lock_guard lock(mutex_);
-        if (value_ || abandoned_) return;
+        if (value_ || over_) return;  // a late value is dropped here, on the main thread
         value_ = std::move(value);
         changed_.notify_all();
     }
     void abandon() override {
         std::lock_guard lock(mutex_);
-        abandoned_ = true;
+        over_ = true;
         changed_.notify_all();
     }
-    std::optional<T> wait(std::optional<std::chrono::milliseconds> limit = std::nullopt) {
+    std::optional<T> wait(std::stop_token stop, std::optional<std::chrono::milliseconds> limit) {
         std::unique_lock lock(mutex_);
-        auto ready = [this] { return value_ || abandoned_; };
+        auto ready = [this] { return value_ || over_; };
         if (limit)
-            changed_.wait_for(lock, *limit, ready);
+            changed_.wait_until(lock, stop, std::chrono::steady_clock::now() + *limit, ready);
         else
-            changed_.wait(lock, ready);
+            changed_.wait(lock, stop, ready);
+        over_ = true;
         return std::move(value_);
     }
 
   private:
     std::mutex mutex_;
-    std::condition_variable changed_;
+    std::condition_variable_any changed_;
     std::optional<T> value_;
-    bool abandoned_ = false;
+    bool over_ = false;
+};
+
+// Held by the completion and every copy of it: when the last copy goes without a value (the
+// queue dropped the work, a dialog was torn down), the wait ends with none.
+template <class T>
+class MainQueue::Ticket {
+  public:
+    explicit Ticket(std::shared_ptr<Slot<T>> slot) : slot_(std::move(slot)) {}
+    Ticket(const Ticket&) = delete;
+    Ticket& operator=(const Ticket&) = delete;
+    ~Ticket() { slot_->abandon(); }
+    void fill(T value) { slot_->fill(std::move(value)); }
+
+  private:
+    std::shared_ptr<Slot<T>> slot_;
 };
 
 template <class T>
-std::optional<T> MainQueue::await(std::function<void(std::function<void(T)>)> start) {
+std::optional<T> MainQueue::awaitUntil(std::stop_token stop,
+                                       std::optional<std::chrono::milliseconds> limit,
+                                       std::function<void(std::function<void(T)>)> start) {
     auto slot = std::make_shared<Slot<T>>();
     if (!enlist(slot)) return std::nullopt;
-    runOrPost([slot, start = std::move(start)] {
-        start([slot](T value) { slot->fill(std::move(value)); });
-    });
-    auto value = slot->wait();
+    {
+        auto ticket = std::make_shared<Ticket<T>>(slot);
+        std::function<void(T)> done = [ticket](T value) { ticket->fill(std::move(value)); };
+        ticket.reset();
+        runOrPost([start = std::move(start), done = std::move(done)]() mutable {
+            start(std::move(done));
+        });
+    }
+    auto value = slot->wait(stop, limit);
     leave(slot);
     return value;
 }
 
 template <class T>
-std::optional<T> MainQueue::callWithin(std::chrono::milliseconds limit, std::function<T()> work) {
+std::optional<T> MainQueue::callUntil(std::stop_token stop,
+                                      std::optional<std::chrono::milliseconds> limit,
+                                      std::function<T()> work) {
     if (isMainThread()) {
         if (isClosed()) return std::nullopt;
         return work();
     }
-    auto slot = std::make_shared<Slot<T>>();
-    if (!enlist(slot)) return std::nullopt;
-    runOrPost([slot, work = std::move(work)] { slot->fill(work()); });
-    auto value = slot->wait(limit);
-    leave(slot);
-    return value;
-}
-
-template <class T>
-std::optional<T> MainQueue::call(std::function<T()> work) {
-    if (isMainThread()) {
-        if (isClosed()) return std::nullopt;
-        return work();
-    }
-    return await<T>([work = std::move(work)](std::function<void(T)> done) { done(work()); });
+    return awaitUntil<T>(stop, limit,
+                         [work = std::move(work)](std::function<void(T)> done) { done(work()); });
 }
 
 }  // namespace zuroru::base

@@ -5,19 +5,19 @@
 namespace zuroru::base {
 
 NotificationCenter::Token::~Token() {
-    if (auto center = center_.lock()) (*center)->remove(id_);
+    if (auto* center = center_.get()) center->remove(id_);
 }
 
 NotificationCenter::Token& NotificationCenter::Token::operator=(Token&& other) noexcept {
     if (this != &other) {
-        if (auto center = center_.lock()) (*center)->remove(id_);
+        if (auto* center = center_.get()) center->remove(id_);
         center_ = std::move(other.center_);
         id_ = other.id_;
     }
     return *this;
 }
 
-NotificationCenter::NotificationCenter() : self_(std::make_shared<NotificationCenter*>(this)) {}
+NotificationCenter::NotificationCenter() : anchor_(this) {}
 
 NotificationCenter& NotificationCenter::defaultCenter() {
     static auto* center = new NotificationCenter();  // never destroyed: observers may outlive main
@@ -26,7 +26,7 @@ NotificationCenter& NotificationCenter::defaultCenter() {
 
 NotificationCenter::Token NotificationCenter::observe(const std::string& name, Observer observer) {
     Token token;
-    token.center_ = self_;
+    token.center_ = anchor_.weak();
     token.id_ = next_++;
     observers_[token.id_] = {name, std::move(observer)};
     return token;

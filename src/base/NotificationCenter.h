@@ -3,8 +3,9 @@
 // run synchronously on post. Observation ends when the returned token is destroyed.
 #include <functional>
 #include <map>
-#include <memory>
 #include <string>
+
+#include "base/Anchor.h"
 
 namespace zuroru::base {
 
@@ -21,7 +22,7 @@ class NotificationCenter {
 
       private:
         friend class NotificationCenter;
-        std::weak_ptr<NotificationCenter*> center_;
+        WeakRef<NotificationCenter> center_;
         uint64_t id_ = 0;
     };
 
@@ -39,7 +40,7 @@ class NotificationCenter {
     };
     std::map<uint64_t, Entry> observers_;
     uint64_t next_ = 1;
-    std::shared_ptr<NotificationCenter*> self_;
+    Anchor<NotificationCenter> anchor_;
 };
 
 }  // namespace zuroru::base

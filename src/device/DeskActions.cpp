@@ -32,12 +32,10 @@ Outcome DeskActions::notify(const json& args) const {
 
 Outcome DeskActions::clipboardGet(std::stop_token stop) const {
     auto& clipboard = s_.clipboard;
-    auto text = device::onMainAsync<std::optional<std::string>>(
-        s_.mainQueue,
-        [&clipboard](std::function<void(std::optional<std::string>)> done) {
+    auto text = s_.mainQueue.awaitUntil<std::optional<std::string>>(
+        stop, std::nullopt, [&clipboard](std::function<void(std::optional<std::string>)> done) {
             clipboard.requestText(std::move(done));
-        },
-        stop);
+        });
     if (!text) return Outcome::failure(device::hopFailedText);
     return Outcome::success(device::validText(text->value_or("")));
 }
@@ -46,13 +44,12 @@ Outcome DeskActions::clipboardSet(const json& args, std::stop_token stop) const 
     auto text = stringArg(args, "text");
     if (!text) return Outcome::failure("args.text is required");
     auto& clipboard = s_.clipboard;
-    bool set = device::onMain<bool>(
-                   s_.mainQueue,
-                   [&clipboard, text] {
-                       clipboard.setText(*text);
-                       return true;
-                   },
-                   stop)
+    bool set = s_.mainQueue
+                   .callUntil<bool>(stop, std::nullopt,
+                                    [&clipboard, text] {
+                                        clipboard.setText(*text);
+                                        return true;
+                                    })
                    .has_value();
     if (!set) return Outcome::failure(device::hopFailedText);
     return Outcome::success("clipboard set (" + std::to_string(base::graphemeCount(*text)) +
@@ -72,16 +69,16 @@ Outcome DeskActions::openURL(const json& args, std::stop_token stop) const {
     }
     auto& workspace = s_.workspace;
     std::string target = url->str();
-    auto opened = device::onMain<bool>(
-        s_.mainQueue, [&workspace, target] { return workspace.openURL(target); }, stop);
+    auto opened = s_.mainQueue.callUntil<bool>(
+        stop, std::nullopt, [&workspace, target] { return workspace.openURL(target); });
     if (!opened) return Outcome::failure(device::hopFailedText);
     if (*opened) return Outcome::success("opened " + *text);
     return Outcome::failure(platformWords().couldNotOpen + *text);
 }
 
 Outcome DeskActions::frontmost(std::stop_token stop) const {
-    auto outcome = device::onMain<Outcome>(
-        s_.mainQueue, [this] { return frontmostNow(); }, stop);
+    auto outcome =
+        s_.mainQueue.callUntil<Outcome>(stop, std::nullopt, [this] { return frontmostNow(); });
     return outcome ? *outcome : Outcome::failure(device::hopFailedText);
 }
 

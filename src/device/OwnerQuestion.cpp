@@ -7,13 +7,12 @@ namespace zuroru {
 Outcome OwnerQuestion::ask(const std::string& question, double timeoutSeconds,
                            std::stop_token stop) const {
     auto& prompt = prompt_;
-    auto reply = device::onMainAsync<platform::OwnerReply>(
-        mainQueue_,
+    auto reply = mainQueue_.awaitUntil<platform::OwnerReply>(
+        stop, std::nullopt,
         [&prompt, question, timeoutSeconds](std::function<void(platform::OwnerReply)> done) {
             prompt.ask(question, timeoutSeconds,
                        [done](const platform::OwnerReply& r) { done(r); });
-        },
-        stop);
+        });
     if (!reply) return Outcome::failure(device::hopFailedText);
     switch (reply->kind) {
         case platform::OwnerReply::Kind::timedOut:

@@ -45,9 +45,9 @@ bool DesktopAppConsent::check(const std::string& app, const std::string& appName
     if (allows(app, access)) return true;
     // Seeing and using are asked together: the in-page desktop shows an app to work it.
     ConsentQuestion question{app, appName, AppAccess::use};
-    std::weak_ptr<DesktopAppConsent*> weak = alive_;
+    auto weak = anchor_.weak();
     s_.mainQueue.post([weak, question] {
-        if (auto alive = weak.lock()) (*alive)->declined(question);
+        if (auto* self = weak.get()) self->declined(question);
     });
     return false;
 }
@@ -69,11 +69,11 @@ bool DesktopAppConsent::askPending(bool byPerson) {
 void DesktopAppConsent::ask(const ConsentQuestion& question) {
     base::log("ZuroRU: asking whether the page may see and use " + question.app);
     asking_ = true;
-    std::weak_ptr<DesktopAppConsent*> weak = alive_;
+    auto weak = anchor_.weak();
     s_.asker.ask(question, [weak, question](const platform::ConsentAnswer& answer) {
-        auto alive = weak.lock();
+        DesktopAppConsent* alive = weak.get();
         if (!alive) return;
-        DesktopAppConsent& self = **alive;
+        DesktopAppConsent& self = *alive;
         self.asking_ = false;
         if (!answer.allowed) {
             self.declinedThisRun_.insert(question.app);

@@ -5,12 +5,12 @@
 // asked about again unless the person asks for it (the tray's item). Only the person's answer
 // writes a grant; nothing the page sends can. Every change is announced as
 // veskDesktopAppGrantsChanged.
-#include <memory>
 #include <optional>
 #include <set>
 #include <string>
 #include <vector>
 
+#include "base/Anchor.h"
 #include "base/MainQueue.h"
 #include "base/NotificationCenter.h"
 #include "core/NotificationNames.h"
@@ -64,7 +64,7 @@ class DesktopAppConsent {
     bool asking_ = false;
     std::set<std::string> declinedThisRun_;
     std::optional<platform::ConsentQuestion> pending_;
-    std::shared_ptr<DesktopAppConsent*> alive_ = std::make_shared<DesktopAppConsent*>(this);
+    base::Anchor<DesktopAppConsent> anchor_{this};
 };
 
 }  // namespace zuroru

@@ -36,11 +36,10 @@ void ExportedStatusMenu::activate(const MenuItem& item) {
 
 void ExportedStatusMenu::changed() {
     if (std::exchange(pending_, true)) return;
-    std::weak_ptr<ExportedStatusMenu*> weak = alive_;
+    auto weak = anchor_.weak();
     s_.mainQueue.post([weak] {
-        auto alive = weak.lock();
-        if (!alive) return;
-        ExportedStatusMenu* self = *alive;
+        ExportedStatusMenu* self = weak.get();
+        if (!self) return;
         self->pending_ = false;
         self->show_(self->s_.controller.items());
     });

@@ -7,10 +7,10 @@
 // count and the desktop-apps list are refreshed when the host is about to show the menu. Main
 // thread only.
 #include <functional>
-#include <memory>
 #include <utility>
 #include <vector>
 
+#include "base/Anchor.h"
 #include "base/NotificationCenter.h"
 #include "menubar/StatusItemController.h"
 
@@ -47,7 +47,7 @@ class ExportedStatusMenu {
     bool pending_ = false;
     base::NotificationCenter::Token stateObserver_, authObserver_, sessionObserver_,
         grantsObserver_;
-    std::shared_ptr<ExportedStatusMenu*> alive_ = std::make_shared<ExportedStatusMenu*>(this);
+    base::Anchor<ExportedStatusMenu> anchor_{this};
 };
 
 }  // namespace zuroru

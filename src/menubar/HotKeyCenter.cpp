@@ -14,7 +14,7 @@ HotKeyCenter::HotKeyCenter(platform::HotKeys& keys, platform::Preferences& prefs
       bundle_(bundle),
       mainQueue_(mainQueue),
       words_(words),
-      alive_(std::make_shared<HotKeyCenter*>(this)) {}
+      anchor_(this) {}
 
 HotKeyCenter::~HotKeyCenter() {
     keys_.setHandler(nullptr);
@@ -27,12 +27,11 @@ HotKeyPreset HotKeyCenter::saved() const {
 void HotKeyCenter::installHandler() {
     // Presses are queued, so the callbacks run after the system's handler has returned; a
     // press that arrives after the center is gone does nothing.
-    std::weak_ptr<HotKeyCenter*> weak = alive_;
+    auto weak = anchor_.weak();
     keys_.setHandler([this, weak](uint32_t number) {
         mainQueue_.post([weak, number] {
-            auto alive = weak.lock();
-            if (!alive) return;
-            HotKeyCenter* self = *alive;
+            HotKeyCenter* self = weak.get();
+            if (!self) return;
             auto& callback = number == askNumber ? self->onAsk : self->onPress;
             if (callback) callback();
         });

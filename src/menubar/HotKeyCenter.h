@@ -3,10 +3,10 @@
 // the system refuses it) and the fixed Ask key. Delivers their presses; what a press does is
 // the application's business. Main thread only.
 #include <functional>
-#include <memory>
 #include <optional>
 #include <string>
 
+#include "base/Anchor.h"
 #include "core/PlatformWords.h"
 #include "menubar/HotKeyPreset.h"
 #include "platform/HotKeys.h"
@@ -64,7 +64,7 @@ class HotKeyCenter {
     const platform::BundleInfo& bundle_;
     base::MainQueue& mainQueue_;
     const PlatformWords& words_;
-    std::shared_ptr<HotKeyCenter*> alive_;
+    base::Anchor<HotKeyCenter> anchor_;
     bool askActive_ = false;
     bool askRegistered_ = false;
     std::optional<HotKeyPreset> active_;

@@ -10,9 +10,7 @@ namespace zuroru {
 using json = nlohmann::json;
 
 StatusItemController::StatusItemController(Services services, Actions actions)
-    : s_(std::move(services)),
-      a_(std::move(actions)),
-      alive_(std::make_shared<StatusItemController*>(this)) {}
+    : s_(std::move(services)), a_(std::move(actions)), anchor_(this) {}
 
 StatusItemController::~StatusItemController() = default;
 
@@ -54,7 +52,7 @@ std::vector<MenuItem> StatusItemController::menuNeedsUpdate() {
 void StatusItemController::refreshJobs() {
     if (!s_.runInBackground || !s_.runningServerJobs || refreshingJobs_) return;
     refreshingJobs_ = true;
-    std::weak_ptr<StatusItemController*> weak = alive_;
+    auto weak = anchor_.weak();
     auto fetch = s_.runningServerJobs;
     auto& mainQueue = s_.mainQueue;
     s_.runInBackground([weak, fetch, &mainQueue](std::stop_token stop) {
@@ -65,9 +63,8 @@ void StatusItemController::refreshJobs() {
             count.reset();  // unknown: shown as "…"
         }
         mainQueue.post([weak, count] {
-            auto alive = weak.lock();
-            if (!alive) return;
-            StatusItemController* self = *alive;
+            StatusItemController* self = weak.get();
+            if (!self) return;
             self->refreshingJobs_ = false;
             self->s_.state.setServerJobs(count);
             if (self->onJobsTitle)
@@ -80,7 +77,7 @@ void StatusItemController::refreshJobs() {
 void StatusItemController::refreshDesktopApps() {
     if (!s_.runInBackground || !s_.listDesktopApps || refreshingApps_) return;
     refreshingApps_ = true;
-    std::weak_ptr<StatusItemController*> weak = alive_;
+    auto weak = anchor_.weak();
     auto fetch = s_.listDesktopApps;
     auto& mainQueue = s_.mainQueue;
     s_.runInBackground([weak, fetch, &mainQueue](std::stop_token stop) {
@@ -91,9 +88,8 @@ void StatusItemController::refreshDesktopApps() {
             base::log(std::string("ZuroRU: desktop apps list failed: ") + e.what());
         }
         mainQueue.post([weak, apps] {
-            auto alive = weak.lock();
-            if (!alive) return;
-            StatusItemController* self = *alive;
+            StatusItemController* self = weak.get();
+            if (!self) return;
             self->refreshingApps_ = false;
             if (apps) self->macApps_ = *apps;  // a failure keeps the last list
             if (auto d = self->desktopApps(); d && self->onDesktopApps)

@@ -3,12 +3,12 @@
 // jobs count and the desktop-apps list in the background. The tray glue shows what
 // menuNeedsUpdate() returns and calls activate() with the chosen item. Main thread only.
 #include <functional>
-#include <memory>
 #include <optional>
 #include <stop_token>
 #include <string>
 #include <vector>
 
+#include "base/Anchor.h"
 #include "menubar/StatusMenu.h"
 
 namespace zuroru {
@@ -93,7 +93,7 @@ class StatusItemController {
     Actions a_;
     std::vector<nlohmann::json> macApps_;
     bool refreshingJobs_ = false, refreshingApps_ = false;
-    std::shared_ptr<StatusItemController*> alive_;
+    base::Anchor<StatusItemController> anchor_;
 };
 
 }  // namespace zuroru

@@ -138,13 +138,13 @@ std::shared_ptr<WebViewController> WebViewController::make(WebPage& page,
 }
 
 void WebViewController::observe() {
-    std::weak_ptr<WebViewController> weak = weak_from_this();
+    auto weak = anchor_.weak();
     auto& center = base::NotificationCenter::defaultCenter();
     sessionObserver_ = center.observe(veskSessionChanged, [weak] {
-        if (auto self = weak.lock()) self->sessionChanged();
+        if (auto* self = weak.get()) self->sessionChanged();
     });
     reloadObserver_ = center.observe(veskReload, [weak] {
-        if (auto self = weak.lock()) self->reloadPage();
+        if (auto* self = weak.get()) self->reloadPage();
     });
 }
 
@@ -154,24 +154,24 @@ void WebViewController::start() {
     base::assertMainThread(&mainQueue_);
     // The splash stays while the token is read off the main thread (a locked keyring can take
     // seconds); the page then loads signed in or not, never signed out by the wait.
-    std::weak_ptr<WebViewController> weak = weak_from_this();
+    auto weak = anchor_.weak();
     keychain_.whenLoaded([weak] {
-        if (auto self = weak.lock()) self->startWithToken();
+        if (auto* self = weak.get()) self->startWithToken();
     });
 }
 
 void WebViewController::startWithToken() {
     base::assertMainThread(&mainQueue_);
-    std::weak_ptr<WebViewController> weak = weak_from_this();
+    auto weak = anchor_.weak();
     if (auto token = keychain_.token()) {
         pendingAdopt_ = token;
         setCookie(*token, [weak] {
-            if (auto self = weak.lock()) self->loadChatPage();
+            if (auto* self = weak.get()) self->loadChatPage();
         });
         return;
     }
     page_.allCookies([weak](std::vector<Cookie> cookies) {
-        auto self = weak.lock();
+        auto* self = weak.get();
         if (!self) return;
         for (const auto& c : cookies) {
             if (c.name != cookieName || !WebPolicy::isBaseHostCookie(self->config_, c.domain))
@@ -206,9 +206,9 @@ void WebViewController::clearCookie(bool all, WebPage::Done done) {
 
 void WebViewController::sessionChanged() {
     base::assertMainThread(&mainQueue_);
-    std::weak_ptr<WebViewController> weak = weak_from_this();
+    auto weak = anchor_.weak();
     auto load = [weak] {
-        if (auto self = weak.lock()) self->loadChatPage();
+        if (auto* self = weak.get()) self->loadChatPage();
     };
     auto token = keychain_.token();
     if (!token) {
@@ -223,12 +223,12 @@ void WebViewController::sessionChanged() {
 void WebViewController::didFinishLoad() {
     base::assertMainThread(&mainQueue_);
     page_.hideSplash(true);
-    std::weak_ptr<WebViewController> weak = weak_from_this();
+    auto weak = anchor_.weak();
     if (pendingAdopt_) {
         std::string token = std::move(*pendingAdopt_);
         pendingAdopt_.reset();
         mainQueue_.postDelayed(adoptionDelay, [weak, token] {
-            auto self = weak.lock();
+            auto* self = weak.get();
             // A sign-out (or another sign-in) meanwhile makes this hand-over stale: handing the
             // old token to the page would sign the user back in.
             if (!self || self->keychain_.token() != token) return;
@@ -236,7 +236,7 @@ void WebViewController::didFinishLoad() {
         });
     }
     page_.allCookies([weak](std::vector<Cookie> cookies) {
-        auto self = weak.lock();
+        auto* self = weak.get();
         if (!self) return;
         for (const auto& c : cookies) {
             if (c.name != cookieName || !WebPolicy::isBaseHostCookie(self->config_, c.domain))
@@ -308,9 +308,9 @@ void WebViewController::setZoom(double zoom) {
 
 void WebViewController::newChat() {
     base::assertMainThread(&mainQueue_);
-    std::weak_ptr<WebViewController> weak = weak_from_this();
+    auto weak = anchor_.weak();
     page_.evaluate(kNewChatScript, [weak](const ScriptResult& r) {
-        auto self = weak.lock();
+        auto* self = weak.get();
         if (self && !isTrue(r)) self->loadChatPage();
     });
     focusComposer();
@@ -333,9 +333,9 @@ void WebViewController::openDesktopApp(const std::string& name, const std::strin
 
 void WebViewController::probeMacApp(const std::string& app) {
     base::assertMainThread(&mainQueue_);
-    std::weak_ptr<WebViewController> weak = weak_from_this();
+    auto weak = anchor_.weak();
     page_.callAsync(kProbeBody, json{{"app", app}}, [weak, app](const ScriptResult& r) {
-        if (auto self = weak.lock()) self->writeProbe(app, r);
+        if (auto* self = weak.get()) self->writeProbe(app, r);
     });
 }
 
@@ -369,9 +369,9 @@ void WebViewController::writeProbe(const std::string& app, const ScriptResult& o
 void WebViewController::dismissToolTip() {
     base::assertMainThread(&mainQueue_);
     page_.removeToolTips();
-    std::weak_ptr<WebViewController> weak = weak_from_this();
+    auto weak = anchor_.weak();
     mainQueue_.postDelayed(toolTipDelay, [weak] {
-        auto self = weak.lock();
+        auto* self = weak.get();
         if (!self || !self->page_.hasWindow()) return;
         self->page_.nudgePointer();
         self->page_.removeToolTips();

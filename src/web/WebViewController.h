@@ -13,6 +13,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "base/Anchor.h"
 #include "base/NotificationCenter.h"
 #include "core/MainWindow.h"
 #include "web/WebPage.h"
@@ -30,7 +31,7 @@ class ClientIdentity;
 class Keychain;
 class NotificationPermission;
 
-class WebViewController : public ChatView, public std::enable_shared_from_this<WebViewController> {
+class WebViewController : public ChatView {
   public:
     static constexpr const char* cookieName = "vesk_session";
     static constexpr double cookieLifetimeSeconds = 2592000;  // 30 days
@@ -126,6 +127,7 @@ class WebViewController : public ChatView, public std::enable_shared_from_this<W
     NotificationPermission& notifications_;
     std::optional<std::string> pendingAdopt_;
     base::NotificationCenter::Token sessionObserver_, reloadObserver_;
+    base::Anchor<WebViewController> anchor_{this};  // last: gone before the rest
 };
 
 }  // namespace zuroru

@@ -105,7 +105,7 @@ TEST(GlibMainQueue, closingTellsAWaitingThreadAndDropsWhatWasPosted) {
     queue.postDelayed(1ms, [&] { ++ran; });
     std::optional<int> answer = 0;
     std::thread waiter([&] {
-        answer = queue.await<int>([&](std::function<void(int)> done) {
+        answer = queue.awaitUntil<int>({}, std::nullopt, [&](std::function<void(int)> done) {
             ++ran;
             done(1);
         });

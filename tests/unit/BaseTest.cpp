@@ -6,7 +6,10 @@
 #include <future>
 #include <memory>
 #include <string>
+#include <thread>
+#include <vector>
 
+#include "base/Anchor.h"
 #include "base/MainThread.h"
 #include "base/ManualMainQueue.h"
 #include "base/NotificationCenter.h"
@@ -102,7 +105,8 @@ TEST(ManualMainQueue, ClosingDropsWaitingAndLaterWorkAndReleasesWhatItHeld) {
 TEST(MainQueueWaits, ValueFromTheMainThreadOrAbsentOnceClosed) {
     base::ManualMainQueue queue;
     auto answered = std::async(std::launch::async, [&] {
-        return queue.call<int>([&] { return queue.isMainThread() ? 7 : -1; });
+        return queue.callUntil<int>({}, std::nullopt,
+                                    [&] { return queue.isMainThread() ? 7 : -1; });
     });
     while (answered.wait_for(1ms) != std::future_status::ready) queue.drain();
     EXPECT_EQ(answered.get(), 7);
@@ -111,10 +115,11 @@ TEST(MainQueueWaits, ValueFromTheMainThreadOrAbsentOnceClosed) {
     std::atomic<bool> started{false};
     std::function<void(std::string)> keep;
     auto pending = std::async(std::launch::async, [&] {
-        return queue.await<std::string>([&](std::function<void(std::string)> done) {
-            keep = std::move(done);
-            started = true;
-        });
+        return queue.awaitUntil<std::string>({}, std::nullopt,
+                                             [&](std::function<void(std::string)> done) {
+                                                 keep = std::move(done);
+                                                 started = true;
+                                             });
     });
     while (!started) queue.drain();
     ASSERT_EQ(pending.wait_for(0ms), std::future_status::timeout);
@@ -123,10 +128,72 @@ TEST(MainQueueWaits, ValueFromTheMainThreadOrAbsentOnceClosed) {
     EXPECT_EQ(pending.get(), std::nullopt);
     keep("late");  // an answer after the close goes nowhere
 
-    auto afterClose =
-        std::async(std::launch::async, [&] { return queue.call<int>([] { return 1; }); });
+    auto afterClose = std::async(std::launch::async, [&] {
+        return queue.callUntil<int>({}, std::nullopt, [] { return 1; });
+    });
     EXPECT_EQ(afterClose.get(), std::nullopt);
-    EXPECT_EQ(queue.call<int>([] { return 1; }), std::nullopt) << "on the main thread too";
+    EXPECT_EQ(queue.callUntil<int>({}, std::nullopt, [] { return 1; }), std::nullopt)
+        << "on the main thread too";
+}
+
+namespace {
+
+// A main queue whose thread is elsewhere: it runs, keeps or drops what is posted.
+class OtherThreadQueue : public base::MainQueue {
+  public:
+    enum class Mode { run, keep, drop } mode;
+    explicit OtherThreadQueue(Mode m) : mode(m) {}
+    void post(Work work) override {
+        if (mode == Mode::run) work();
+        if (mode == Mode::keep) kept.push_back(std::move(work));
+        // drop: the work is destroyed unrun, as a closed queue does
+    }
+    void postDelayed(std::chrono::milliseconds, Work work) override { post(std::move(work)); }
+    bool isMainThread() const override { return false; }
+    void dropPending() override {}
+    std::vector<Work> kept;
+};
+
+}  // namespace
+
+// A command's hop and a bounded ask: a wait that cannot come back ends absent instead of
+// hanging or breaking a promise.
+TEST(MainQueueWaits, AWaitThatCannotComeBackEndsAbsent) {
+    using Mode = OtherThreadQueue::Mode;
+    struct Case {
+        const char* name;
+        Mode mode;
+        bool stop;
+        std::optional<std::chrono::milliseconds> limit;
+        std::optional<int> value;
+    } cases[] = {
+        {"the main thread runs it", Mode::run, false, std::nullopt, 7},
+        {"the main thread runs it within the bound", Mode::run, false, 1ms, 7},
+        {"the closed queue drops it", Mode::drop, false, std::nullopt, std::nullopt},
+        {"the queue keeps it and the command stops", Mode::keep, true, std::nullopt, std::nullopt},
+        {"the queue keeps it past the bound", Mode::keep, false, 1ms, std::nullopt},
+    };
+    for (const auto& c : cases) {
+        OtherThreadQueue queue(c.mode);
+        std::stop_source stopper;
+        if (c.stop) stopper.request_stop();
+        EXPECT_EQ(queue.callUntil<int>(stopper.get_token(), c.limit, [] { return 7; }), c.value)
+            << c.name;
+        EXPECT_EQ(queue.awaitUntil<int>(stopper.get_token(), c.limit,
+                                        [](std::function<void(int)> done) { done(7); }),
+                  c.value)
+            << c.name;
+    }
+    // A completion dropped without a call (a dialog torn down at quit) ends the wait too.
+    OtherThreadQueue queue(Mode::run);
+    EXPECT_EQ(queue.awaitUntil<int>({}, std::nullopt, [](std::function<void(int)>) {}),
+              std::nullopt);
+
+    // Kept work run after its wait ended drops its value; nothing is left waiting on it.
+    OtherThreadQueue late(Mode::keep);
+    EXPECT_EQ(late.callUntil<int>({}, 1ms, [] { return 7; }), std::nullopt);
+    ASSERT_EQ(late.kept.size(), 1u);
+    late.kept.front()();
 }
 
 // scripts/test builds with the checks, so there the skip (a failure of its run) means the
@@ -185,6 +252,41 @@ TEST(SteadyClock, AStopWakesAJobWaitingOnTheClock) {
     threads.requestStop();
     threads.join();
     EXPECT_TRUE(finishedEarly);
+}
+
+// Work posted by an object finds it while it lives and nothing once it is gone, whether the
+// object was destroyed or released its anchor first (its own teardown may still run work).
+TEST(Anchor, PostedWorkFindsItsObjectOnlyWhileItLives) {
+    struct Owner {
+        int pokes = 0;
+        base::Anchor<Owner> anchor{this};
+    };
+    base::ManualMainQueue queue;
+    int ranWithoutOwner = 0;
+    auto postPoke = [&](base::WeakRef<Owner> weak) {
+        queue.post([weak, &ranWithoutOwner] {
+            if (Owner* self = weak.get())
+                ++self->pokes;
+            else
+                ++ranWithoutOwner;
+        });
+    };
+
+    Owner living;
+    std::thread([&, weak = living.anchor.weak()] { postPoke(weak); }).join();
+    queue.drain();
+    EXPECT_EQ(living.pokes, 1) << "a handle carried through another thread";
+
+    auto destroyed = std::make_unique<Owner>();
+    postPoke(destroyed->anchor.weak());
+    destroyed.reset();
+    Owner released;
+    postPoke(released.anchor.weak());
+    released.anchor.release();
+    queue.drain();
+    EXPECT_EQ(released.pokes, 0);
+    EXPECT_EQ(ranWithoutOwner, 2);
+    EXPECT_EQ(base::WeakRef<Owner>().get(), nullptr) << "an empty handle";
 }
 
 TEST(NotificationCenter, DeliversByNameUntilTheTokenGoes) {

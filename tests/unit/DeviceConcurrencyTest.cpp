@@ -1,5 +1,4 @@
-// How device commands meet threads: the queue that runs at most N at once in arrival order, and
-// the hop to the main thread that fails instead of hanging or breaking a promise.
+// How device commands meet threads: the queue that runs at most N at once in arrival order.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -12,7 +11,6 @@
 
 #include "base/TaskGroup.h"
 #include "device/CommandQueue.h"
-#include "device/MainHop.h"
 #include "support/WaitFor.h"
 
 using namespace zuroru;
@@ -166,52 +164,6 @@ TEST(CommandQueueTest, ALoneCommandRunsOnTheCallerWhileAFreeWorkerTakesOverItsJo
     EXPECT_EQ(exchanged, -1);
     EXPECT_TRUE(group.stop());
     EXPECT_EQ(exchanged, 1);
-}
-
-// A main queue whose thread is elsewhere: it runs, keeps or drops what is posted.
-class OtherThreadQueue : public base::MainQueue {
-  public:
-    enum class Mode { run, keep, drop } mode;
-    explicit OtherThreadQueue(Mode m) : mode(m) {}
-    void post(Work work) override {
-        if (mode == Mode::run) work();
-        if (mode == Mode::keep) kept.push_back(std::move(work));
-        // drop: the work is destroyed unrun, as a closed queue does
-    }
-    void postDelayed(std::chrono::milliseconds, Work work) override { post(std::move(work)); }
-    bool isMainThread() const override { return false; }
-    void dropPending() override {}
-    std::vector<Work> kept;
-};
-
-TEST(MainHopTest, AHopThatCannotComeBackFailsInsteadOfBreakingAPromise) {
-    using Mode = OtherThreadQueue::Mode;
-    struct Case {
-        const char* name;
-        Mode mode;
-        bool stop;
-        std::optional<int> value;
-    } cases[] = {
-        {"the main thread runs it", Mode::run, false, 7},
-        {"the closed queue drops it", Mode::drop, false, std::nullopt},
-        {"the queue keeps it and the command stops", Mode::keep, true, std::nullopt},
-    };
-    for (const auto& c : cases) {
-        OtherThreadQueue queue(c.mode);
-        std::stop_source stopper;
-        if (c.stop) stopper.request_stop();
-        EXPECT_EQ(device::onMain<int>(
-                      queue, [] { return 7; }, stopper.get_token()),
-                  c.value)
-            << c.name;
-        EXPECT_EQ(device::onMainAsync<int>(
-                      queue, [](std::function<void(int)> done) { done(7); }, stopper.get_token()),
-                  c.value)
-            << c.name;
-    }
-    // A completion dropped without a call (a dialog torn down at quit) ends the wait too.
-    OtherThreadQueue queue(Mode::run);
-    EXPECT_EQ(device::onMainAsync<int>(queue, [](std::function<void(int)>) {}), std::nullopt);
 }
 
 }  // namespace

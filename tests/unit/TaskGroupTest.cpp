@@ -1,19 +1,22 @@
 // The owner of background threads: stopping within a bound, refusing work once stopped, the
-// running count, and exceptions that end a job (caught and logged, never fatal); the quit
-// sequence that stops several owners within one deadline.
+// running count, exceptions that end a job (caught and logged, never fatal), and threads
+// reused for later jobs; the quit sequence that stops several owners within one deadline.
 #include <gtest/gtest.h>
 
 #include <atomic>
 #include <condition_variable>
 #include <latch>
 #include <mutex>
+#include <set>
 #include <stdexcept>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "base/QuitSequence.h"
 #include "base/TaskGroup.h"
 #include "support/LogCapture.h"
+#include "support/WaitFor.h"
 
 using namespace zuroru;
 
@@ -124,6 +127,59 @@ TEST(TaskGroup, AnExceptionEndsOnlyItsJobAndIsLogged) {
     EXPECT_TRUE(threads.run([&](std::stop_token) { ran = true; }));
     threads.join();
     EXPECT_TRUE(ran);
+}
+
+// Short jobs one after another share one thread; jobs on kept threads are stopped and joined
+// like any other.
+TEST(TaskGroup, AThreadWhoseJobEndedTakesTheNextAndStopStillEndsEveryJob) {
+    base::TaskGroup threads("pool");
+    std::set<std::thread::id> ranOn;
+    for (int i = 0; i < 5; ++i) {
+        ASSERT_TRUE(
+            threads.run([&](std::stop_token) { ranOn.insert(std::this_thread::get_id()); }));
+        threads.join();
+    }
+    EXPECT_EQ(ranOn.size(), 1u);
+    EXPECT_EQ(threads.threads(), 1u);
+
+    std::latch started(3);
+    std::atomic<int> stopped{0};
+    for (int i = 0; i < 3; ++i)
+        ASSERT_TRUE(threads.run([&](std::stop_token stop) {
+            started.count_down();
+            if (waitForStop(stop)) ++stopped;
+        }));
+    started.wait();
+    EXPECT_EQ(threads.threads(), 3u) << "the waiting thread and two new ones";
+    EXPECT_TRUE(threads.stop(30s));
+    EXPECT_EQ(stopped, 3);
+    EXPECT_EQ(threads.threads(), 0u) << "stop() joins the waiting threads too";
+}
+
+// Jobs of a group may wait for one another, so none ever waits for a thread; afterwards only
+// the kept threads stay, and only for a while.
+TEST(TaskGroup, JobsNeverWaitForAThreadAndOnlyTheKeptThreadsStay) {
+    struct Case {
+        const char* name;
+        base::TaskGroup::Pool pool;
+        size_t stayAfterBurst;
+        size_t stayLater;
+    } cases[] = {
+        {"two kept", {2, 30s}, 2, 2},
+        {"none kept", {0, 30s}, 0, 0},
+        {"kept no while", {4, 0ms}, 4, 0},
+    };
+    for (const auto& c : cases) {
+        base::TaskGroup threads("burst", c.pool);
+        std::latch together(5);
+        for (int i = 0; i < 5; ++i)
+            ASSERT_TRUE(threads.run([&](std::stop_token) { together.arrive_and_wait(); }));
+        threads.join();
+        EXPECT_LE(threads.threads(), c.stayAfterBurst) << c.name;
+        EXPECT_GE(threads.threads(), c.stayLater) << c.name;
+        EXPECT_TRUE(testsupport::waitFor([&] { return threads.threads() == c.stayLater; }))
+            << c.name;
+    }
 }
 
 TEST(QuitSequence, AsksEveryStepInOrderBeforeWaitingAndNamesTheLateOnes) {

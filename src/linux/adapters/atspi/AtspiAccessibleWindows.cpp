@@ -12,7 +12,7 @@ std::vector<std::shared_ptr<platform::AccessibleWindow>> AtspiAccessibleWindows:
     // Raw references cross to this thread: a list the main thread makes after the wait is
     // dropped without releasing them there.
     using List = std::vector<AtspiAccessible*>;
-    auto found = main_.callWithin<List>(kAtspiMainWait, [this, pid] {
+    auto found = main_.callUntil<List>({}, kAtspiMainWait, [this, pid] {
         List list;
         // This process answering its own synchronous call would block until the time-out.
         if (pid <= 0 || pid == getpid() || !atspi_.isTrusted()) return list;

@@ -52,7 +52,7 @@ AtspiElement::~AtspiElement() {
 
 template <class T>
 T AtspiElement::ask(T fallback, std::function<T(AtspiAccessible*)> work) {
-    auto r = main_.callWithin<T>(kAtspiMainWait, [a = a_.get(), work] { return work(a); });
+    auto r = main_.callUntil<T>({}, kAtspiMainWait, [a = a_.get(), work] { return work(a); });
     return r ? std::move(*r) : fallback;
 }
 

@@ -49,9 +49,8 @@ DesktopUI::DesktopUI(Services s, Parts parts, GtkApplication* app, AppDelegate& 
     installMainMenu();
     // The tray's menu says whether the user is signed in: it is made once the token is known,
     // so a slow or locked keyring never holds up the main thread here.
-    std::weak_ptr<DesktopUI*> weak = alive_;
-    s_.whenSignInKnown([this, weak] {
-        if (!weak.lock()) return;
+    s_.whenSignInKnown([this, weak = anchor_.weak()] {
+        if (!weak.get()) return;
         tray_ = std::make_unique<GtkTray>(
             ExportedStatusMenu::Services{.controller = parts_.status,
                                          .state = s_.state,

@@ -9,6 +9,7 @@
 #include <string>
 
 #include "app/SelectionService.h"
+#include "base/Anchor.h"
 #include "core/VeskState.h"
 #include "linux/shell/app/GtkMenuWindow.h"
 #include "menubar/HotKeyCenter.h"
@@ -80,7 +81,7 @@ class DesktopUI {
     MainMenuActions menuActions_;
     std::unique_ptr<GtkMainMenuActions> appActions_;
     std::unique_ptr<GtkMainMenu> mainMenu_;
-    std::shared_ptr<DesktopUI*> alive_ = std::make_shared<DesktopUI*>(this);
+    base::Anchor<DesktopUI> anchor_{this};
 };
 
 }  // namespace zuroru::shell

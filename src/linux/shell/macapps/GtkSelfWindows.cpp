@@ -38,7 +38,7 @@ void presentOwnWindow() {
 }
 
 bool ownWindowInFullScreen(base::MainQueue& mainQueue) {
-    return mainQueue.callWithin<bool>(std::chrono::seconds(1), fullScreenNow).value_or(false);
+    return mainQueue.callUntil<bool>({}, std::chrono::seconds(1), fullScreenNow).value_or(false);
 }
 
 }  // namespace zuroru::shell

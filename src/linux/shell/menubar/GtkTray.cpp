@@ -47,19 +47,18 @@ GtkTray::GtkTray(ExportedStatusMenu::Services services, Options options)
         g_idle_add_full(
             G_PRIORITY_DEFAULT_IDLE,
             [](gpointer p) -> gboolean {
-                auto* weak = static_cast<std::weak_ptr<GtkTray*>*>(p);
-                if (auto alive = weak->lock())
-                    (*alive)->useHost((*alive)->watch_->hostRegistered());
+                auto* weak = static_cast<base::WeakRef<GtkTray>*>(p);
+                if (GtkTray* self = weak->get()) self->useHost(self->watch_->hostRegistered());
                 return G_SOURCE_REMOVE;
             },
-            new std::weak_ptr<GtkTray*>(alive_),
-            [](gpointer p) { delete static_cast<std::weak_ptr<GtkTray*>*>(p); });
+            new base::WeakRef<GtkTray>(anchor_.weak()),
+            [](gpointer p) { delete static_cast<base::WeakRef<GtkTray>*>(p); });
     });
     useHost(watch_->hostRegistered());
 }
 
 GtkTray::~GtkTray() {
-    alive_.reset();
+    anchor_.release();
     watch_.reset();
     controller_.onJobsTitle = nullptr;
     controller_.onDesktopApps = nullptr;

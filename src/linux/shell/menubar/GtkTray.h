@@ -11,6 +11,7 @@
 #include <memory>
 #include <string>
 
+#include "base/Anchor.h"
 #include "linux/adapters/GRef.h"
 #include "menubar/ExportedStatusMenu.h"
 
@@ -61,7 +62,7 @@ class GtkTray {
     std::unique_ptr<IndicatorCalls> calls_;
     adapters::GRef<GtkStatusIcon> icon_;
     std::unique_ptr<StatusNotifierWatch> watch_;
-    std::shared_ptr<GtkTray*> alive_ = std::make_shared<GtkTray*>(this);
+    base::Anchor<GtkTray> anchor_{this};
 };
 
 }  // namespace zuroru::shell

@@ -9,7 +9,7 @@ namespace {
 constexpr const char* watcherName = "org.kde.StatusNotifierWatcher";
 constexpr const char* watcherPath = "/StatusNotifierWatcher";
 constexpr const char* property = "IsStatusNotifierHostRegistered";
-using Weak = std::weak_ptr<StatusNotifierWatch*>;
+using Weak = base::WeakRef<StatusNotifierWatch>;
 }  // namespace
 
 StatusNotifierWatch::StatusNotifierWatch(std::function<void(bool)> onChange)
@@ -42,7 +42,7 @@ StatusNotifierWatch::StatusNotifierWatch(std::function<void(bool)> onChange)
 }
 
 StatusNotifierWatch::~StatusNotifierWatch() {
-    alive_.reset();
+    anchor_.release();
     if (cancel_) {
         g_cancellable_cancel(cancel_.get());
         cancel_.reset();
@@ -76,9 +76,9 @@ void StatusNotifierWatch::ask() {
                 registered = g_variant_is_of_type(value.get(), G_VARIANT_TYPE_BOOLEAN) &&
                              g_variant_get_boolean(value.get());
             }
-            if (auto alive = weak->lock()) (*alive)->set(registered);
+            if (auto* self = weak->get()) self->set(registered);
         },
-        new Weak(alive_));
+        new Weak(anchor_.weak()));
 }
 
 }  // namespace zuroru::shell

@@ -7,8 +7,8 @@
 #include <gio/gio.h>
 
 #include <functional>
-#include <memory>
 
+#include "base/Anchor.h"
 #include "linux/adapters/GRef.h"
 
 namespace zuroru::shell {
@@ -33,7 +33,7 @@ class StatusNotifierWatch {
     adapters::GRef<GDBusConnection> bus_;
     guint nameWatch_ = 0, signals_ = 0;
     adapters::GRef<GCancellable> cancel_;
-    std::shared_ptr<StatusNotifierWatch*> alive_ = std::make_shared<StatusNotifierWatch*>(this);
+    base::Anchor<StatusNotifierWatch> anchor_{this};
 };
 
 }  // namespace zuroru::shell
