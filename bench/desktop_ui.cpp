@@ -23,10 +23,10 @@
 #include "linux/adapters/glib/GlibMainQueue.h"
 #include "linux/adapters/x11/KeybinderHotKeys.h"
 #include "linux/shell/ask/GtkAskPanel.h"
-#include "linux/shell/menubar/GtkTrayMenu.h"
-#include "menubar/HotKeyCenter.h"
-#include "menubar/LoginItem.h"
-#include "menubar/StatusItemController.h"
+#include "linux/shell/menus/GtkTrayMenu.h"
+#include "menus/HotKeyCenter.h"
+#include "menus/LoginItem.h"
+#include "menus/StatusItemController.h"
 #include "platform/MemoryPreferences.h"
 
 // Last: Xlib defines macros (Status, ...) that clash with names above.

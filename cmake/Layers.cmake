@@ -14,19 +14,19 @@ zuroru_layer(account PUBLIC base server PRIVATE platform core)
 zuroru_layer(watcher PUBLIC base platform server PRIVATE core)
 zuroru_layer(device PUBLIC base platform core server)
 zuroru_layer(web PUBLIC base core PRIVATE server account)
-zuroru_layer(macapps PUBLIC base platform core)
+zuroru_layer(desktopapps PUBLIC base platform core)
 zuroru_layer(ask PUBLIC base core PRIVATE platform)
 target_link_libraries(zuroru_ask PRIVATE PkgConfig::CMARK)
-zuroru_layer(menubar PUBLIC base platform core PRIVATE macapps)
-zuroru_layer(app PUBLIC base core PRIVATE platform server watcher macapps ask menubar)
+zuroru_layer(menus PUBLIC base platform core PRIVATE desktopapps)
+zuroru_layer(app PUBLIC base core PRIVATE platform server watcher desktopapps ask menus)
 
 # The injected page scripts, embedded as text in the library of the folder that injects them.
 include(${CMAKE_CURRENT_LIST_DIR}/EmbedText.cmake)
 zuroru_embed_scripts(zuroru_web web embeddedText)  # web/EmbeddedText.h
-zuroru_embed_scripts(zuroru_macapps macapps macAppsEmbeddedText)  # macapps/EmbeddedText.h
+zuroru_embed_scripts(zuroru_desktopapps desktopapps macAppsEmbeddedText)  # desktopapps/EmbeddedText.h
 
 set(ZURORU_LOGIC_LAYERS zuroru_base zuroru_platform zuroru_core zuroru_server zuroru_account
-  zuroru_watcher zuroru_device zuroru_web zuroru_macapps zuroru_ask zuroru_menubar zuroru_app)
+  zuroru_watcher zuroru_device zuroru_web zuroru_desktopapps zuroru_ask zuroru_menus zuroru_app)
 # Every logic source in one list, for the fuzzing build that compiles them again (fuzz/).
 set(LOGIC_SOURCES "")
 foreach(layer IN LISTS ZURORU_LOGIC_LAYERS)
@@ -41,14 +41,14 @@ target_link_libraries(zuroru_logic INTERFACE ${ZURORU_LOGIC_LAYERS})
 zuroru_layer(linux/adapters PUBLIC base platform)
 target_link_libraries(zuroru_adapters PUBLIC PkgConfig::GTK PkgConfig::SECRET PkgConfig::ATSPI
   CURL::libcurl X11::X11 X11::Xtst X11::XRes PkgConfig::XCB ${KEYBINDER_LINK_LIBRARIES})
-zuroru_layer(linux/shell PUBLIC base platform core web macapps ask menubar app linux/adapters
+zuroru_layer(linux/shell PUBLIC base platform core web desktopapps ask menus app linux/adapters
   EXCLUDE "/src/linux/shell/web/extension/")  # the extension is a module of its own
 target_link_libraries(zuroru_shell PUBLIC PkgConfig::GTK PkgConfig::WEBKIT
   ${APPINDICATOR_LINK_LIBRARIES})
 # The hot-key and tray headers only where they are used.
 set_source_files_properties(src/linux/adapters/x11/KeybinderHotKeys.cpp PROPERTIES
   INCLUDE_DIRECTORIES "${KEYBINDER_INCLUDE_DIRS}")
-set_source_files_properties(src/linux/shell/menubar/GtkTray.cpp PROPERTIES
+set_source_files_properties(src/linux/shell/menus/GtkTray.cpp PROPERTIES
   INCLUDE_DIRECTORIES "${APPINDICATOR_INCLUDE_DIRS}")
 
 # Everything under one name, for the integration and gui tests and the benchmarks.

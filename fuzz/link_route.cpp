@@ -5,7 +5,7 @@
 #include "app/LinkRoute.h"
 #include "app/MacAppProbeLink.h"
 #include "base/Url.h"
-#include "macapps/MacAppHost.h"
+#include "desktopapps/MacAppHost.h"
 
 using namespace zuroru;
 

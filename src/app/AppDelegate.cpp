@@ -12,7 +12,7 @@
 #include "platform/Notifier.h"
 #include "platform/Preferences.h"
 #include "server/Keychain.h"
-#include "watcher/MacNotifier.h"
+#include "watcher/AnswerNotifications.h"
 #include "watcher/SessionWatcher.h"
 
 namespace zuroru {
@@ -203,7 +203,7 @@ void AppDelegate::pageNotify(const std::string& title, const std::string& body,
                              const std::optional<std::string>& session) {
     base::assertMainThread(&mainQueue_);
     if (isWindowFront()) return;
-    if (MacNotifier::enabled(preferences_)) {
+    if (AnswerNotifications::enabled(preferences_)) {
         platform::UserNotification n;
         n.identifier = base::newUuid();
         n.title = title;

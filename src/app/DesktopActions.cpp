@@ -1,7 +1,7 @@
 #include "app/DesktopActions.h"
 
-#include "menubar/HotKeyCenter.h"
-#include "menubar/LoginItem.h"
+#include "menus/HotKeyCenter.h"
+#include "menus/LoginItem.h"
 #include "platform/Dialogs.h"
 
 namespace zuroru {

@@ -1,7 +1,7 @@
 #include "app/MacAppProbeLink.h"
 
 #include "base/Url.h"
-#include "macapps/MacAppHost.h"
+#include "desktopapps/MacAppHost.h"
 
 namespace zuroru {
 

@@ -20,6 +20,7 @@
 #include "core/CommandLine.h"
 #include "core/NotificationPermission.h"
 #include "core/VeskState.h"
+#include "desktopapps/MacAppsBridge.h"
 #include "device/DeviceAgent.h"
 #include "linux/adapters/GOwned.h"
 #include "linux/adapters/atspi/AtspiAccessibility.h"
@@ -50,16 +51,15 @@
 #include "linux/shell/account/GtkSignInWindow.h"
 #include "linux/shell/app/ActionRunner.h"
 #include "linux/shell/app/GtkApplicationRunner.h"
+#include "linux/shell/desktopapps/GtkConsentDialog.h"
+#include "linux/shell/desktopapps/GtkSelfWindows.h"
 #include "linux/shell/device/GtkOwnerPrompt.h"
-#include "linux/shell/macapps/GtkConsentDialog.h"
-#include "linux/shell/macapps/GtkSelfWindows.h"
-#include "macapps/MacAppsBridge.h"
-#include "menubar/HostDesktopApps.h"
-#include "menubar/StatusMenu.h"
+#include "menus/HostDesktopApps.h"
+#include "menus/StatusMenu.h"
 #include "server/ClientIdentity.h"
 #include "server/Keychain.h"
 #include "server/VeskAPI.h"
-#include "watcher/MacNotifier.h"
+#include "watcher/AnswerNotifications.h"
 #include "watcher/SessionWatcher.h"
 #include "web/WebViewController.h"
 
@@ -344,8 +344,8 @@ int main(int argc, char** argv) {
                 [](const std::string& answer) {
                     return SessionWatcher::plain(answer, "Vesk answered.");
                 },
-            .notifyKey = MacNotifier::notifyKey,
-            .notifyEnabled = [&preferences] { return MacNotifier::enabled(preferences); }};
+            .notifyKey = AnswerNotifications::notifyKey,
+            .notifyEnabled = [&preferences] { return AnswerNotifications::enabled(preferences); }};
         auto ui = std::make_shared<ComposedDesktop>(std::move(s), app, delegate, shell);
         desktop = ui.get();
         return ui;

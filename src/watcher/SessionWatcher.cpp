@@ -10,7 +10,7 @@
 #include "platform/Notifier.h"
 #include "platform/Preferences.h"
 #include "server/Keychain.h"
-#include "watcher/MacNotifier.h"
+#include "watcher/AnswerNotifications.h"
 
 namespace zuroru {
 
@@ -238,7 +238,7 @@ void SessionWatcher::messagesArrived(const Announcement& what, const std::option
     std::vector<const json*> assistant;
     for (const json* message : fresh)
         if (string(member(*message, "role")) == "assistant") assistant.push_back(message);
-    if (assistant.empty() || !MacNotifier::enabled(preferences_)) return;
+    if (assistant.empty() || !AnswerNotifications::enabled(preferences_)) return;
     // The user is looking at this very session.
     if (what.currentID && isWindowFront && isWindowFront() && what.id == *what.currentID) return;
 
@@ -246,7 +246,7 @@ void SessionWatcher::messagesArrived(const Announcement& what, const std::option
     for (size_t i = first; i < assistant.size(); ++i) {
         auto content = string(member(*assistant[i], "content")).value_or("");
         std::string body = plain(content, "Vesk answered.");
-        if (!MacNotifier::enabled(preferences_)) continue;  // read afresh for every message
+        if (!AnswerNotifications::enabled(preferences_)) continue;  // read afresh for every message
         platform::UserNotification n;
         n.identifier = base::newUuid();
         n.title = what.title;

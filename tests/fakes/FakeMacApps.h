@@ -9,7 +9,7 @@
 
 #include "base/ManualMainQueue.h"
 #include "base/VirtualClock.h"
-#include "macapps/MacAppHost.h"
+#include "desktopapps/MacAppHost.h"
 #include "platform/MemoryPreferences.h"
 
 namespace zuroru::fakes {

@@ -5,8 +5,8 @@
 #include "core/VeskState.h"
 #include "fakes/FakeDesktop.h"
 #include "fakes/FakePlatform.h"
-#include "menubar/HotKeyCenter.h"
-#include "menubar/LoginItem.h"
+#include "menus/HotKeyCenter.h"
+#include "menus/LoginItem.h"
 
 namespace zuroru::fakes {
 

@@ -1,6 +1,6 @@
 // Which calls of a StatusNotifier host the tray reacts to: read from the D-Bus messages as the
 // session bus delivers them.
-#include "linux/shell/menubar/IndicatorCalls.h"
+#include "linux/shell/menus/IndicatorCalls.h"
 
 #include <gtest/gtest.h>
 

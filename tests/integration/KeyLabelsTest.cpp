@@ -5,9 +5,9 @@
 
 #include "core/PlatformWords.h"
 #include "linux/adapters/x11/KeybinderHotKeys.h"
-#include "menubar/HotKeyCenter.h"
-#include "menubar/HotKeyPreset.h"
-#include "menubar/StatusMenu.h"
+#include "menus/HotKeyCenter.h"
+#include "menus/HotKeyPreset.h"
+#include "menus/StatusMenu.h"
 
 using namespace zuroru;
 

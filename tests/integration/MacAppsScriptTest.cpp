@@ -7,7 +7,7 @@
 
 #include <nlohmann/json.hpp>
 
-#include "macapps/MacAppsBridge.h"
+#include "desktopapps/MacAppsBridge.h"
 
 using namespace zuroru;
 using nlohmann::json;

@@ -20,8 +20,8 @@
 #include <vector>
 
 #include "base/VirtualClock.h"
+#include "desktopapps/KeyTables.h"
 #include "linux/adapters/x11/X11InputSynth.h"
-#include "macapps/KeyTables.h"
 #include "support/AppUnderTest.h"
 #include "support/WaitFor.h"
 

@@ -12,6 +12,7 @@
 
 #include "base/Clock.h"
 #include "base/ManualMainQueue.h"
+#include "desktopapps/MacAppHost.h"
 #include "linux/adapters/atspi/AtspiAccessibleWindows.h"
 #include "linux/adapters/glib/DesktopAppCatalog.h"
 #include "linux/adapters/process/Proc.h"
@@ -19,7 +20,6 @@
 #include "linux/adapters/x11/X11InputSynth.h"
 #include "linux/adapters/x11/X11ScreenState.h"
 #include "linux/adapters/x11/X11WindowCapture.h"
-#include "macapps/MacAppHost.h"
 #include "platform/MemoryPreferences.h"
 
 namespace zuroru::testsupport {

@@ -4,9 +4,9 @@
 // back.
 #include <gtest/gtest.h>
 
+#include "desktopapps/MacAppsBridge.h"
 #include "fakes/FakeMacApps.h"
-#include "macapps/MacAppsBridge.h"
-#include "menubar/HostDesktopApps.h"
+#include "menus/HostDesktopApps.h"
 
 using namespace zuroru;
 using nlohmann::json;

@@ -4,7 +4,7 @@
 
 #include "core/NotificationNames.h"
 #include "fakes/MenubarRig.h"
-#include "menubar/ExportedStatusMenu.h"
+#include "menus/ExportedStatusMenu.h"
 
 using namespace zuroru;
 

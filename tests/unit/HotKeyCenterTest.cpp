@@ -2,7 +2,7 @@
 
 #include "fakes/FakeDesktop.h"
 #include "fakes/FakePlatform.h"
-#include "menubar/HotKeyCenter.h"
+#include "menus/HotKeyCenter.h"
 
 using namespace zuroru;
 using platform::HotKeys;

@@ -2,7 +2,7 @@
 
 #include "fakes/FakeDesktop.h"
 #include "fakes/FakePlatform.h"
-#include "menubar/LoginItem.h"
+#include "menus/LoginItem.h"
 #include "support/Files.h"
 #include "support/TempDir.h"
 

@@ -6,8 +6,8 @@
 #include <cmath>
 
 #include "base/Graphemes.h"
+#include "desktopapps/KeyTables.h"
 #include "fakes/FakeMacApps.h"
-#include "macapps/KeyTables.h"
 
 using namespace zuroru;
 using nlohmann::json;

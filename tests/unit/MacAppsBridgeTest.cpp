@@ -1,5 +1,5 @@
 // The "veskMac" bridge: who is obeyed, and what each message type answers.
-#include "macapps/MacAppsBridge.h"
+#include "desktopapps/MacAppsBridge.h"
 
 #include <gtest/gtest.h>
 

@@ -2,8 +2,8 @@
 
 #include <set>
 
-#include "menubar/MainMenu.h"
-#include "menubar/MainMenuActions.h"
+#include "menus/MainMenu.h"
+#include "menus/MainMenuActions.h"
 
 using namespace zuroru;
 

@@ -5,7 +5,7 @@
 #include "base/Graphemes.h"
 #include "core/AppConfig.h"
 #include "fakes/FakePlatform.h"
-#include "watcher/MacNotifier.h"
+#include "watcher/AnswerNotifications.h"
 #include "watcher/SessionWatcher.h"
 
 using namespace zuroru;
@@ -132,7 +132,7 @@ TEST(SessionWatcherValues, PlainCutsAt120UserPerceivedCharacters) {
 
 TEST(MacNotifierTest, EnabledSwitch) {
     fakes::FakePlatform fake;
-    EXPECT_TRUE(MacNotifier::enabled(fake.preferences));  // absent
+    EXPECT_TRUE(AnswerNotifications::enabled(fake.preferences));  // absent
     const std::pair<platform::PrefValue, bool> cases[] = {
         {true, true},
         {false, false},
@@ -145,8 +145,8 @@ TEST(MacNotifierTest, EnabledSwitch) {
         {platform::Bytes{0}, true},
     };
     for (const auto& [value, expected] : cases) {
-        fake.preferences.set(MacNotifier::notifyKey, value);
-        EXPECT_EQ(MacNotifier::enabled(fake.preferences), expected) << value.index();
+        fake.preferences.set(AnswerNotifications::notifyKey, value);
+        EXPECT_EQ(AnswerNotifications::enabled(fake.preferences), expected) << value.index();
     }
 }
 

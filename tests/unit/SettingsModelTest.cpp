@@ -3,14 +3,14 @@
 #include "base/ManualMainQueue.h"
 #include "core/NotificationNames.h"
 #include "core/VeskState.h"
+#include "desktopapps/DesktopAppConsent.h"
 #include "fakes/FakeDesktop.h"
 #include "fakes/FakeMacApps.h"
 #include "fakes/FakePlatform.h"
 #include "fakes/MenubarRig.h"
-#include "macapps/DesktopAppConsent.h"
-#include "menubar/HotKeyCenter.h"
-#include "menubar/LoginItem.h"
-#include "menubar/SettingsModel.h"
+#include "menus/HotKeyCenter.h"
+#include "menus/LoginItem.h"
+#include "menus/SettingsModel.h"
 
 using namespace zuroru;
 using Status = platform::LoginItems::Status;

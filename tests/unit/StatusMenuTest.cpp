@@ -3,9 +3,9 @@
 #include "fakes/FakeDesktop.h"
 #include "fakes/FakePlatform.h"
 #include "fakes/MenubarRig.h"
-#include "menubar/HotKeyCenter.h"
-#include "menubar/LoginItem.h"
-#include "menubar/StatusItemController.h"
+#include "menus/HotKeyCenter.h"
+#include "menus/LoginItem.h"
+#include "menus/StatusItemController.h"
 
 using namespace zuroru;
 using json = nlohmann::json;
@@ -284,7 +284,7 @@ TEST_F(ControllerTest, AllowSwitchLogsAndChecks) {
     EXPECT_EQ(state.log()[0].text, "You turned off Vesk acting on this computer");
 }
 
-#include "menubar/MainMenu.h"
+#include "menus/MainMenu.h"
 
 TEST(MainMenu, MenusItemsAndKeys) {
     auto menus = MainMenu::build("Zed", false);

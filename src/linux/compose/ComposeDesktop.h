@@ -23,9 +23,9 @@
 #include "linux/adapters/gtk/GtkSelectionClipboard.h"
 #include "linux/adapters/x11/KeybinderHotKeys.h"
 #include "linux/shell/app/DesktopUI.h"
-#include "menubar/HotKeyCenter.h"
-#include "menubar/LoginItem.h"
-#include "menubar/StatusItemController.h"
+#include "menus/HotKeyCenter.h"
+#include "menus/LoginItem.h"
+#include "menus/StatusItemController.h"
 
 namespace zuroru {
 

@@ -12,8 +12,8 @@
 #include "app/AppDelegate.h"
 #include "base/MainQueue.h"
 #include "base/TaskGroup.h"
+#include "desktopapps/MacAppsBridge.h"
 #include "linux/shell/app/ActionRunner.h"
-#include "macapps/MacAppsBridge.h"
 #include "platform/Dialogs.h"
 #include "web/WebViewController.h"
 

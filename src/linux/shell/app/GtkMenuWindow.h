@@ -6,7 +6,7 @@
 
 #include <functional>
 
-#include "menubar/MainMenuWindow.h"
+#include "menus/MainMenuWindow.h"
 
 namespace zuroru::shell {
 

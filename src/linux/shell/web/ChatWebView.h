@@ -12,9 +12,9 @@
 #include <string>
 #include <vector>
 
+#include "desktopapps/MacAppsBridge.h"
 #include "linux/adapters/GRef.h"
 #include "linux/shell/web/PagePanels.h"
-#include "macapps/MacAppsBridge.h"
 #include "platform/Dialogs.h"
 #include "web/WeakMessageHandler.h"
 #include "web/WebPage.h"

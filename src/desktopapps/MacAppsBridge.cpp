@@ -1,0 +1,137 @@
+#include "desktopapps/MacAppsBridge.h"
+
+#include <algorithm>
+
+#include "base/Log.h"
+#include "core/AppConfig.h"
+#include "desktopapps/EmbeddedText.h"
+
+namespace zuroru {
+
+using nlohmann::json;
+
+namespace {
+
+std::string stringField(const json& body, const char* name) {
+    auto it = body.find(name);
+    return it != body.end() && it->is_string() ? it->get<std::string>() : "";
+}
+
+json routed(const MacAppHost::Routed& r) {
+    return {{"status", r.status}, {"body", r.body}};
+}
+
+json statusMessage(MacAppsBridge::Context& c, const json&) {
+    return c.host.status();
+}
+
+json routeMessage(MacAppsBridge::Context& c, const json& body) {
+    auto r = c.host.route(stringField(body, "path"));
+    return r ? routed(*r) : json{{"fallback", true}};
+}
+
+json listMessage(MacAppsBridge::Context& c, const json&) {
+    json list = json::array();
+    for (const auto& entry : c.host.library().list()) list.push_back(entry.record());
+    return list;
+}
+
+// Launches by path or by id: through the route when it may answer (with a frame), else
+// without one.
+json openMessage(MacAppsBridge::Context& c, const json& body) {
+    const std::string a = stringField(body, "app");
+    const bool byPath = !a.empty() && a.front() == '/';
+    Query q = {{"do", "launch"}, {byPath ? "path" : "app", a}};
+    if (auto r = c.host.route(q)) return routed(*r);
+    if (!byPath && !MacAppHost::isAppName(a))
+        return routed(MacAppHost::badRequest("app must be a bundle id"));
+    const LaunchResult launched =
+        c.host.launcher().launch({byPath ? "" : a, byPath ? a : "", false, 8});
+    return {{"status", 200},
+            {"body",
+             {{"bundle", launched.bundle},
+              {"path", launched.path},
+              {"was_running", launched.wasRunning}}}};
+}
+
+json frontMessage(MacAppsBridge::Context& c, const json& body) {
+    const std::string app = stringField(body, "app");
+    c.host.launcher().bringToFront(app);
+    return {{"bundle", app}, {"front", true}};
+}
+
+json permissionsMessage(MacAppsBridge::Context& c, const json&) {
+    // The page may bring the question back, never answer it: only the person grants.
+    c.mainQueue.post([&consent = c.consent] { consent.askPending(false); });
+    return c.host.status();
+}
+
+}  // namespace
+
+const std::vector<MacAppsBridge::MessageType>& MacAppsBridge::messageTypes() {
+    static const std::vector<MessageType> table = {
+        {"status", statusMessage}, {"route", routeMessage}, {"list", listMessage},
+        {"open", openMessage},     {"front", frontMessage}, {"permissions", permissionsMessage},
+    };
+    return table;
+}
+
+const std::vector<std::string>& MacAppsBridge::allowedTypes() {
+    static const std::vector<std::string> types = [] {
+        std::vector<std::string> names;
+        for (const auto& row : messageTypes()) names.emplace_back(row.type);
+        return names;
+    }();
+    return types;
+}
+
+std::string MacAppsBridge::script() {
+    return std::string(macAppsEmbeddedText("macapps.js"));
+}
+
+void MacAppsBridge::receive(const Message& message, ReplyHandler reply) {
+    const auto& types = allowedTypes();
+    const std::string type = message.body.is_object() ? stringField(message.body, "type") : "";
+    const bool obeyed =
+        message.isMainFrame && config_.isTrustedOrigin(message.protocol, message.host) &&
+        message.body.is_object() && std::find(types.begin(), types.end(), type) != types.end();
+    if (!obeyed) {
+        base::log("ZuroRU: veskMac refused a message from " + message.protocol + "://" +
+                  message.host + " (main frame: " + (message.isMainFrame ? "true" : "false") + ")");
+        main_.post([reply] { reply({std::nullopt, "not allowed"}); });
+        return;
+    }
+    // The queue may outlive this object: the work holds only what outlives the queue.
+    host_.queue().post(
+        [&host = host_, &main = main_, &consent = consent_, body = message.body, reply] {
+            Reply r;
+            try {
+                r.value = work(host, main, consent, body);
+            } catch (const Fail& f) {
+                r.error = f.msg;
+            } catch (const std::exception& e) {
+                r.error = std::string("failed: ") + e.what();
+            }
+            main.post([reply, r] { reply(r); });
+        });
+}
+
+json MacAppsBridge::work(MacAppHost& host, base::MainQueue& mainQueue, DesktopAppConsent& consent,
+                         const json& body) {
+    host.queue().assertCurrent();
+    const std::string type = stringField(body, "type");
+    Context context{host, mainQueue, consent};
+    for (const auto& row : messageTypes()) {
+        if (row.type != type) continue;
+        // A malformed app or path answers 400 here too, as the route does: never launched.
+        try {
+            return row.work(context, body);
+        } catch (const Fail& f) {
+            if (f.state == "bad_request") return routed(MacAppHost::badRequest(f.msg));
+            throw;
+        }
+    }
+    throw Fail("unknown " + type, "error");
+}
+
+}  // namespace zuroru

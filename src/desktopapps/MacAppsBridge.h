@@ -1,0 +1,73 @@
+#pragma once
+// The page's bridge to the Mac app host: the "veskMac" messages (status, route, list, open,
+// front, permissions), obeyed only from the main frame of a trusted origin, worked on the
+// host's queue, and answered on the main thread; and the script that gives the page
+// veskNative.macApps and answers its fetches of the local route.
+#include <functional>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include <nlohmann/json.hpp>
+
+#include "base/MainQueue.h"
+#include "core/ScriptMessage.h"
+#include "desktopapps/DesktopAppConsent.h"
+#include "desktopapps/MacAppHost.h"
+
+namespace zuroru {
+
+class AppConfig;
+
+class MacAppsBridge {
+  public:
+    static constexpr const char* handlerName = "veskMac";
+
+    // One message as the web engine delivered it, with the frame it came from.
+    using Message = ScriptMessage;
+    // The answer: a value, or an error text that rejects the page's promise.
+    struct Reply {
+        std::optional<nlohmann::json> value;
+        std::optional<std::string> error;
+    };
+    using ReplyHandler = std::function<void(const Reply&)>;
+
+    // `config` tells the trusted origins.
+    MacAppsBridge(MacAppHost& host, base::MainQueue& mainQueue, DesktopAppConsent& consent,
+                  const AppConfig& config)
+        : host_(host), main_(mainQueue), consent_(consent), config_(config) {}
+
+    // One message type: its name and its work (on the host's queue).
+    struct Context {
+        MacAppHost& host;
+        base::MainQueue& mainQueue;
+        DesktopAppConsent& consent;
+    };
+    struct MessageType {
+        std::string_view type;
+        nlohmann::json (*work)(Context& context, const nlohmann::json& body);
+    };
+    static const std::vector<MessageType>& messageTypes();
+    // The types the bridge obeys: those of the table.
+    static const std::vector<std::string>& allowedTypes();
+    // The host's status record (any thread).
+    nlohmann::json hostStatus() { return host_.status(); }
+    // The script injected into every main-frame document at document start.
+    static std::string script();
+
+    // Checks the message, works it on the host's queue and hands the reply to `reply` on the
+    // main thread.
+    void receive(const Message& message, ReplyHandler reply);
+    // The work of one accepted message (on the host's queue); throws Fail or other errors.
+    static nlohmann::json work(MacAppHost& host, base::MainQueue& mainQueue,
+                               DesktopAppConsent& consent, const nlohmann::json& body);
+
+  private:
+    MacAppHost& host_;
+    base::MainQueue& main_;
+    DesktopAppConsent& consent_;
+    const AppConfig& config_;
+};
+
+}  // namespace zuroru
