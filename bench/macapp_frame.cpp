@@ -63,6 +63,7 @@ struct World {
     std::string library = std::filesystem::temp_directory_path() / "zuroru-bench-apps";
     testsupport::LiveMacAppHost live{library};
     MacAppHost& host = live.host;
+    bool allowed = (live.allow("bench-gtk"), true);  // the person allowed it in an earlier run
     uint64_t id = 0;
 };
 

@@ -44,6 +44,10 @@ struct World {
         std::filesystem::create_directories(library);
         std::ofstream(library + "/" + app + ".desktop")
             << "[Desktop Entry]\nType=Application\nName=Bench\nExec=gtk3-widget-factory\n";
+        // The person allowed the app in an earlier run.
+        json grant = {{"see", true}, {"use", true}, {"name", "Bench"}};
+        json grants = {{app, grant}};
+        app_.writePreferences({{"vesk.desktopApps.grants", {{"dict", grants}}}});
         if (auto failed = app_.storeToken(service_.newToken()); !failed.empty())
             throw std::runtime_error("the token could not be stored: " + failed);
         app_.start();

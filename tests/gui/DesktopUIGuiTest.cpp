@@ -110,7 +110,19 @@ TEST_F(DesktopUIGuiTest, TheAskPanelResizesWithinItsAnswerAreasLimits) {
     ASSERT_TRUE(waitFor([&] { return answered(app, "Short."); }, 60s));
     // A one-line answer: the answer area at its smallest, so the panel is as short as it gets.
     ASSERT_TRUE(waitFor([&] { return size().second > empty.second; }, 10s));
-    const auto shown = size();
+    // The answer's last updates may still resize it (on a loaded machine they come apart):
+    // the height it keeps for a whole second is the one a person would see.
+    auto last = size();
+    int same = 0;
+    ASSERT_TRUE(waitFor(
+        [&] {
+            const auto now = size();
+            same = now == last ? same + 1 : 0;
+            last = now;
+            return same >= 10;
+        },
+        30s, 100ms));
+    const auto shown = last;
     EXPECT_EQ(empty.first, 600);
     EXPECT_EQ(shown.first, 600);
 

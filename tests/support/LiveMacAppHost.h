@@ -50,10 +50,11 @@ struct LiveMacAppHost {
     AppGrants grants{preferences};
     DesktopAppConsent consent{{grants, asker, mainQueue, notifications}};
     bool allowedAsBefore = [this] {
-        for (const char* app : {"zterm", "zclock"})
-            grants.record({app, "", platform::AppAccess::use}, "");
+        for (const char* app : {"zterm", "zclock"}) allow(app);
         return true;
     }();
+    // The person allowed `app` in an earlier run.
+    void allow(const std::string& app) { grants.record({app, "", platform::AppAccess::use}, ""); }
     MacAppHost host{{windows, capture, codec, catalog, screen, accessible, preferences, clock,
                      mainQueue, [] {}, [] { return false; }, &input, &consent},
                     {"test.mac.macapps", library, "1.0", "Vesk AI", "ai.vesk.Own"}};
