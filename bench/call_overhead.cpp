@@ -57,12 +57,13 @@ struct World {
     StandIn standIn;
     base::SteadyClock clock;
     base::ManualMainQueue mainQueue{&clock};
+    base::NotificationCenter center;
     platform::MemoryPreferences preferences;
     fakes::FakeBundle bundle = bundleFor(standIn.baseURL());
     fakes::FakeSecretStore secrets;
     adapters::CurlTransport http;
     AppConfig config{bundle};
-    Keychain keychain{secrets, mainQueue, "bench.session"};
+    Keychain keychain{secrets, mainQueue, center, "bench.session"};
     VeskState state{preferences, clock};
     VeskAPI api{config, keychain, http, clock, mainQueue, state};
     std::string token;

@@ -65,7 +65,7 @@ struct World {
             clipboard = &memoryClipboard;
         }
         config.emplace(bundle);
-        keychain.emplace(secrets, mainQueue, Keychain::serviceName(bundle, *config));
+        keychain.emplace(secrets, mainQueue, center, Keychain::serviceName(bundle, *config));
         state.emplace(preferences, clock, &mainQueue);
         api.emplace(*config, *keychain, http, clock, mainQueue, *state);
         token = control("POST", "/_dev/tokens").at("token");
@@ -102,6 +102,7 @@ struct World {
     StandIn standIn;
     base::SteadyClock clock;
     adapters::GlibMainQueue mainQueue;  // made on the main thread, which runs the loop
+    base::NotificationCenter center;
     platform::MemoryPreferences preferences;
     fakes::FakeBundle bundle;
     SilentNotifier notifier;

@@ -180,7 +180,7 @@ void redeem(Service& s, bool confirm) {
     fakes::FakeWebShell shell;
     auto auth = std::make_shared<AuthManager>(
         AuthManager::Services{s.server.config, s.server.keychain, s.identity, s.fake.mainQueue,
-                              s.fake.http, shell.dialogs, shell.webAuth},
+                              s.fake.center, s.fake.http, shell.dialogs, shell.webAuth},
         [](std::function<void(std::stop_token)> work) { work({}); });
     std::vector<AuthManager::Result> results;
     auth->redeemLink("k7q2-x9mb", [&](const AuthManager::Result& r) { results.push_back(r); });

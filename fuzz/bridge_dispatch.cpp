@@ -91,11 +91,12 @@ struct Page {
         web.fake.mainQueue.drain();
         auth = std::make_shared<AuthManager>(
             AuthManager::Services{web.server.config, web.server.keychain, web.identity,
-                                  web.fake.mainQueue, web.fake.http, shell.dialogs, shell.webAuth},
+                                  web.fake.mainQueue, web.fake.center, web.fake.http, shell.dialogs,
+                                  shell.webAuth},
             [](std::function<void(std::stop_token)> work) { work({}); });
         controller = WebViewController::make(
             page, {web.server.config, web.server.keychain, *auth, web.identity, web.fake.mainQueue,
-                   web.fake.clock, notifications});
+                   web.fake.center, web.fake.clock, notifications});
         controller->onPageNotify = [this](const std::string& title, const std::string& body,
                                           const std::optional<std::string>& session) {
             notified.push_back({title, body, session});

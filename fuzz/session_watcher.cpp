@@ -35,7 +35,8 @@ struct SignedIn {
     }
     fakes::FakeSecretStore secrets;
     base::ManualMainQueue mainQueue;
-    Keychain keychain{secrets, mainQueue, "fuzz"};
+    base::NotificationCenter center;
+    Keychain keychain{secrets, mainQueue, center, "fuzz"};
 };
 
 // Whether the sessions answer lists an id twice: the later entry's mark then overwrites the

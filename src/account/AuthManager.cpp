@@ -81,6 +81,7 @@ AuthManager::AuthManager(const Services& services, AsyncCall::Runner runner, Ran
       keychain_(services.keychain),
       identity_(services.identity),
       mainQueue_(services.mainQueue),
+      center_(services.center),
       dialogs_(services.dialogs),
       webAuth_(services.webAuth),
       random_(random ? std::move(random) : RandomSource(systemRandom)),
@@ -104,8 +105,7 @@ bool AuthManager::systemRandom(unsigned char* bytes, size_t count) {
 }
 
 void AuthManager::postSessionChanged() {
-    mainQueue_.runOrPost(
-        [] { base::NotificationCenter::defaultCenter().post(veskSessionChanged); });
+    mainQueue_.runOrPost([&center = center_] { center.post(veskSessionChanged); });
 }
 
 // Values of links

@@ -11,6 +11,7 @@
 #include <variant>
 
 #include "account/AuthError.h"
+#include "base/NotificationCenter.h"
 #include "base/TaskGroup.h"
 #include "server/AsyncCall.h"
 
@@ -42,6 +43,7 @@ class AuthManager : public std::enable_shared_from_this<AuthManager> {
         Keychain& keychain;
         const ClientIdentity& identity;
         base::MainQueue& mainQueue;
+        base::NotificationCenter& center;  // where changes are announced and heard
         platform::HttpTransport& http;
         platform::Dialogs& dialogs;
         platform::WebAuthSession& webAuth;
@@ -100,6 +102,7 @@ class AuthManager : public std::enable_shared_from_this<AuthManager> {
     Keychain& keychain_;
     const ClientIdentity& identity_;
     base::MainQueue& mainQueue_;
+    base::NotificationCenter& center_;
     platform::Dialogs& dialogs_;
     platform::WebAuthSession& webAuth_;
     RandomSource random_;

@@ -48,6 +48,7 @@ AppDelegate::AppDelegate(AppShell& shell, const Services& services,
       keychain_(services.keychain),
       state_(services.state),
       mainQueue_(services.mainQueue),
+      center_(services.center),
       preferences_(services.preferences),
       notifier_(services.notifier),
       badge_(services.badge),
@@ -83,10 +84,9 @@ void AppDelegate::startUp() {
         self->watcher_->start();
     });
 
-    sessionObserver_ =
-        base::NotificationCenter::defaultCenter().observe(veskSessionChanged, [weak] {
-            if (auto* self = weak.get()) self->sessionChanged();
-        });
+    sessionObserver_ = center_.observe(veskSessionChanged, [weak] {
+        if (auto* self = weak.get()) self->sessionChanged();
+    });
     showWindow();
 }
 
@@ -191,7 +191,7 @@ void AppDelegate::notificationClicked(const std::map<std::string, std::string>&)
     base::assertMainThread(&mainQueue_);
     // The session in the user information does not pick a chat: the page decides on reload.
     showWindow();
-    base::NotificationCenter::defaultCenter().post(veskReload);
+    center_.post(veskReload);
 }
 
 void AppDelegate::setBadgeCount(int64_t count) {

@@ -49,6 +49,7 @@ class AppDelegate {
         const Keychain& keychain;
         VeskState& state;
         base::MainQueue& mainQueue;
+        base::NotificationCenter& center;  // where changes are announced and heard
         platform::Preferences& preferences;
         platform::Notifier& notifier;
         platform::DockBadge& badge;
@@ -108,6 +109,7 @@ class AppDelegate {
     const Keychain& keychain_;
     VeskState& state_;
     base::MainQueue& mainQueue_;
+    base::NotificationCenter& center_;
     platform::Preferences& preferences_;
     platform::Notifier& notifier_;
     platform::DockBadge& badge_;

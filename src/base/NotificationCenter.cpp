@@ -19,11 +19,6 @@ NotificationCenter::Token& NotificationCenter::Token::operator=(Token&& other) n
 
 NotificationCenter::NotificationCenter() : anchor_(this) {}
 
-NotificationCenter& NotificationCenter::defaultCenter() {
-    static auto* center = new NotificationCenter();  // never destroyed: observers may outlive main
-    return *center;
-}
-
 NotificationCenter::Token NotificationCenter::observe(const std::string& name, Observer observer) {
     Token token;
     token.center_ = anchor_.weak();

@@ -27,7 +27,6 @@ class NotificationCenter {
     };
 
     NotificationCenter();
-    static NotificationCenter& defaultCenter();
 
     [[nodiscard]] Token observe(const std::string& name, Observer observer);
     void post(const std::string& name);

@@ -158,8 +158,10 @@ int main(int argc, char** argv) {
     adapters::GtkDialogs dialogs(clock);
     shell::GtkSignInWindow signInWindow(websiteData, websiteCache, config.displayName(), mainQueue);
 
+    // Where the parts announce their changes (sign-in, session, grants) and hear each other's.
+    base::NotificationCenter center;
     // Reads the stored token on its own thread from here on; writes go to the keyring behind.
-    Keychain keychain(secrets, mainQueue, Keychain::serviceName(bundle, config));
+    Keychain keychain(secrets, mainQueue, center, Keychain::serviceName(bundle, config));
     VeskState state(preferences, clock, &mainQueue);
     const VeskAPI api(config, keychain, http, clock, mainQueue, state);
     const ShortcutActions actions(api);
@@ -174,6 +176,7 @@ int main(int argc, char** argv) {
                                                                     .keychain = keychain,
                                                                     .identity = identity,
                                                                     .mainQueue = mainQueue,
+                                                                    .center = center,
                                                                     .http = http,
                                                                     .dialogs = dialogs,
                                                                     .webAuth = signInWindow});
@@ -193,6 +196,7 @@ int main(int argc, char** argv) {
                                             .keychain = keychain,
                                             .state = state,
                                             .mainQueue = mainQueue,
+                                            .center = center,
                                             .preferences = preferences,
                                             .notifier = notifier,
                                             .badge = badge,
@@ -202,6 +206,7 @@ int main(int argc, char** argv) {
                                                   .auth = *auth,
                                                   .identity = identity,
                                                   .mainQueue = mainQueue,
+                                                  .center = center,
                                                   .clock = clock,
                                                   .notifications = notifications};
 
@@ -264,7 +269,7 @@ int main(int argc, char** argv) {
     DesktopAppConsent appConsent({.grants = appGrants,
                                   .asker = consentDialog,
                                   .mainQueue = mainQueue,
-                                  .notifications = base::NotificationCenter::defaultCenter()});
+                                  .notifications = center});
     MacAppHost macAppHost(
         {.windows = desktopWindows,
          .capture = windowCapture,
@@ -314,6 +319,7 @@ int main(int argc, char** argv) {
             .prefs = preferences,
             .bundle = bundle,
             .mainQueue = mainQueue,
+            .center = center,
             .clock = clock,
             .notifier = notifier,
             .dialogs = dialogs,

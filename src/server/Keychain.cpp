@@ -21,8 +21,13 @@ std::optional<std::string> usable(std::optional<std::string> value) {
 }  // namespace
 
 Keychain::Keychain(platform::SecretStore& store, base::MainQueue& mainQueue,
-                   std::string serviceName, std::chrono::milliseconds wait)
-    : store_(store), mainQueue_(mainQueue), serviceName_(std::move(serviceName)), wait_(wait) {
+                   base::NotificationCenter& center, std::string serviceName,
+                   std::chrono::milliseconds wait)
+    : store_(store),
+      mainQueue_(mainQueue),
+      center_(center),
+      serviceName_(std::move(serviceName)),
+      wait_(wait) {
     if (!threads_.run([this](std::stop_token) { load(); })) load();
 }
 
@@ -87,7 +92,7 @@ void Keychain::setToken(const std::optional<std::string>& value, Stored stored) 
     for (auto& then : waiting) mainQueue_.runOrPost(std::move(then));
     // Once the threads are stopped (quitting), the write is done here rather than lost.
     if (startWriter && !threads_.run([this](std::stop_token) { writeBehind(); })) writeBehind();
-    mainQueue_.runOrPost([] { base::NotificationCenter::defaultCenter().post(veskAuthChanged); });
+    mainQueue_.runOrPost([&center = center_] { center.post(veskAuthChanged); });
 }
 
 void Keychain::writeBehind() {

@@ -15,6 +15,7 @@
 #include <string>
 #include <vector>
 
+#include "base/NotificationCenter.h"
 #include "base/TaskGroup.h"
 
 namespace zuroru {
@@ -37,7 +38,9 @@ class Keychain {
     using Stored = std::function<void(bool stored)>;
 
     // Starts reading the stored token. `wait` is token()'s bound (tests shorten it).
-    Keychain(platform::SecretStore& store, base::MainQueue& mainQueue, std::string serviceName,
+    // `center` hears veskAuthChanged.
+    Keychain(platform::SecretStore& store, base::MainQueue& mainQueue,
+             base::NotificationCenter& center, std::string serviceName,
              std::chrono::milliseconds wait = loadWait);
     Keychain(const Keychain&) = delete;
     Keychain& operator=(const Keychain&) = delete;
@@ -83,6 +86,7 @@ class Keychain {
 
     platform::SecretStore& store_;
     base::MainQueue& mainQueue_;
+    base::NotificationCenter& center_;
     const std::string serviceName_;
     const std::chrono::milliseconds wait_;
     mutable std::mutex mutex_;

@@ -127,6 +127,7 @@ WebViewController::WebViewController(WebPage& page, const Services& services)
       keychain_(services.keychain),
       auth_(services.auth),
       mainQueue_(services.mainQueue),
+      center_(services.center),
       clock_(services.clock),
       notifications_(services.notifications) {}
 
@@ -139,7 +140,7 @@ std::shared_ptr<WebViewController> WebViewController::make(WebPage& page,
 
 void WebViewController::observe() {
     auto weak = anchor_.weak();
-    auto& center = base::NotificationCenter::defaultCenter();
+    auto& center = center_;
     sessionObserver_ = center.observe(veskSessionChanged, [weak] {
         if (auto* self = weak.get()) self->sessionChanged();
     });

@@ -47,6 +47,7 @@ class WebViewController : public ChatView {
         AuthManager& auth;
         const ClientIdentity& identity;
         base::MainQueue& mainQueue;
+        base::NotificationCenter& center;  // where changes are announced and heard
         base::Clock& clock;
         NotificationPermission& notifications;
     };
@@ -123,6 +124,7 @@ class WebViewController : public ChatView {
     Keychain& keychain_;
     AuthManager& auth_;
     base::MainQueue& mainQueue_;
+    base::NotificationCenter& center_;
     base::Clock& clock_;
     NotificationPermission& notifications_;
     std::optional<std::string> pendingAdopt_;

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "base/ManualMainQueue.h"
+#include "base/NotificationCenter.h"
 #include "base/VirtualClock.h"
 #include "fakes/FakeDevice.h"
 #include "platform/MemoryPreferences.h"
@@ -140,6 +141,7 @@ struct FakePlatform {
 
     base::VirtualClock clock;
     base::ManualMainQueue mainQueue;
+    base::NotificationCenter center;  // where the parts announce their changes
     platform::MemoryPreferences preferences;
     FakeBundle bundle;
     FakeNotifier notifier;

@@ -13,7 +13,7 @@ struct FakeServer {
     // `http`: a real transport in place of the fake one.
     explicit FakeServer(FakePlatform& p, platform::HttpTransport* http = nullptr)
         : config(p.bundle),
-          keychain(p.secrets, p.mainQueue, Keychain::serviceName(p.bundle, config)),
+          keychain(p.secrets, p.mainQueue, p.center, Keychain::serviceName(p.bundle, config)),
           state(p.preferences, p.clock),
           api(config, keychain, http ? *http : p.http, p.clock, p.mainQueue, state) {
         keychain.threads().join();  // the stored token read, as the tests expect it at once

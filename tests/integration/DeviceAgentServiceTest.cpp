@@ -74,7 +74,7 @@ class DeviceAgentServiceTest : public testing::Test {
 
     std::string startAgent() {
         config.emplace(bundle);
-        keychain.emplace(secrets, mainQueue, Keychain::serviceName(bundle, *config));
+        keychain.emplace(secrets, mainQueue, center, Keychain::serviceName(bundle, *config));
         state.emplace(preferences, clock, &mainQueue);
         api.emplace(*config, *keychain, http, clock, mainQueue, *state);
         services.emplace(
@@ -105,6 +105,7 @@ class DeviceAgentServiceTest : public testing::Test {
     // Pauses and back-offs pass at once and are recorded; only the service's answers take time.
     base::VirtualClock clock;
     adapters::GlibMainQueue mainQueue;
+    base::NotificationCenter center;
     platform::MemoryPreferences preferences;
     Bundle bundle;
     SilentNotifier notifier;

@@ -75,7 +75,7 @@ TEST_F(LibsecretStoreTest, StoresLooksUpAndRemoves) {
 
 TEST_F(LibsecretStoreTest, KeychainWritesKeepOneItem) {
     fakes::FakePlatform fake;
-    Keychain keychain(*store, fake.mainQueue, service);
+    Keychain keychain(*store, fake.mainQueue, fake.center, service);
 
     keychain.setToken("same-token");
     keychain.threads().join();
@@ -215,6 +215,7 @@ TEST_F(LibsecretStoreChild, ASilentKeyringNeverStopsTheMainLoop) {
     SilentSecretService silent;
     adapters::LibsecretStore store({"ai.vesk.zuroru.Test", "ZuroRU test", bound});
     adapters::GlibMainQueue mainQueue;
+    base::NotificationCenter center;
     // The longest the loop went without turning.
     auto last = std::chrono::steady_clock::now();
     std::chrono::steady_clock::duration longestGap{};
@@ -232,7 +233,7 @@ TEST_F(LibsecretStoreChild, ASilentKeyringNeverStopsTheMainLoop) {
         &beat);
 
     std::optional<Keychain> keychain;
-    EXPECT_LT(timed([&] { keychain.emplace(store, mainQueue, "svc"); }), stall);
+    EXPECT_LT(timed([&] { keychain.emplace(store, mainQueue, center, "svc"); }), stall);
     bool loaded = false;
     keychain->whenLoaded([&] { loaded = true; });
     EXPECT_TRUE(testsupport::runMainLoopUntil([&] { return loaded; }, 30s));

@@ -94,7 +94,8 @@ TEST(SessionTokenCrashChild, AdoptsSuccessiveTokensUntilKilled) {
     if (!service || !notesPath) GTEST_SKIP() << "runs only in the child of SessionTokenCrash";
     adapters::LibsecretStore store(storeOptions());
     adapters::GlibMainQueue mainQueue;
-    Keychain keychain(store, mainQueue, service);
+    base::NotificationCenter center;
+    Keychain keychain(store, mainQueue, center, service);
     bool loaded = false;
     keychain.whenLoaded([&] { loaded = true; });
     ASSERT_TRUE(testsupport::runMainLoopUntil([&] { return loaded; }, 30s));

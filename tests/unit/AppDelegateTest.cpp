@@ -29,7 +29,7 @@ struct Rig {
           delegate(std::make_shared<AppDelegate>(
               shell,
               AppDelegate::Services{server.config, server.keychain, server.state, p.mainQueue,
-                                    p.preferences, p.notifier, p.badge, notifications},
+                                    p.center, p.preferences, p.notifier, p.badge, notifications},
               watcher)) {}
     fakes::FakeServer server;
     NotificationPermission notifications;
@@ -206,7 +206,7 @@ TEST_F(AppDelegateTest, PageBadgeDoesNotTouchUnseen) {
 TEST_F(AppDelegateTest, NotificationClickShowsWindowAndReloads) {
     auto d = launch();
     int reloads = 0;
-    auto token = base::NotificationCenter::defaultCenter().observe(veskReload, [&] { ++reloads; });
+    auto token = fake.center.observe(veskReload, [&] { ++reloads; });
     shell.window.orderOut();
     fake.notifier.onClick({{"session", "s1"}});
     EXPECT_TRUE(shell.window.visible);
@@ -301,7 +301,7 @@ TEST_F(AppDelegateTest, SessionChangeForgetsWatcherMemoryAndShowsWindow) {
     fake.preferences.set("vesk.mac.seenSessions", platform::Dictionary{{{"a", "1|x"}}});
     fake.preferences.set("vesk.mac.seenMessageID", platform::Dictionary{{{"a", 3}}});
     shell.window.orderOut();
-    base::NotificationCenter::defaultCenter().post(veskSessionChanged);
+    fake.center.post(veskSessionChanged);
     EXPECT_FALSE(fake.preferences.has("vesk.mac.seenSessions"));
     EXPECT_FALSE(fake.preferences.has("vesk.mac.seenMessageID"));
     EXPECT_TRUE(shell.window.visible);

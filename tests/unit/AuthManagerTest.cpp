@@ -19,8 +19,7 @@ using testsupport::LogCapture;
 class AuthManagerTest : public testing::Test {
   protected:
     void SetUp() override {
-        sessionChanges = base::NotificationCenter::defaultCenter().observe(veskSessionChanged,
-                                                                           [this] { ++changes; });
+        sessionChanges = fake.center.observe(veskSessionChanged, [this] { ++changes; });
     }
     // The manager, made on first use from the bundle as it is then.
     AuthManager& auth() {
@@ -29,7 +28,7 @@ class AuthManagerTest : public testing::Test {
             identity.emplace(fake.bundle);
             manager = std::make_shared<AuthManager>(
                 AuthManager::Services{server->config, server->keychain, *identity, fake.mainQueue,
-                                      fake.http, shell.dialogs, shell.webAuth},
+                                      fake.center, fake.http, shell.dialogs, shell.webAuth},
                 [this](std::function<void(std::stop_token)> work) { runner(std::move(work)); },
                 [this](unsigned char* bytes, size_t count) { return random(bytes, count); });
         }

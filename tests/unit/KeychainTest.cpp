@@ -21,7 +21,7 @@ using Calls = std::vector<std::string>;
 class KeychainTest : public testing::Test {
   protected:
     void SetUp() override {
-        observation = base::NotificationCenter::defaultCenter().observe(veskAuthChanged, [this] {
+        observation = fake.center.observe(veskAuthChanged, [this] {
             ++announcements;
             announcedOnMain = announcedOnMain && fake.mainQueue.isMainThread();
         });
@@ -30,7 +30,7 @@ class KeychainTest : public testing::Test {
     fakes::FakeSecretStore& store() { return fake.secrets; }
     std::string service() { return std::string(ZURORU_DEFAULT_APP_ID) + ".app.session"; }
     void stored(const std::string& token) { store().items[{service(), Keychain::account}] = token; }
-    Keychain& make() { return keychain.emplace(store(), fake.mainQueue, service()); }
+    Keychain& make() { return keychain.emplace(store(), fake.mainQueue, fake.center, service()); }
 
     fakes::FakePlatform fake;
     std::optional<Keychain> keychain;
@@ -88,7 +88,8 @@ TEST_F(KeychainTest, TokenWaitsForTheReadOnlyWithinItsBound) {
     stored("tok-1");
     store().hold();
     testsupport::LogCapture logs;
-    auto& k = keychain.emplace(store(), fake.mainQueue, service(), std::chrono::milliseconds(0));
+    auto& k = keychain.emplace(store(), fake.mainQueue, fake.center, service(),
+                               std::chrono::milliseconds(0));
     ASSERT_TRUE(store().waitForCalls(1));
     auto answer = std::async(std::launch::async, [&] { return k.token(); });
     const bool bounded = answer.wait_for(std::chrono::seconds(30)) == std::future_status::ready;

@@ -34,11 +34,11 @@ class WebViewControllerTest : public testing::Test {
         identity.emplace(fake.bundle);
         auth = std::make_shared<AuthManager>(
             AuthManager::Services{server->config, server->keychain, *identity, fake.mainQueue,
-                                  fake.http, shell.dialogs, shell.webAuth},
+                                  fake.center, fake.http, shell.dialogs, shell.webAuth},
             [](std::function<void(std::stop_token)> work) { work({}); });
         controller =
             WebViewController::make(page, {server->config, server->keychain, *auth, *identity,
-                                           fake.mainQueue, fake.clock, notifications});
+                                           fake.mainQueue, fake.center, fake.clock, notifications});
         controller->onPageNotify = [this](const std::string& t, const std::string& b,
                                           const std::optional<std::string>& s) {
             notified.push_back({t, b, s});
@@ -413,8 +413,7 @@ TEST_F(WebViewControllerTest, TheTokenIsHandedOnlyToAPageAtTheBaseOrigin) {
 
 TEST_F(WebViewControllerTest, ASessionCookieSetByThePageReachesTheTokenStore) {
     int writes = 0;
-    auto token =
-        base::NotificationCenter::defaultCenter().observe(veskAuthChanged, [&] { ++writes; });
+    auto token = fake.center.observe(veskAuthChanged, [&] { ++writes; });
     Cookie c;
     c.name = "vesk_session";
     c.domain = "vesk.ai";
@@ -473,14 +472,14 @@ TEST_F(WebViewControllerTest, SignOutClearsOnlyCookiesAndReloads) {
 
 TEST_F(WebViewControllerTest, SignInWritesTheCookieReloadsAndAsksForNotificationsOnce) {
     storeToken("new");
-    base::NotificationCenter::defaultCenter().post(veskSessionChanged);
+    fake.center.post(veskSessionChanged);
     ASSERT_EQ(page.setCookies.size(), 1u);
     EXPECT_EQ(page.setCookies[0].value, "new");
     page.complete();
     EXPECT_EQ(page.loads.size(), 1u);
     EXPECT_EQ(controller->pendingAdopt(), "new");
     EXPECT_EQ(fake.notifier.permissionRequests, 1);
-    base::NotificationCenter::defaultCenter().post(veskSessionChanged);
+    fake.center.post(veskSessionChanged);
     EXPECT_EQ(fake.notifier.permissionRequests, 1);
 }
 
@@ -491,7 +490,7 @@ TEST_F(WebViewControllerTest, ReloadLoadsTheChatPageWhenNothingIsLoaded) {
     EXPECT_EQ(page.loads, (std::vector<std::string>{"https://vesk.ai/chat"}));
     controller->reloadPage();
     EXPECT_EQ(page.reloads, 1);
-    base::NotificationCenter::defaultCenter().post(veskReload);
+    fake.center.post(veskReload);
     EXPECT_EQ(page.reloads, 2);
 }
 

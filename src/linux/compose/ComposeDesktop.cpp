@@ -84,12 +84,13 @@ ComposedDesktop::ComposedDesktop(DesktopServices s, GtkApplication* app, AppDele
                  [this](const std::string& text) { askPanel_.show(text, true, "services"); }) {
     askPanel_.onOpenChat = [this] {
         delegate_.showWindow();
-        base::NotificationCenter::defaultCenter().post(veskReload);
+        s_.center.post(veskReload);
     };
     ui_ = std::make_unique<shell::DesktopUI>(
         shell::DesktopUI::Services{.prefs = s_.prefs,
                                    .bundle = s_.bundle,
                                    .mainQueue = s_.mainQueue,
+                                   .center = s_.center,
                                    .notifier = s_.notifier,
                                    .state = s_.state,
                                    .appID = s_.appID,

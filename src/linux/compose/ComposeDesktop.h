@@ -33,6 +33,7 @@ struct DesktopServices {
     platform::Preferences& prefs;
     const platform::BundleInfo& bundle;
     base::MainQueue& mainQueue;
+    base::NotificationCenter& center;
     base::Clock& clock;
     platform::Notifier& notifier;
     platform::Dialogs& dialogs;

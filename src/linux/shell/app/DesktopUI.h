@@ -39,6 +39,7 @@ class DesktopUI {
         platform::Preferences& prefs;
         const platform::BundleInfo& bundle;
         base::MainQueue& mainQueue;
+        base::NotificationCenter& center;
         platform::Notifier& notifier;
         VeskState& state;
         std::string appID, displayName;
