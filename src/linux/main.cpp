@@ -54,6 +54,7 @@
 #include "linux/shell/desktopapps/GtkConsentDialog.h"
 #include "linux/shell/desktopapps/GtkSelfWindows.h"
 #include "linux/shell/device/GtkOwnerPrompt.h"
+#include "linux/shell/web/ChatWebView.h"
 #include "menus/HostDesktopApps.h"
 #include "menus/StatusMenu.h"
 #include "server/ClientIdentity.h"
@@ -218,10 +219,13 @@ int main(int argc, char** argv) {
     options.websiteCacheDir = websiteCache;
     options.runAction = runAction;
     options.mainQueue = &mainQueue;
-    options.app = &appServices;
-    options.web = &webServices;
+    // The chat view's parts: its controller is made on the view's page once GTK runs.
+    const shell::ChatViewParts webParts{
+        .config = config, .identity = identity, .makeController = [&webServices](WebPage& page) {
+            return WebViewController::make(page, webServices);
+        }};
+    options.web = &webParts;
     options.dialogs = &dialogs;
-    options.watcher = watcher;
 
     // The device agent and its services; the agent starts with the application.
     adapters::GtkSelectionClipboard clipboard;
@@ -250,7 +254,12 @@ int main(int argc, char** argv) {
         {DeviceTools::installedShortcutsTool(), g_get_user_runtime_dir(), config.displayName()});
     DeviceAgent deviceAgent(deviceServices, deviceCommands, DeviceAgent::veskServer(keychain, api),
                             identity);
-    options.startDeviceAgent = [&deviceAgent] { deviceAgent.start(); };
+    // The delegate, made on the shell once GTK runs; it starts the watcher and the agent once
+    // launching is done.
+    options.makeDelegate = [&appServices, watcher, &deviceAgent](AppShell& shell) {
+        return std::make_shared<AppDelegate>(shell, appServices, watcher,
+                                             [&deviceAgent] { deviceAgent.start(); });
+    };
 
     // The Mac app host: its own X connection for its queue, the app library under the user's
     // data folder, and the page's bridge to it.

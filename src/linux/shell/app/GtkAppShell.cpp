@@ -6,20 +6,20 @@
 namespace zuroru::shell {
 
 GtkAppShell::GtkAppShell(GtkApplication* app, std::string chatURL, Folders folders,
-                         GtkMainWindow::Events events, const WebViewController::Services& web,
+                         GtkMainWindow::Events events, const ChatViewParts& web,
                          platform::Dialogs& dialogs, MacAppsBridge* macApps)
     : app_(app),
       chatURL_(std::move(chatURL)),
       folders_(std::move(folders)),
       events_(std::move(events)),
-      webServices_(web),
+      webParts_(web),
       dialogs_(dialogs),
       macApps_(macApps) {}
 
 MainWindow& GtkAppShell::buildMainWindow(const WindowSpec& spec) {
     g_object_set(gtk_settings_get_default(), "gtk-application-prefer-dark-theme", TRUE, nullptr);
     web_ = std::make_unique<ChatWebView>(chatURL_, folders_.websiteData, folders_.websiteCache,
-                                         spec.background, webServices_, dialogs_, macApps_);
+                                         spec.background, webParts_, dialogs_, macApps_);
     window_ = std::make_unique<GtkMainWindow>(app_, spec, web_->widget(), events_);
     return *window_;
 }

@@ -17,11 +17,11 @@ class GtkAppShell : public AppShell {
     struct Folders {
         std::string websiteData, websiteCache;
     };
-    // The chat view's controller is made from `web`; the page's dialogs show through `dialogs`;
+    // The chat view is made from `web`; the page's dialogs show through `dialogs`;
     // `macApps` (may be null): the page's bridge to the desktop apps.
     GtkAppShell(GtkApplication* app, std::string chatURL, Folders folders,
-                GtkMainWindow::Events events, const WebViewController::Services& web,
-                platform::Dialogs& dialogs, MacAppsBridge* macApps = nullptr);
+                GtkMainWindow::Events events, const ChatViewParts& web, platform::Dialogs& dialogs,
+                MacAppsBridge* macApps = nullptr);
 
     MainWindow& buildMainWindow(const WindowSpec& spec) override;
     ChatView& chatView() override { return web_->controller(); }
@@ -40,7 +40,7 @@ class GtkAppShell : public AppShell {
     std::string chatURL_;
     Folders folders_;
     GtkMainWindow::Events events_;
-    WebViewController::Services webServices_;
+    const ChatViewParts& webParts_;
     platform::Dialogs& dialogs_;
     MacAppsBridge* macApps_ = nullptr;
     std::unique_ptr<ChatWebView> web_;

@@ -54,8 +54,7 @@ void onStartup(GApplication* gapp, gpointer data) {
         r->app.get(), r->options.chatURL,
         GtkAppShell::Folders{r->options.websiteDataDir, r->options.websiteCacheDir}, events,
         *r->options.web, *r->options.dialogs, r->options.macApps);
-    r->delegate = std::make_shared<AppDelegate>(*r->shell, *r->options.app, r->options.watcher,
-                                                r->options.startDeviceAgent);
+    r->delegate = r->options.makeDelegate(*r->shell);
     *weak = r->delegate;
     r->delegate->startUp();
     if (r->options.launchDesktop)

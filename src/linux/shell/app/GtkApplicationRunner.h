@@ -20,6 +20,7 @@
 namespace zuroru::shell {
 
 class GtkAppShell;
+struct ChatViewParts;
 
 struct ApplicationOptions {
     std::string appID;
@@ -29,17 +30,16 @@ struct ApplicationOptions {
     ActionRunner runAction;
     // What the application's objects are made from; all required. The services outlive the run.
     base::MainQueue* mainQueue = nullptr;
-    const AppDelegate::Services* app = nullptr;
-    const WebViewController::Services* web = nullptr;
+    // The delegate, made by the composition root on the shell once GTK runs.
+    std::function<std::shared_ptr<AppDelegate>(AppShell& shell)> makeDelegate;
+    const ChatViewParts* web = nullptr;
     platform::Dialogs* dialogs = nullptr;
-    std::shared_ptr<SessionWatcher> watcher;
     // The owner of the actions handed over by later launches, stopped by `quit`. Required.
     base::TaskGroup* actionThreads = nullptr;
     // Runs on the main thread once the main loop has ended, while the application's objects
     // still exist; returns the exit status (it may end the process instead).
     std::function<int(int status)> quit;
-    std::function<void()> startDeviceAgent;  // once launching is done
-    MacAppsBridge* macApps = nullptr;        // the page's bridge to the desktop apps; may be null
+    MacAppsBridge* macApps = nullptr;  // the page's bridge to the desktop apps; may be null
     // Builds the desktop side (tray, hot keys, panels) once launching has finished; the result
     // is kept until the application quits and released before the window.
     std::function<std::shared_ptr<void>(GtkApplication*, AppDelegate&, GtkAppShell&)> launchDesktop;

@@ -10,9 +10,9 @@ namespace zuroru::shell {
 
 ChatWebView::ChatWebView(const std::string&, const std::string& dataDir,
                          const std::string& cacheDir, const double background[3],
-                         const WebViewController::Services& services, platform::Dialogs& dialogs,
+                         const ChatViewParts& parts, platform::Dialogs& dialogs,
                          MacAppsBridge* macApps)
-    : identity_(services.identity), dialogs_(dialogs), macApps_(macApps) {
+    : identity_(parts.identity), dialogs_(dialogs), macApps_(macApps) {
     context_ = adapters::GRef<WebKitWebContext>::retain(shell::webContext(dataDir, cacheDir));
 
     // The bridge scripts, at document start, in the main frame only.
@@ -37,10 +37,10 @@ ChatWebView::ChatWebView(const std::string&, const std::string& dataDir,
 
     panels_.build(GTK_WIDGET(view_.get()), background, [this] { controller_->retryTapped(); });
 
-    controller_ = WebViewController::make(*this, services);
+    controller_ = parts.makeController(*this);
     if (macApps_) controller_->macAppStatus = [macApps] { return macApps->hostStatus(); };
-    handlers_.emplace_back("vesk", controller_, services.config);
-    handlers_.emplace_back("veskAuth", controller_, services.config);
+    handlers_.emplace_back("vesk", controller_, parts.config);
+    handlers_.emplace_back("veskAuth", controller_, parts.config);
     connectSignals();
     connectDownloads(context_.get());
     controller_->start();

@@ -22,6 +22,14 @@
 
 namespace zuroru::shell {
 
+// What the chat view takes from the composition root: the trust rule and the client's identity
+// (for its handlers and page scripts), and its controller, made on the view's page.
+struct ChatViewParts {
+    const AppConfig& config;
+    const ClientIdentity& identity;
+    std::function<std::shared_ptr<WebViewController>(WebPage&)> makeController;
+};
+
 class ChatWebView : public WebPage {
   public:
     // `dataDir`/`cacheDir`: the application's website data folders. The chat page address is
@@ -29,8 +37,8 @@ class ChatWebView : public WebPage {
     // (alert, confirm, prompt) show through `dialogs`. `macApps` (may be null): the bridge that
     // answers the page's "veskMac" messages.
     ChatWebView(const std::string& chatURL, const std::string& dataDir, const std::string& cacheDir,
-                const double background[3], const WebViewController::Services& services,
-                platform::Dialogs& dialogs, MacAppsBridge* macApps = nullptr);
+                const double background[3], const ChatViewParts& parts, platform::Dialogs& dialogs,
+                MacAppsBridge* macApps = nullptr);
     ~ChatWebView() override;
     ChatWebView(const ChatWebView&) = delete;
     ChatWebView& operator=(const ChatWebView&) = delete;
