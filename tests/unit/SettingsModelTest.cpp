@@ -21,7 +21,8 @@ struct SettingsModelTest : testing::Test, fakes::MenubarRig {
     bool token = false;
     int signOuts = 0;
 
-    std::unique_ptr<SettingsModel> make() {
+    // `desktopApps`: the consent whose allowed apps the form lists (none: no such section).
+    std::unique_ptr<SettingsModel> make(DesktopAppConsent* desktopApps = nullptr) {
         SettingsModel::Services s{.hotKeys = hotKeys,
                                   .loginItem = loginItem,
                                   .state = state,
@@ -39,7 +40,8 @@ struct SettingsModelTest : testing::Test, fakes::MenubarRig {
                                           token = false;
                                       },
                                   .promptForCode = nullptr,
-                                  .signIn = nullptr};
+                                  .signIn = nullptr,
+                                  .desktopApps = desktopApps};
         return std::make_unique<SettingsModel>(s);
     }
 };
@@ -129,17 +131,8 @@ TEST_F(SettingsModelTest, ListsTheAllowedDesktopAppsAndTakesOneBack) {
     auto m = make();
     EXPECT_TRUE(m->allowedApps.empty());  // a form without the consent lists nothing
 
-    auto s = SettingsModel::Services{.hotKeys = hotKeys,
-                                     .loginItem = loginItem,
-                                     .state = state,
-                                     .prefs = platform.preferences,
-                                     .notifier = platform.notifier,
-                                     .notifications = notifications,
-                                     .words = linuxWords(),
-                                     .displayName = "Vesk AI",
-                                     .notifyKey = "vesk.mac.notify",
-                                     .desktopApps = &consent};
-    SettingsModel form(s);
+    auto made = make(&consent);
+    SettingsModel& form = *made;
     int changes = 0;
     form.onChange = [&] { ++changes; };
     using Allowed = SettingsModel::AllowedApp;
