@@ -41,6 +41,17 @@ using GKeyFileRef = std::unique_ptr<GKeyFile, GFreeWith<g_key_file_unref>>;
 using GMainLoopRef = std::unique_ptr<GMainLoop, GFreeWith<g_main_loop_unref>>;
 using GMainContextRef = std::unique_ptr<GMainContext, GFreeWith<g_main_context_unref>>;
 
+// A source attached to a main context: destroyed (never dispatched again, its callback's data
+// released) and its reference released when its owner goes. Safe from any thread. While the
+// source is being dispatched its data stays until the callback returns.
+struct GSourceDestroy {
+    void operator()(GSource* source) const {
+        g_source_destroy(source);
+        g_source_unref(source);
+    }
+};
+using GAttachedSource = std::unique_ptr<GSource, GSourceDestroy>;
+
 // A list whose cells are freed (the items stay: another owner has them).
 using GListCells = std::unique_ptr<GList, GFreeWith<g_list_free>>;
 

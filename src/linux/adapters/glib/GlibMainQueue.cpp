@@ -2,22 +2,27 @@
 
 #include <algorithm>
 #include <deque>
+#include <map>
 #include <mutex>
-#include <set>
 #include <thread>
 
 #include <glib.h>
 
+#include "linux/adapters/GOwned.h"
+
 namespace zuroru::adapters {
 
-// Shared with the sources, which may outlive the queue object by a dispatch.
+// Shared with the sources, which may outlive the queue object by a dispatch. The state owns
+// each source it attached until it is dispatched or the queue closes; a source's data holds
+// the state. Owned sources are destroyed outside the mutex, since a source's data may hold
+// the last reference of the state.
 struct GlibMainQueue::State {
     std::thread::id owner = std::this_thread::get_id();
-    GMainContext* context = g_main_context_default();
+    GMainContextRef context{g_main_context_ref(g_main_context_default())};
     std::mutex mutex;
-    std::deque<Work> ready;  // FIFO drained by one idle source, so order is kept
-    GSource* drainSource = nullptr;
-    std::set<GSource*> timers;
+    std::deque<Work> ready;       // FIFO drained by one idle source, so order is kept
+    GAttachedSource drainSource;  // the idle source that runs `ready`, while one waits
+    std::map<GSource*, GAttachedSource> timers;
     bool closed = false;
 };
 
@@ -27,30 +32,35 @@ using State = GlibMainQueue::State;
 
 struct SourceData {
     std::shared_ptr<State> state;
-    GSource* source = nullptr;
+    GSource* source = nullptr;   // which one it is; its owner is the state
     base::MainQueue::Work work;  // timers only
 };
 
 gboolean drain(gpointer data) {
     auto* d = static_cast<SourceData*>(data);
     std::deque<base::MainQueue::Work> batch;
+    GAttachedSource done;  // this source, destroyed once the lock is let go
     {
         std::lock_guard lock(d->state->mutex);
         batch.swap(d->state->ready);
         // Work posted while this batch runs gets a fresh source, after other pending sources.
-        if (d->state->drainSource == d->source) d->state->drainSource = nullptr;
+        if (d->state->drainSource.get() == d->source) done = std::move(d->state->drainSource);
     }
+    done.reset();  // while it is being dispatched its data stays
     for (auto& work : batch) work();
     return G_SOURCE_REMOVE;
 }
 
 gboolean fire(gpointer data) {
     auto* d = static_cast<SourceData*>(data);
+    GAttachedSource done;
     {
         std::lock_guard lock(d->state->mutex);
-        if (d->state->timers.erase(d->source) == 0) return G_SOURCE_REMOVE;
-        g_source_unref(d->source);  // the set's reference
+        auto node = d->state->timers.extract(d->source);
+        if (!node) return G_SOURCE_REMOVE;  // the queue closed
+        done = std::move(node.mapped());
     }
+    done.reset();
     auto work = std::move(d->work);
     work();
     return G_SOURCE_REMOVE;
@@ -66,42 +76,29 @@ void attach(const std::shared_ptr<State>& state, GSource* source, GSourceFunc ca
     auto* data = new SourceData{state, source, std::move(work)};
     g_source_set_priority(source, G_PRIORITY_DEFAULT);
     g_source_set_callback(source, callback, data, destroyData);
-    g_source_attach(source, state->context);
+    g_source_attach(source, state->context.get());
 }
 
 }  // namespace
 
-GlibMainQueue::GlibMainQueue() : state_(std::make_shared<State>()) {
-    g_main_context_ref(state_->context);
-}
+GlibMainQueue::GlibMainQueue() : state_(std::make_shared<State>()) {}
 
 GlibMainQueue::~GlibMainQueue() {
     close();
-    g_main_context_unref(state_->context);
 }
 
 void GlibMainQueue::dropPending() {
     std::deque<Work> dropped;
-    std::set<GSource*> timers;
-    GSource* drainSource = nullptr;
+    std::map<GSource*, GAttachedSource> timers;
+    GAttachedSource drainSource;
     {
         std::lock_guard lock(state_->mutex);
         state_->closed = true;
         dropped.swap(state_->ready);
         timers.swap(state_->timers);
-        drainSource = state_->drainSource;
-        state_->drainSource = nullptr;
-        if (drainSource) g_source_ref(drainSource);
+        drainSource = std::move(state_->drainSource);
     }
-    // Destroying a source is safe from any thread; its work goes with it, unrun.
-    for (GSource* s : timers) {
-        g_source_destroy(s);
-        g_source_unref(s);
-    }
-    if (drainSource) {
-        g_source_destroy(drainSource);
-        g_source_unref(drainSource);
-    }
+    // The sources are destroyed here, their work with them, unrun.
 }
 
 void GlibMainQueue::post(Work work) {
@@ -109,10 +106,8 @@ void GlibMainQueue::post(Work work) {
     if (state_->closed) return;
     state_->ready.push_back(std::move(work));
     if (state_->drainSource) return;
-    GSource* source = g_idle_source_new();
-    state_->drainSource = source;
-    attach(state_, source, drain, nullptr);
-    g_source_unref(source);  // the context holds it until it is dispatched or destroyed
+    state_->drainSource.reset(g_idle_source_new());
+    attach(state_, state_->drainSource.get(), drain, nullptr);
 }
 
 void GlibMainQueue::postDelayed(std::chrono::milliseconds delay, Work work) {
@@ -121,7 +116,7 @@ void GlibMainQueue::postDelayed(std::chrono::milliseconds delay, Work work) {
     auto ms =
         delay.count() < 0 ? 0 : static_cast<guint>(std::min<int64_t>(delay.count(), G_MAXUINT));
     GSource* source = g_timeout_source_new(ms);
-    state_->timers.insert(source);  // keeps the creation reference until it fires
+    state_->timers.emplace(source, GAttachedSource(source));
     attach(state_, source, fire, std::move(work));
 }
 
