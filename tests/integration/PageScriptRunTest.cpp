@@ -62,12 +62,17 @@ class PageScriptRun : public ::testing::Test {
         return view;
     }
 
+    // Stands for the view that asks: its anchor guards the answers.
+    struct Asker {};
+
     void expectCases(WebKitWebView* view) {
-        auto alive = std::make_shared<bool>(true);
+        Asker asker;
+        base::Anchor<Asker> alive{&asker};
         for (const auto& c : cases) {
             SCOPED_TRACE(c.script);
             std::optional<ScriptResult> answer;
-            shell::runPageScript(view, c.script, alive, [&](const ScriptResult& r) { answer = r; });
+            shell::runPageScript(view, c.script, alive.weak(),
+                                 [&](const ScriptResult& r) { answer = r; });
             ASSERT_TRUE(testsupport::runMainLoopUntil([&] { return answer.has_value(); },
                                                       std::chrono::seconds(30)));
             EXPECT_EQ(answer->value, c.value);
@@ -80,11 +85,11 @@ class PageScriptRun : public ::testing::Test {
         }
         // A view that went before the answer: nobody is told.
         bool told = false;
-        auto gone = std::make_shared<bool>(true);
-        shell::runPageScript(view, "1", gone, [&](const ScriptResult&) { told = true; });
-        gone.reset();
+        base::Anchor<Asker> gone{&asker};
+        shell::runPageScript(view, "1", gone.weak(), [&](const ScriptResult&) { told = true; });
+        gone.release();
         std::optional<ScriptResult> last;
-        shell::runPageScript(view, "2", alive, [&](const ScriptResult& r) { last = r; });
+        shell::runPageScript(view, "2", alive.weak(), [&](const ScriptResult& r) { last = r; });
         ASSERT_TRUE(testsupport::runMainLoopUntil([&] { return last.has_value(); },
                                                   std::chrono::seconds(30)));
         EXPECT_FALSE(told);

@@ -47,8 +47,7 @@ ChatWebView::ChatWebView(const std::string&, const std::string& dataDir,
 }
 
 ChatWebView::~ChatWebView() {
-    *alive_ = false;
-    alive_.reset();
+    anchor_.release();  // no completion reaches this view from here on
     controller_.reset();
     g_signal_handlers_disconnect_by_data(view_.get(), this);
     g_signal_handlers_disconnect_by_data(context_.get(), this);
@@ -140,12 +139,12 @@ void ChatWebView::setZoom(double zoom) {
 }
 
 void ChatWebView::evaluate(const std::string& script, ScriptDone done) {
-    runPageScript(view_.get(), script, alive_, std::move(done));
+    runPageScript(view_.get(), script, anchor_.weak(), std::move(done));
 }
 
 void ChatWebView::callAsync(const std::string& body, const nlohmann::json& arguments,
                             ScriptDone done) {
-    callPageFunction(view_.get(), body, arguments, alive_, std::move(done));
+    callPageFunction(view_.get(), body, arguments, anchor_.weak(), std::move(done));
 }
 
 void ChatWebView::focus() {

@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "base/Anchor.h"
 #include "desktopapps/MacAppsBridge.h"
 #include "linux/adapters/GRef.h"
 #include "linux/shell/web/PagePanels.h"
@@ -92,8 +93,8 @@ class ChatWebView : public WebPage {
     static void onMapped(GtkWidget*, gpointer self);
     static void onDownloadStarted(WebKitWebContext*, WebKitDownload*, gpointer self);
 
-    // A guard that async completions check, so none runs after the view is gone.
-    std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
+    // The guard that async completions check, so none runs after the view is gone.
+    base::Anchor<ChatWebView> anchor_{this};
     adapters::GRef<WebKitWebContext> context_;
     adapters::GRef<WebKitWebView> view_;
     PagePanels panels_;

@@ -9,7 +9,7 @@ namespace zuroru::shell {
 namespace {
 
 struct Pending {
-    std::weak_ptr<bool> alive;
+    base::WeakRef<ChatWebView> owner;
     std::function<void()> done;
     std::function<void(std::vector<Cookie>)> cookiesDone;
 };
@@ -40,7 +40,7 @@ bool storable(const std::string& text) {
 void ChatWebView::allCookies(std::function<void(std::vector<Cookie>)> done) {
     WebKitCookieManager* manager = webkit_website_data_manager_get_cookie_manager(
         webkit_web_view_get_website_data_manager(view_.get()));
-    auto* pending = new Pending{alive_, nullptr, std::move(done)};
+    auto* pending = new Pending{anchor_.weak(), nullptr, std::move(done)};
     webkit_cookie_manager_get_all_cookies(
         manager, nullptr,
         [](GObject* source, GAsyncResult* result, gpointer data) {
@@ -51,7 +51,7 @@ void ChatWebView::allCookies(std::function<void(std::vector<Cookie>)> done) {
             for (GList* l = list; l; l = l->next)
                 cookies.push_back(cookieOf(static_cast<SoupCookie*>(l->data)));
             g_list_free_full(list, reinterpret_cast<GDestroyNotify>(soup_cookie_free));
-            if (p->alive.lock()) p->cookiesDone(std::move(cookies));
+            if (p->owner.get()) p->cookiesDone(std::move(cookies));
         },
         pending);
 }
@@ -74,13 +74,13 @@ void ChatWebView::setCookie(const Cookie& cookie, Done done) {
     if (cookie.sameSiteLax) soup_cookie_set_same_site_policy(c, SOUP_SAME_SITE_POLICY_LAX);
     WebKitCookieManager* manager = webkit_website_data_manager_get_cookie_manager(
         webkit_web_view_get_website_data_manager(view_.get()));
-    auto* pending = new Pending{alive_, std::move(done), nullptr};
+    auto* pending = new Pending{anchor_.weak(), std::move(done), nullptr};
     webkit_cookie_manager_add_cookie(
         manager, c, nullptr,
         [](GObject* source, GAsyncResult* result, gpointer data) {
             std::unique_ptr<Pending> p(static_cast<Pending*>(data));
             webkit_cookie_manager_add_cookie_finish(WEBKIT_COOKIE_MANAGER(source), result, nullptr);
-            if (p->alive.lock() && p->done) p->done();
+            if (p->owner.get() && p->done) p->done();
         },
         pending);
     soup_cookie_free(c);
@@ -89,14 +89,14 @@ void ChatWebView::setCookie(const Cookie& cookie, Done done) {
 void ChatWebView::clearWebsiteData(bool all, Done done) {
     WebKitWebsiteDataManager* manager = webkit_web_view_get_website_data_manager(view_.get());
     auto types = all ? WEBKIT_WEBSITE_DATA_ALL : WEBKIT_WEBSITE_DATA_COOKIES;
-    auto* pending = new Pending{alive_, std::move(done), nullptr};
+    auto* pending = new Pending{anchor_.weak(), std::move(done), nullptr};
     webkit_website_data_manager_clear(
         manager, types, 0, nullptr,
         [](GObject* source, GAsyncResult* result, gpointer data) {
             std::unique_ptr<Pending> p(static_cast<Pending*>(data));
             webkit_website_data_manager_clear_finish(WEBKIT_WEBSITE_DATA_MANAGER(source), result,
                                                      nullptr);
-            if (p->alive.lock() && p->done) p->done();
+            if (p->owner.get() && p->done) p->done();
         },
         pending);
 }

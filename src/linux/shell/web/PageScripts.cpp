@@ -28,7 +28,6 @@ std::optional<nlohmann::json> jsonOf(JSCValue* value) {
 
 // Carries a script completion through the engine's C callback.
 struct ScriptCall {
-    std::weak_ptr<bool> alive;
     WebPage::ScriptDone done;
     bool asyncFunction;
 };
@@ -46,12 +45,11 @@ void scriptFinished(GObject* source, GAsyncResult* result, gpointer data) {
         r.error = error.message();
     else
         r.value = jsonOf(value.get());
-    if (call->alive.lock() && call->done) call->done(r);
+    if (call->done) call->done(r);
 }
 
 // Carries a script the web-process extension runs (see BridgeMessages.h).
 struct PageScript {
-    std::weak_ptr<bool> alive;
     WebPage::ScriptDone done;
     std::string script;  // for the engine's own call when the extension is missing
 };
@@ -64,9 +62,9 @@ void pageScriptFinished(GObject* source, GAsyncResult* result, gpointer data) {
         webkit_web_view_send_message_to_page_finish(view, result, error.out())};
     if (error.matches(WEBKIT_USER_MESSAGE_ERROR, WEBKIT_USER_MESSAGE_UNHANDLED_MESSAGE)) {
         // Without the extension (start-up logged it), the engine's own call runs the script.
-        webkit_web_view_evaluate_javascript(
-            view, call->script.c_str(), -1, nullptr, nullptr, nullptr, scriptFinished,
-            new ScriptCall{call->alive, std::move(call->done), false});
+        webkit_web_view_evaluate_javascript(view, call->script.c_str(), -1, nullptr, nullptr,
+                                            nullptr, scriptFinished,
+                                            new ScriptCall{std::move(call->done), false});
         return;
     }
     ScriptResult r;
@@ -84,7 +82,7 @@ void pageScriptFinished(GObject* source, GAsyncResult* result, gpointer data) {
             r.value = jsonOfText(text);
         }
     }
-    if (call->alive.lock() && call->done) call->done(r);
+    if (call->done) call->done(r);
 }
 
 GVariant* argumentsOf(const nlohmann::json& arguments) {
@@ -105,17 +103,16 @@ GVariant* argumentsOf(const nlohmann::json& arguments) {
 
 }  // namespace
 
-void runPageScript(WebKitWebView* view, const std::string& script, std::weak_ptr<bool> alive,
-                   WebPage::ScriptDone done) {
-    auto* call = new PageScript{std::move(alive), std::move(done), script};
+void runPageScript(WebKitWebView* view, const std::string& script, WebPage::ScriptDone done) {
+    auto* call = new PageScript{std::move(done), script};
     webkit_web_view_send_message_to_page(
         view, webkit_user_message_new(evaluateName, g_variant_new("(s)", script.c_str())), nullptr,
         pageScriptFinished, call);
 }
 
 void callPageFunction(WebKitWebView* view, const std::string& body, const nlohmann::json& arguments,
-                      std::weak_ptr<bool> alive, WebPage::ScriptDone done) {
-    auto* call = new ScriptCall{std::move(alive), std::move(done), true};
+                      WebPage::ScriptDone done) {
+    auto* call = new ScriptCall{std::move(done), true};
     webkit_web_view_call_async_javascript_function(view, body.c_str(), -1, argumentsOf(arguments),
                                                    nullptr, nullptr, nullptr, scriptFinished, call);
 }

@@ -6,21 +6,41 @@
 // Asynchronous functions (a promise's value) use the engine's call, on demand.
 #include <webkit2/webkit2.h>
 
-#include <memory>
 #include <string>
+#include <utility>
 
 #include <nlohmann/json.hpp>
 
+#include "base/Anchor.h"
 #include "web/WebPage.h"
 
 namespace zuroru::shell {
 
-// `done` (may be empty) runs on the main loop with the value or the exception's message, unless
-// `alive` has gone by then.
-void runPageScript(WebKitWebView* view, const std::string& script, std::weak_ptr<bool> alive,
-                   WebPage::ScriptDone done);
+// `done` (may be empty) runs on the main loop with the value or the exception's message.
+void runPageScript(WebKitWebView* view, const std::string& script, WebPage::ScriptDone done);
 // Calls `body` as an asynchronous function with named arguments (strings, booleans, numbers).
 void callPageFunction(WebKitWebView* view, const std::string& body, const nlohmann::json& arguments,
-                      std::weak_ptr<bool> alive, WebPage::ScriptDone done);
+                      WebPage::ScriptDone done);
+
+// `done` wrapped to run only while the object of `owner` lives (the view that asked).
+template <class Owner>
+WebPage::ScriptDone whileAlive(base::WeakRef<Owner> owner, WebPage::ScriptDone done) {
+    if (!done) return nullptr;
+    return [owner = std::move(owner), done = std::move(done)](const ScriptResult& r) {
+        if (owner.get()) done(r);
+    };
+}
+
+// The calls above, answering only while the object of `owner` lives.
+template <class Owner>
+void runPageScript(WebKitWebView* view, const std::string& script, base::WeakRef<Owner> owner,
+                   WebPage::ScriptDone done) {
+    runPageScript(view, script, whileAlive(std::move(owner), std::move(done)));
+}
+template <class Owner>
+void callPageFunction(WebKitWebView* view, const std::string& body, const nlohmann::json& arguments,
+                      base::WeakRef<Owner> owner, WebPage::ScriptDone done) {
+    callPageFunction(view, body, arguments, whileAlive(std::move(owner), std::move(done)));
+}
 
 }  // namespace zuroru::shell
