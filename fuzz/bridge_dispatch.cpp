@@ -255,7 +255,10 @@ void dispatchToPage(Page& p, const char* name, const ScriptMessage& message, boo
 
 void dispatchToDesk(Page& p, const ScriptMessage& message, bool obeyed) {
     auto& rig = p.web.desk.rig;
-    MacAppsBridge bridge(*rig.host, rig.mainQueue, rig.consent, p.web.server.config);
+    MacAppsBridge bridge({.host = *rig.host,
+                          .mainQueue = rig.mainQueue,
+                          .consent = rig.consent,
+                          .config = p.web.server.config});
     std::vector<MacAppsBridge::Reply> replies;
     const auto grantsBefore = rig.grants.list();
     bridge.receive(message, [&](const MacAppsBridge::Reply& r) { replies.push_back(r); });

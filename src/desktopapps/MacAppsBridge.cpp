@@ -93,17 +93,17 @@ void MacAppsBridge::receive(const Message& message, ReplyHandler reply) {
     const auto& types = allowedTypes();
     const std::string type = message.body.is_object() ? stringField(message.body, "type") : "";
     const bool obeyed =
-        message.isMainFrame && config_.isTrustedOrigin(message.protocol, message.host) &&
+        message.isMainFrame && s_.config.isTrustedOrigin(message.protocol, message.host) &&
         message.body.is_object() && std::find(types.begin(), types.end(), type) != types.end();
     if (!obeyed) {
         base::log("ZuroRU: veskMac refused a message from " + message.protocol + "://" +
                   message.host + " (main frame: " + (message.isMainFrame ? "true" : "false") + ")");
-        main_.post([reply] { reply({std::nullopt, "not allowed"}); });
+        s_.mainQueue.post([reply] { reply({std::nullopt, "not allowed"}); });
         return;
     }
     // The queue may outlive this object: the work holds only what outlives the queue.
-    host_.queue().post(
-        [&host = host_, &main = main_, &consent = consent_, body = message.body, reply] {
+    s_.host.queue().post(
+        [&host = s_.host, &main = s_.mainQueue, &consent = s_.consent, body = message.body, reply] {
             Reply r;
             try {
                 r.value = work(host, main, consent, body);

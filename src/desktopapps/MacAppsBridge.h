@@ -33,10 +33,13 @@ class MacAppsBridge {
     };
     using ReplyHandler = std::function<void(const Reply&)>;
 
-    // `config` tells the trusted origins.
-    MacAppsBridge(MacAppHost& host, base::MainQueue& mainQueue, DesktopAppConsent& consent,
-                  const AppConfig& config)
-        : host_(host), main_(mainQueue), consent_(consent), config_(config) {}
+    struct Services {
+        MacAppHost& host;
+        base::MainQueue& mainQueue;
+        DesktopAppConsent& consent;
+        const AppConfig& config;  // tells the trusted origins
+    };
+    explicit MacAppsBridge(Services services) : s_(services) {}
 
     // One message type: its name and its work (on the host's queue).
     struct Context {
@@ -52,7 +55,7 @@ class MacAppsBridge {
     // The types the bridge obeys: those of the table.
     static const std::vector<std::string>& allowedTypes();
     // The host's status record (any thread).
-    nlohmann::json hostStatus() { return host_.status(); }
+    nlohmann::json hostStatus() { return s_.host.status(); }
     // The script injected into every main-frame document at document start.
     static std::string script();
 
@@ -64,10 +67,7 @@ class MacAppsBridge {
                                DesktopAppConsent& consent, const nlohmann::json& body);
 
   private:
-    MacAppHost& host_;
-    base::MainQueue& main_;
-    DesktopAppConsent& consent_;
-    const AppConfig& config_;
+    Services s_;
 };
 
 }  // namespace zuroru

@@ -298,7 +298,8 @@ int main(int argc, char** argv) {
          .appVersion = identity.shortVersion(),
          .displayName = config.displayName(),
          .ownAppID = appID});
-    MacAppsBridge macAppsBridge(macAppHost, mainQueue, appConsent, config);
+    MacAppsBridge macAppsBridge(
+        {.host = macAppHost, .mainQueue = mainQueue, .consent = appConsent, .config = config});
     options.macApps = &macAppsBridge;
     // The tray's desktop-apps submenu: the host's permissions, input mode and library.
     HostDesktopApps trayDesktopApps(macAppHost, screenState, preferences, appConsent);

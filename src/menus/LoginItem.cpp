@@ -11,15 +11,6 @@ namespace zuroru {
 
 using Status = platform::LoginItems::Status;
 
-LoginItem::LoginItem(platform::LoginItems& items, platform::Preferences& prefs,
-                     std::string displayName, std::string loginItemsPlace,
-                     std::optional<std::string> markerFolder)
-    : items_(items),
-      prefs_(prefs),
-      displayName_(std::move(displayName)),
-      loginItemsPlace_(std::move(loginItemsPlace)),
-      markerFolder_(std::move(markerFolder)) {}
-
 std::optional<std::string> LoginItem::set(bool on) {
     auto message = apply(on);
     if (onChange) onChange();
@@ -27,10 +18,10 @@ std::optional<std::string> LoginItem::set(bool on) {
 }
 
 std::optional<std::string> LoginItem::apply(bool on) {
-    if (!on) return items_.unregisterApp();
-    if (auto error = items_.registerApp()) return error;
-    if (items_.status() == Status::requiresApproval)
-        return "Approve " + displayName_ + " in " + loginItemsPlace_ + ".";
+    if (!on) return s_.items.unregisterApp();
+    if (auto error = s_.items.registerApp()) return error;
+    if (s_.items.status() == Status::requiresApproval)
+        return "Approve " + s_.displayName + " in " + s_.loginItemsPlace + ".";
     return std::nullopt;
 }
 
@@ -44,18 +35,18 @@ void LoginItem::enableOnce(bool allowed) {
     if (!allowed) return;
     namespace fs = std::filesystem;
     std::optional<fs::path> marker;
-    if (markerFolder_) marker = fs::path(*markerFolder_) / markerName;
+    if (s_.markerFolder) marker = fs::path(*s_.markerFolder) / markerName;
     std::error_code ec;
     bool done =
-        prefs_.boolean(autoEnabledKey).value_or(false) || (marker && fs::exists(*marker, ec));
-    prefs_.set(autoEnabledKey, true);
+        s_.prefs.boolean(autoEnabledKey).value_or(false) || (marker && fs::exists(*marker, ec));
+    s_.prefs.set(autoEnabledKey, true);
     if (done) return;
     if (marker) {
         // Failures are ignored: the preference alone prevents a second registration.
         fs::create_directories(marker->parent_path(), ec);
         std::ofstream(*marker, std::ios::binary | std::ios::trunc) << markerText;
     }
-    if (items_.status() == Status::notRegistered) set(true);
+    if (s_.items.status() == Status::notRegistered) set(true);
 }
 
 bool LoginItem::autoLaunchAtLoginAllowed(const platform::BundleInfo& bundle,

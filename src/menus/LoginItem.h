@@ -4,6 +4,7 @@
 #include <functional>
 #include <optional>
 #include <string>
+#include <utility>
 
 #include "platform/LoginItems.h"
 
@@ -21,15 +22,20 @@ class LoginItem {
     static constexpr const char* markerName = "login-item-auto-enabled";
     static constexpr const char* markerText = "auto-enabled once\n";
 
-    // `markerFolder`: the folder of the marker file, absent when the system has none.
-    LoginItem(platform::LoginItems& items, platform::Preferences& prefs, std::string displayName,
-              std::string loginItemsPlace, std::optional<std::string> markerFolder);
+    struct Services {
+        platform::LoginItems& items;
+        platform::Preferences& prefs;
+        std::string displayName;
+        std::string loginItemsPlace;  // where the user approves it, as the alert names it
+        std::optional<std::string> markerFolder;  // of the marker file; absent when none
+    };
+    explicit LoginItem(Services services) : s_(std::move(services)) {}
 
     // Turns launching at login on or off; a message for the user, or absent.
     std::optional<std::string> set(bool on);
     // After every set() (whatever came of it).
     std::function<void()> onChange;
-    platform::LoginItems::Status status() const { return items_.status(); }
+    platform::LoginItems::Status status() const { return s_.items.status(); }
     bool enabled() const { return status() == platform::LoginItems::Status::enabled; }
     // The first-run registration, unless the build forbids it or it was done before.
     void enableOnce(bool allowed);
@@ -41,8 +47,8 @@ class LoginItem {
         bool offerSettings = false;
     };
     std::optional<Alert> toggle();
-    bool canOpenSettings() const { return items_.canOpenSettings(); }
-    void openSettings() { items_.openSettings(); }
+    bool canOpenSettings() const { return s_.items.canOpenSettings(); }
+    void openSettings() { s_.items.openSettings(); }
 
     // Whether this build may register itself: never for an identifier ending ".betatest";
     // otherwise the bundle's boolean, or its string unless it reads NO, 0, FALSE or OFF.
@@ -52,10 +58,7 @@ class LoginItem {
   private:
     std::optional<std::string> apply(bool on);
 
-    platform::LoginItems& items_;
-    platform::Preferences& prefs_;
-    std::string displayName_, loginItemsPlace_;
-    std::optional<std::string> markerFolder_;
+    Services s_;
 };
 
 }  // namespace zuroru

@@ -17,7 +17,11 @@ struct MenubarRig {
     FakeLoginItems loginItems;
     HotKeyCenter hotKeys{keys, platform.preferences, platform.bundle, platform.mainQueue,
                          linuxWords()};
-    LoginItem loginItem{loginItems, platform.preferences, "Vesk AI", "the place", std::nullopt};
+    LoginItem loginItem{{.items = loginItems,
+                         .prefs = platform.preferences,
+                         .displayName = "Vesk AI",
+                         .loginItemsPlace = "the place",
+                         .markerFolder = std::nullopt}};
 };
 
 }  // namespace zuroru::fakes

@@ -45,7 +45,11 @@ struct LoginItemTest : testing::Test {
     fakes::FakeLoginItems items;
     testsupport::TempDir dir;
     std::string folder = dir.path() + "/app";
-    LoginItem item{items, platform.preferences, "Vesk AI", "the place", folder};
+    LoginItem item{{.items = items,
+                    .prefs = platform.preferences,
+                    .displayName = "Vesk AI",
+                    .loginItemsPlace = "the place",
+                    .markerFolder = folder}};
 };
 }  // namespace
 
@@ -71,7 +75,11 @@ TEST_F(LoginItemTest, ForbiddenOrAlreadyEnabledDoesNotRegister) {
     items.current = Status::enabled;
     item.enableOnce(true);
     EXPECT_EQ(items.registers, 0);
-    LoginItem noFolder{items, platform.preferences, "Vesk AI", "the place", std::nullopt};
+    LoginItem noFolder{{.items = items,
+                        .prefs = platform.preferences,
+                        .displayName = "Vesk AI",
+                        .loginItemsPlace = "the place",
+                        .markerFolder = std::nullopt}};
     platform.preferences.remove(LoginItem::autoEnabledKey);
     items.current = Status::notRegistered;
     noFolder.enableOnce(true);

@@ -16,7 +16,10 @@ namespace {
 class MacAppsBridgeTest : public fakes::ConfigFixture {
   protected:
     fakes::MacAppsRig rig;
-    MacAppsBridge bridge{*rig.host, rig.mainQueue, rig.consent, config()};
+    MacAppsBridge bridge{{.host = *rig.host,
+                          .mainQueue = rig.mainQueue,
+                          .consent = rig.consent,
+                          .config = config()}};
 
     // The work of a message, on the host's queue as the bridge runs it.
     json work(const json& body) {

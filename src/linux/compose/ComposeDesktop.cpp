@@ -5,6 +5,7 @@
 #include "core/NotificationNames.h"
 #include "core/PlatformWords.h"
 #include "linux/shell/app/GtkAppShell.h"
+#include "linux/shell/app/GtkMainWindow.h"
 #include "linux/shell/ask/GtkAskPanel.h"
 #include "web/WebViewController.h"
 
@@ -18,8 +19,11 @@ ComposedDesktop::ComposedDesktop(DesktopServices s, GtkApplication* app, AppDele
       shell_(shell),
       autostart_(adapters::XdgAutostart::defaultFolder(), s_.appID, s_.displayName, s_.executable),
       hotKeys_(keys_, s_.prefs, s_.bundle, s_.mainQueue, platformWords()),
-      loginItem_(autostart_, s_.prefs, s_.displayName, platformWords().loginItemsPlace,
-                 s_.dataFolder),
+      loginItem_({.items = autostart_,
+                  .prefs = s_.prefs,
+                  .displayName = s_.displayName,
+                  .loginItemsPlace = platformWords().loginItemsPlace,
+                  .markerFolder = s_.dataFolder}),
       askModel_(
           {.ask = s_.ask,
            .runInBackground =
@@ -81,14 +85,35 @@ ComposedDesktop::ComposedDesktop(DesktopServices s, GtkApplication* app, AppDele
               .log = [](const std::string& line) { base::log(line); }},
              s_.mainQueue),
       selection_(primary_, s_.mainQueue,
-                 [this](const std::string& text) { askPanel_.show(text, true, "services"); }) {
+                 [this](const std::string& text) { askPanel_.show(text, true, "services"); }),
+      menuWindow_(
+          [this] { return shell_.mainWindow() ? shell_.mainWindow()->gtkWindow() : nullptr; }),
+      menuActions_(
+          {.window = menuWindow_,
+           .displayName = s_.displayName,
+           .version = s_.bundle.usableString("CFBundleShortVersionString").value_or("")},
+          {.hideWindow = [this] { delegate_.windowShouldClose(); },  // hides the main window
+           .showWindow = [this] { delegate_.showWindow(); },
+           .quit = [this] { g_application_quit(G_APPLICATION(app_)); },
+           .newChat = [this] { delegate_.newChat(); },
+           .reloadPage = [this] { delegate_.reloadPage(); },
+           .zoomReset = [this] { delegate_.zoomReset(); },
+           .zoomIn = [this] { delegate_.zoomIn(); },
+           .zoomOut = [this] { delegate_.zoomOut(); },
+           .openHelp = [this] { delegate_.openHelp(); },
+           .showSettings =
+               [this] {
+                   if (ui_) ui_->showSettings();
+               },
+           .promptForCode = s_.promptForCode,
+           .sendSelection = [this] { sendSelectionFromMenu(); },
+           .toggleVoiceFullScreen = [this] { return delegate_.toggleVoiceFullScreen(); }}) {
     askPanel_.onOpenChat = [this] {
         delegate_.showWindow();
         s_.center.post(veskReload);
     };
     ui_ = std::make_unique<shell::DesktopUI>(
         shell::DesktopUI::Services{.prefs = s_.prefs,
-                                   .bundle = s_.bundle,
                                    .mainQueue = s_.mainQueue,
                                    .center = s_.center,
                                    .notifier = s_.notifier,
@@ -106,7 +131,7 @@ ComposedDesktop::ComposedDesktop(DesktopServices s, GtkApplication* app, AppDele
         shell::DesktopUI::Parts{.hotKeys = hotKeys_,
                                 .loginItem = loginItem_,
                                 .status = status_,
-                                .selection = selection_},
+                                .menuActions = menuActions_},
         app_, delegate_, shell_);
 
     // Hot keys: the show/hide key toggles the window, the Ask key the panel.
@@ -122,6 +147,20 @@ ComposedDesktop::ComposedDesktop(DesktopServices s, GtkApplication* app, AppDele
 ComposedDesktop::~ComposedDesktop() {
     tasks_.stop();  // no answer arrives for a panel or a menu that is going
     ui_.reset();
+}
+
+// The menu's send-selection: a failure is told in a notification, since no window asked.
+void ComposedDesktop::sendSelectionFromMenu() {
+    selection_.sendToVesk([this](const std::optional<std::string>& error) {
+        if (!error) return;
+        base::log("ZuroRU: " + *error);
+        platform::UserNotification n;
+        n.identifier = "send-selection";
+        n.title = s_.displayName;
+        n.body = *error;
+        n.sound = false;
+        s_.notifier.deliver(n);
+    });
 }
 
 void ComposedDesktop::openDesktopApp(const std::string& name, const std::string& title) {

@@ -1,8 +1,9 @@
 #pragma once
 // The compose step once GTK runs: the desktop side's adapters (global hot keys, the autostart
-// entry, the primary selection) and its logic objects (hot keys, launch at login, the Ask
-// panel, the tray's controller, links, the selection service), made once each, and the glue
-// that shows them. Everything here lives as long as the application. Main thread only.
+// entry, the primary selection, the main window's operations for the menu) and its logic
+// objects (hot keys, launch at login, the Ask panel, the tray's controller, links, the
+// selection service, the main menu's actions), made once each, and the widgets that show them.
+// Everything here lives as long as the application. Main thread only.
 #include <gtk/gtk.h>
 
 #include <memory>
@@ -23,8 +24,10 @@
 #include "linux/adapters/gtk/GtkSelectionClipboard.h"
 #include "linux/adapters/x11/KeybinderHotKeys.h"
 #include "linux/shell/app/DesktopUI.h"
+#include "linux/shell/app/GtkMenuWindow.h"
 #include "menus/HotKeyCenter.h"
 #include "menus/LoginItem.h"
+#include "menus/MainMenuActions.h"
 #include "menus/StatusItemController.h"
 
 namespace zuroru {
@@ -75,6 +78,7 @@ class ComposedDesktop {
 
   private:
     void openDesktopApp(const std::string& name, const std::string& title);
+    void sendSelectionFromMenu();
 
     DesktopServices s_;
     GtkApplication* app_;
@@ -92,6 +96,8 @@ class ComposedDesktop {
     StatusItemController status_;
     LinkHandler links_;
     SelectionService selection_;
+    shell::GtkMenuWindow menuWindow_;
+    MainMenuActions menuActions_;
     std::unique_ptr<shell::DesktopUI> ui_;  // last: it shows the objects above
 };
 

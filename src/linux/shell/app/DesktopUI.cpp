@@ -2,7 +2,6 @@
 #include "core/NotificationNames.h"
 
 #include "app/AppDelegate.h"
-#include "base/Log.h"
 #include "core/PlatformWords.h"
 #include "core/WaylandNotice.h"
 #include "linux/adapters/GRef.h"
@@ -22,30 +21,7 @@ namespace zuroru::shell {
 
 DesktopUI::DesktopUI(Services s, Parts parts, GtkApplication* app, AppDelegate& delegate,
                      GtkAppShell& shell)
-    : s_(std::move(s)),
-      parts_(parts),
-      app_(app),
-      delegate_(delegate),
-      shell_(shell),
-      menuWindow_(
-          [this] { return shell_.mainWindow() ? shell_.mainWindow()->gtkWindow() : nullptr; }),
-      menuActions_(
-          {.window = menuWindow_,
-           .displayName = s_.displayName,
-           .version = s_.bundle.usableString("CFBundleShortVersionString").value_or("")},
-          {.hideWindow = [this] { delegate_.windowShouldClose(); },  // hides the main window
-           .showWindow = [this] { delegate_.showWindow(); },
-           .quit = [this] { g_application_quit(G_APPLICATION(app_)); },
-           .newChat = [this] { delegate_.newChat(); },
-           .reloadPage = [this] { delegate_.reloadPage(); },
-           .zoomReset = [this] { delegate_.zoomReset(); },
-           .zoomIn = [this] { delegate_.zoomIn(); },
-           .zoomOut = [this] { delegate_.zoomOut(); },
-           .openHelp = [this] { delegate_.openHelp(); },
-           .showSettings = [this] { showSettings(); },
-           .promptForCode = s_.promptForCode,
-           .sendSelection = [this] { sendSelectionFromMenu(); },
-           .toggleVoiceFullScreen = [this] { return delegate_.toggleVoiceFullScreen(); }}) {
+    : s_(std::move(s)), parts_(parts), app_(app), delegate_(delegate), shell_(shell) {
     installMainMenu();
     // The tray's menu says whether the user is signed in: it is made once the token is known,
     // so a slow or locked keyring never holds up the main thread here.
@@ -72,19 +48,6 @@ DesktopUI::~DesktopUI() {
 
 void DesktopUI::openTrayMenu() {
     if (tray_) tray_->open();
-}
-
-void DesktopUI::sendSelectionFromMenu() {
-    parts_.selection.sendToVesk([this](const std::optional<std::string>& error) {
-        if (!error) return;
-        base::log("ZuroRU: " + *error);
-        platform::UserNotification n;
-        n.identifier = "send-selection";
-        n.title = s_.displayName;
-        n.body = *error;
-        n.sound = false;
-        s_.notifier.deliver(n);
-    });
 }
 
 void DesktopUI::showSettings() {
@@ -114,8 +77,8 @@ void DesktopUI::showSettings() {
 
 void DesktopUI::installMainMenu() {
     bool voice = s_.prefs.boolean(AppDelegate::voiceFullScreenKey).value_or(true);
-    appActions_ =
-        std::make_unique<GtkMainMenuActions>(app_, menuActions_, [voice](auto&) { return voice; });
+    appActions_ = std::make_unique<GtkMainMenuActions>(app_, parts_.menuActions,
+                                                       [voice](auto&) { return voice; });
     GtkMainWindow* main = shell_.mainWindow();
     if (!main) return;
     GtkWindow* window = main->gtkWindow();

@@ -1,17 +1,16 @@
 #pragma once
 // The desktop side's widgets, once GTK runs: the tray item and its menu, the settings window,
-// the main menu bar and the application's actions behind it. The objects they show are made
-// by the composition root and handed in; they outlive this. Main thread only.
+// the main menu bar and its items bound to the application's actions. The objects they show
+// and drive (the main menu's table of actions among them) are made by the compose step and
+// handed in; they outlive this. Main thread only.
 #include <gtk/gtk.h>
 
 #include <memory>
 #include <optional>
 #include <string>
 
-#include "app/SelectionService.h"
 #include "base/Anchor.h"
 #include "core/VeskState.h"
-#include "linux/shell/app/GtkMenuWindow.h"
 #include "menus/HotKeyCenter.h"
 #include "menus/LoginItem.h"
 #include "menus/MainMenuActions.h"
@@ -37,7 +36,6 @@ class DesktopUI {
   public:
     struct Services {
         platform::Preferences& prefs;
-        const platform::BundleInfo& bundle;
         base::MainQueue& mainQueue;
         base::NotificationCenter& center;
         platform::Notifier& notifier;
@@ -57,7 +55,7 @@ class DesktopUI {
         HotKeyCenter& hotKeys;
         LoginItem& loginItem;
         StatusItemController& status;
-        SelectionService& selection;
+        MainMenuActions& menuActions;
     };
 
     DesktopUI(Services services, Parts parts, GtkApplication* app, AppDelegate& delegate,
@@ -69,7 +67,6 @@ class DesktopUI {
 
   private:
     void installMainMenu();
-    void sendSelectionFromMenu();
 
     Services s_;
     Parts parts_;
@@ -78,8 +75,6 @@ class DesktopUI {
     GtkAppShell& shell_;
     std::unique_ptr<GtkTray> tray_;
     std::unique_ptr<GtkSettingsWindow> settings_;
-    GtkMenuWindow menuWindow_;
-    MainMenuActions menuActions_;
     std::unique_ptr<GtkMainMenuActions> appActions_;
     std::unique_ptr<GtkMainMenu> mainMenu_;
     base::Anchor<DesktopUI> anchor_{this};
