@@ -28,7 +28,7 @@ using nlohmann::json;
 namespace {
 
 void logAuth(base::LogLevel level, const std::string& line) {
-    base::log(level, "auth", line);
+    base::logAsWritten(level, "auth", line);  // sign-in events carry no head
 }
 
 // The value of the first query item named `name`: absent when there is no such item, an absent

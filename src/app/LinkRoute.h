@@ -36,7 +36,7 @@ struct LinkRoute {
     using Action = std::variant<Ask, MacApp, MacAppProbe, Menu, SignIn, Drop>;
 
     static constexpr const char* ignoredSendLog =
-        "ZuroRU: ignored send= on a veskai://ask link (prefill only)";
+        "ignored send= on a veskai://ask link (prefill only)";
 
     static Action route(const std::string& link);
 

@@ -15,8 +15,8 @@ const bool threadChecks = false;
 
 void offMainThread(const CallSite& where) {
     log(LogLevel::Error, "",
-        std::string("ZuroRU: ") + where.function + " must run on the main thread (" + where.file +
-            ":" + std::to_string(where.line) + ")");
+        std::string(where.function) + " must run on the main thread (" + where.file + ":" +
+            std::to_string(where.line) + ")");
     std::abort();
 }
 

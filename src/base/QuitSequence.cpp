@@ -16,7 +16,7 @@ std::vector<std::string> QuitSequence::run(Deadline deadline) {
     for (auto& step : steps_) {
         if (!step.waitUntil || step.waitUntil(deadline)) continue;
         late.push_back(step.name);
-        log(LogLevel::Error, "", "ZuroRU: at quit, " + step.name + " did not stop in time");
+        log(LogLevel::Error, "", "at quit, " + step.name + " did not stop in time");
     }
     return late;
 }

@@ -24,8 +24,8 @@ void SerialQueue::post(Work work) {
 
 void SerialQueue::offQueue(const std::string& label, const CallSite& where) {
     log(LogLevel::Error, "",
-        std::string("ZuroRU: ") + where.function + " must run on the queue " + label + " (" +
-            where.file + ":" + std::to_string(where.line) + ")");
+        std::string(where.function) + " must run on the queue " + label + " (" + where.file + ":" +
+            std::to_string(where.line) + ")");
     std::abort();
 }
 

@@ -11,9 +11,9 @@ void runGuarded(const std::string& name, const std::function<void()>& work) {
     try {
         work();
     } catch (const std::exception& e) {
-        log(LogLevel::Error, "", "ZuroRU: " + name + " job ended with an error: " + e.what());
+        log(LogLevel::Error, "", name + " job ended with an error: " + e.what());
     } catch (...) {
-        log(LogLevel::Error, "", "ZuroRU: " + name + " job ended with an unknown error");
+        log(LogLevel::Error, "", name + " job ended with an unknown error");
     }
 }
 
@@ -59,7 +59,7 @@ bool TaskGroup::run(Work work) {
             [this, &worker, work = std::move(work)]() mutable { serve(worker, std::move(work)); });
     } catch (const std::system_error& e) {
         workers_.pop_back();
-        log(LogLevel::Error, "", "ZuroRU: " + name_ + ": no thread for a job: " + e.what());
+        log(LogLevel::Error, "", name_ + ": no thread for a job: " + e.what());
         return false;
     }
     ++jobs_;
@@ -105,8 +105,7 @@ bool TaskGroup::stopBy(Deadline deadline) {
     joinEnded(lock);
     if (!ended)
         log(LogLevel::Error, "",
-            "ZuroRU: " + name_ + ": " + std::to_string(jobs_) +
-                " background job(s) did not stop in time");
+            name_ + ": " + std::to_string(jobs_) + " background job(s) did not stop in time");
     return ended;
 }
 

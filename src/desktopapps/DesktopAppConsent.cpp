@@ -67,7 +67,7 @@ bool DesktopAppConsent::askPending(bool byPerson) {
 }
 
 void DesktopAppConsent::ask(const ConsentQuestion& question) {
-    base::log("ZuroRU: asking whether the page may see and use " + question.app);
+    base::log("asking whether the page may see and use " + question.app);
     asking_ = true;
     auto weak = anchor_.weak();
     s_.asker.ask(question, [weak, question](const platform::ConsentAnswer& answer) {

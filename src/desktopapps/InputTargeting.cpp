@@ -17,7 +17,9 @@ bool contains(const platform::Rect& r, ScreenPoint p) {
 }  // namespace
 
 Finishing::~Finishing() {
-    if (!input.finish()) base::log("macapps: the display refused ending an input operation");
+    if (!input.finish())
+        base::logAsWritten(base::LogLevel::Default, "",
+                           "macapps: the display refused ending an input operation");
 }
 
 std::optional<int64_t> InputTargeting::frontWindowAt(ScreenPoint p) {

@@ -96,8 +96,8 @@ void MacAppsBridge::receive(const Message& message, ReplyHandler reply) {
         message.isMainFrame && s_.config.isTrustedOrigin(message.protocol, message.host) &&
         message.body.is_object() && std::find(types.begin(), types.end(), type) != types.end();
     if (!obeyed) {
-        base::log("ZuroRU: veskMac refused a message from " + message.protocol + "://" +
-                  message.host + " (main frame: " + (message.isMainFrame ? "true" : "false") + ")");
+        base::log("veskMac refused a message from " + message.protocol + "://" + message.host +
+                  " (main frame: " + (message.isMainFrame ? "true" : "false") + ")");
         s_.mainQueue.post([reply] { reply({std::nullopt, "not allowed"}); });
         return;
     }

@@ -60,7 +60,7 @@ void CommandQueue::runGuarded(Work& work, std::stop_token stop) {
     try {
         work(stop);
     } catch (const std::exception& e) {  // commands never throw; a slip must not stop the queue
-        base::log(base::LogLevel::Error, "", std::string("ZuroRU: device command: ") + e.what());
+        base::log(base::LogLevel::Error, "", std::string("device command: ") + e.what());
     }
     work = nullptr;  // what the command holds goes before the queue counts it ended
 }

@@ -63,7 +63,7 @@ Outcome DeskActions::openURL(const json& args, std::stop_token stop) const {
     if (!AppConfig::isOpenableExternally(*url, false)) {
         // As written in the link, letter case kept.
         std::string scheme = text->substr(0, text->find(':'));
-        base::log("ZuroRU: open_url refused scheme " + scheme);
+        base::log("open_url refused scheme " + scheme);
         return Outcome::failure("open_url only opens http and https links (refused " + scheme +
                                 ":)");
     }

@@ -173,12 +173,14 @@ void DeviceAgent::postResult(const json& result, std::stop_token stop) {
         } catch (const VeskAPI::Cancelled&) {
             return;
         } catch (const VeskAPI::Failure& f) {
-            base::log("Vesk device: posting result failed (try " + std::to_string(attempt) +
-                      "): " + f.what());
+            base::logAsWritten(base::LogLevel::Default, "",
+                               "Vesk device: posting result failed (try " +
+                                   std::to_string(attempt) + "): " + f.what());
             if (isClientError(f)) return;
         } catch (const std::exception& e) {
-            base::log("Vesk device: posting result failed (try " + std::to_string(attempt) +
-                      "): " + e.what());
+            base::logAsWritten(base::LogLevel::Default, "",
+                               "Vesk device: posting result failed (try " +
+                                   std::to_string(attempt) + "): " + e.what());
         }
         if (attempt == resultAttempts) return;
         if (!s_.clock.sleepFor(base::seconds(resultRetryPause), stop)) return;

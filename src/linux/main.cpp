@@ -103,7 +103,7 @@ int quit(int status, base::MainQueue& mainQueue, base::QuitSequence& sequence) {
     mainQueue.close();
     auto late = sequence.run(std::chrono::steady_clock::now() + quitBudget);
     if (late.empty()) return status;
-    base::log(base::LogLevel::Error, "", "ZuroRU: quitting without waiting any longer");
+    base::log(base::LogLevel::Error, "", "quitting without waiting any longer");
     std::fflush(nullptr);
     std::_Exit(status);
 }
@@ -135,7 +135,8 @@ int main(int argc, char** argv) {
     // environment without either change.
     adapters::ChildEnvironment::setDefault("WEBKIT_DISABLE_DMABUF_RENDERER", "1");
 
-    installGlibLogSink();
+    // Every log line goes to the system log from here on.
+    const base::LogSinkScope logging(glibLogSink());
     adapters::JsonBundleInfo bundle;
     base::SteadyClock clock;
     adapters::GlibMainQueue mainQueue;

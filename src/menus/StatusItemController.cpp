@@ -85,7 +85,7 @@ void StatusItemController::refreshDesktopApps() {
         try {
             apps = StatusMenu::appsFromList(fetch(stop));
         } catch (const std::exception& e) {
-            base::log(std::string("ZuroRU: desktop apps list failed: ") + e.what());
+            base::log(std::string("desktop apps list failed: ") + e.what());
         }
         mainQueue.post([weak, apps] {
             StatusItemController* self = weak.get();

@@ -58,7 +58,7 @@ std::optional<std::string> Keychain::token() const {
     std::unique_lock lock(mutex_);
     if (!known_.wait_for(lock, wait_, [this] { return isKnown_; })) {
         base::log(base::LogLevel::Error, "",
-                  "ZuroRU: the session token is still being read from the keyring");
+                  "the session token is still being read from the keyring");
     }
     return token_;
 }
@@ -124,7 +124,7 @@ bool Keychain::write(const std::optional<std::string>& value) {
     // Once per run of failures: the reason is the same each time. Never log the token.
     if (!stored && !failedBefore) {
         base::log(base::LogLevel::Error, "",
-                  "ZuroRU: the session token could not be stored: no secret service "
+                  "the session token could not be stored: no secret service "
                   "(keyring) is available or it did not answer");
     }
     return stored;

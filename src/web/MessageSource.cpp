@@ -19,7 +19,7 @@ std::string originOf(std::string_view address) {
 MessageSource::Verdict MessageSource::judge(std::string_view handler, std::string_view reported,
                                             std::string_view committed) {
     if (!committed.empty() && reported == committed) return {true, ""};
-    const std::string start = "ZuroRU: refused a " + std::string(handler) + " message from " +
+    const std::string start = "refused a " + std::string(handler) + " message from " +
                               WebPolicy::addressForLog(reported) + ": ";
     if (committed.empty()) return {false, start + "no document has committed"};
     const std::string origin = originOf(reported);

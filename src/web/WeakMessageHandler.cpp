@@ -8,7 +8,7 @@ namespace zuroru {
 
 void WeakMessageHandler::receive(const ScriptMessage& message) const {
     if (!message.isMainFrame || !config_->isTrustedOrigin(message.protocol, message.host)) {
-        base::log("ZuroRU: refused a " + name_ + " message from " + message.protocol + "://" +
+        base::log("refused a " + name_ + " message from " + message.protocol + "://" +
                   message.host);
         return;
     }
@@ -17,9 +17,8 @@ void WeakMessageHandler::receive(const ScriptMessage& message) const {
     // For people and tests following the bridge: the handler and the type, never the body.
     const auto& body = message.body;
     const bool typed = body.is_object() && body.contains("type") && body["type"].is_string();
-    base::log(
-        base::LogLevel::Debug, "bridge",
-        "ZuroRU: page message " + name_ + (typed ? " " + body["type"].get<std::string>() : ""));
+    base::log(base::LogLevel::Debug, "bridge",
+              "page message " + name_ + (typed ? " " + body["type"].get<std::string>() : ""));
     if (name_ == "veskAuth")
         target->handle(authMessage(message.body));
     else

@@ -65,7 +65,7 @@ Decision navigation(const AppConfig& config, const Navigation& action) {
     }
 
     if (url && AppConfig::isOpenableExternally(*url, true)) return {Kind::openExternally, ""};
-    return {Kind::cancel, "ZuroRU: refused to open a " + scheme + ": link"};
+    return {Kind::cancel, "refused to open a " + scheme + ": link"};
 }
 
 Decision response(const AppConfig& config, const std::string& url, bool isMainFrame,
@@ -97,9 +97,8 @@ NewWindow newWindow(const AppConfig& config, const std::optional<std::string>& t
     if (url && AppConfig::isOpenableExternally(*url, true))
         return {NewWindow::Kind::openExternally, ""};
     std::string scheme = schemeOf(*text);
-    return {
-        NewWindow::Kind::nothing,
-        "ZuroRU: refused to open a " + (scheme.empty() ? std::string("?") : scheme) + ": window"};
+    return {NewWindow::Kind::nothing,
+            "refused to open a " + (scheme.empty() ? std::string("?") : scheme) + ": window"};
 }
 
 MediaAnswer mediaPermission(const AppConfig& config, std::string_view mainDocument) {

@@ -3,7 +3,7 @@
 namespace zuroru {
 
 WebSandbox::Choice WebSandbox::choose(const Probe& probe) {
-    const std::string off = "ZuroRU: the web sandbox is off: ";
+    const std::string off = "the web sandbox is off: ";
     if (probe.turnedOff) return {false, off + "WEBKIT_DISABLE_SANDBOX_THIS_IS_DANGEROUS is set"};
     if (!probe.launcherFound) return {false, off + "bwrap (bubblewrap) is not installed"};
     if (!probe.busProxyFound) return {false, off + "xdg-dbus-proxy is not installed"};
@@ -12,7 +12,7 @@ WebSandbox::Choice WebSandbox::choose(const Probe& probe) {
         while (!why.empty() && (why.back() == '\n' || why.back() == ' ')) why.pop_back();
         return {false, off + "bwrap cannot create namespaces here (" + why + ")"};
     }
-    return {true, "ZuroRU: the web sandbox is on: page processes run inside bwrap"};
+    return {true, "the web sandbox is on: page processes run inside bwrap"};
 }
 
 }  // namespace zuroru

@@ -76,7 +76,7 @@ void writePrivateFile(const std::string& path, const std::string& bytes) {
     const int fd =
         ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_NOFOLLOW | O_CLOEXEC, 0600);
     if (fd < 0) {
-        base::log("ZuroRU: could not write " + path);
+        base::log("could not write " + path);
         return;
     }
     ::fchmod(fd, 0600);
@@ -84,7 +84,7 @@ void writePrivateFile(const std::string& path, const std::string& bytes) {
         const ssize_t n = ::write(fd, bytes.data() + done, bytes.size() - done);
         if (n < 0 && errno == EINTR) continue;
         if (n <= 0) {
-            base::log("ZuroRU: could not write " + path);
+            base::log("could not write " + path);
             break;
         }
         done += static_cast<size_t>(n);
@@ -264,7 +264,7 @@ void WebViewController::adoptIfGated(const std::string& token) {
         std::string text = !r.value               ? "no result"
                            : r.value->is_string() ? r.value->get<std::string>()
                                                   : r.value->dump();
-        base::log("ZuroRU session hook: " + text);
+        base::logAsWritten(base::LogLevel::Default, "", "ZuroRU session hook: " + text);
     });
 }
 
@@ -328,7 +328,7 @@ void WebViewController::openDesktopApp(const std::string& name, const std::strin
     page_.callAsync(kLaunchAppBody, json{{"name", name}, {"title", title}},
                     [name](const ScriptResult& r) {
                         if (!isTrue(r))
-                            base::log("ZuroRU: the page has no launchApp; could not open " + name);
+                            base::log("the page has no launchApp; could not open " + name);
                     });
 }
 
@@ -448,7 +448,7 @@ WebPolicy::MediaAnswer WebViewController::mediaPermission(std::string_view mainD
 }
 
 void WebViewController::downloadFailed(const std::string& description) {
-    base::log("ZuroRU download failed: " + description);
+    base::logAsWritten(base::LogLevel::Default, "", "ZuroRU download failed: " + description);
 }
 
 // Bridge
@@ -518,7 +518,7 @@ const std::vector<WebViewController::PageMessage>& WebViewController::pageMessag
              if (AppConfig::isOpenableExternally(*url, true))
                  c.page_.openExternally(*link);
              else
-                 base::log("ZuroRU: openExternal refused scheme " +
+                 base::log("openExternal refused scheme " +
                            (url->scheme.empty() ? std::string("?") : url->scheme));
          }},
         {"notify",

@@ -30,8 +30,8 @@ TEST_F(GlibLogDeathTest, messageIsAFieldNeverAFormat) {
     EXPECT_EXIT(
         {
             g_log_set_writer_func(printFields, nullptr, nullptr);
-            adapters::installGlibLogSink("ai.vesk.zuroru.mac");
-            base::log(base::LogLevel::Error, "auth", "sign-in failed: 100% %s %n");
+            const base::LogSinkScope logging(adapters::glibLogSink("ai.vesk.zuroru.mac"));
+            base::logAsWritten(base::LogLevel::Error, "auth", "sign-in failed: 100% %s %n");
             std::exit(0);
         },
         testing::ExitedWithCode(0),
@@ -43,15 +43,16 @@ TEST_F(GlibLogDeathTest, levelsMapToGlibLevels) {
     EXPECT_EXIT(
         {
             g_log_set_writer_func(printFields, nullptr, nullptr);
-            adapters::installGlibLogSink("d");
+            const base::LogSinkScope logging(adapters::glibLogSink("d"));
             base::log("plain");
             base::log(base::LogLevel::Debug, "", "detail");
             std::exit(0);
         },
         testing::ExitedWithCode(0),
-        "level=32 PRIORITY=\\[5\\] GLIB_DOMAIN=\\[d\\] ZURORU_CATEGORY=\\[\\] MESSAGE=\\[plain\\]\n"
+        "level=32 PRIORITY=\\[5\\] GLIB_DOMAIN=\\[d\\] ZURORU_CATEGORY=\\[\\] MESSAGE=\\[ZuroRU: "
+        "plain\\]\n"
         "level=128 PRIORITY=\\[7\\] GLIB_DOMAIN=\\[d\\] ZURORU_CATEGORY=\\[\\] "
-        "MESSAGE=\\[detail\\]");
+        "MESSAGE=\\[ZuroRU: detail\\]");
 }
 
 }  // namespace

@@ -1,5 +1,5 @@
 #pragma once
-// Captures base::log lines for the life of the object (then logging goes back to stderr).
+// Captures base::log lines for the life of the object (then the sink before it comes back).
 #include <algorithm>
 #include <mutex>
 #include <string>
@@ -19,14 +19,11 @@ class LogCapture {
         std::string message;
     };
 
-    LogCapture() {
-        base::setLogSink(
-            [this](base::LogLevel level, std::string_view category, std::string_view message) {
-                std::lock_guard lock(mutex_);
-                lines_.push_back({level, std::string(category), std::string(message)});
-            });
-    }
-    ~LogCapture() { base::setLogSink(nullptr); }
+    LogCapture()
+        : scope_([this](base::LogLevel level, std::string_view category, std::string_view line) {
+              std::lock_guard lock(mutex_);
+              lines_.push_back({level, std::string(category), std::string(line)});
+          }) {}
     LogCapture(const LogCapture&) = delete;
     LogCapture& operator=(const LogCapture&) = delete;
 
@@ -49,6 +46,7 @@ class LogCapture {
   private:
     mutable std::mutex mutex_;
     std::vector<Line> lines_;
+    base::LogSinkScope scope_;  // last: gone before the lines it fills
 };
 
 }  // namespace testsupport

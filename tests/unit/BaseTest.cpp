@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "base/Anchor.h"
+#include "base/Log.h"
 #include "base/MainThread.h"
 #include "base/ManualMainQueue.h"
 #include "base/NotificationCenter.h"
@@ -256,6 +257,26 @@ TEST(SteadyClock, AStopWakesAJobWaitingOnTheClock) {
 
 // Work posted by an object finds it while it lives and nothing once it is gone, whether the
 // object was destroyed or released its anchor first (its own teardown may still run work).
+TEST(Log, EveryLineGetsTheHeadOnceUnlessItIsWrittenAsItsOwn) {
+    std::vector<std::string> outer, inner;
+    auto into = [](std::vector<std::string>& lines) {
+        return [&lines](base::LogLevel, std::string_view, std::string_view line) {
+            lines.emplace_back(line);
+        };
+    };
+    const base::LogSinkScope first(into(outer));
+    base::log("desktop ready");
+    {
+        const base::LogSinkScope second(into(inner));
+        base::log(base::LogLevel::Error, "preferences", "could not write 100% %s");
+        base::logAsWritten(base::LogLevel::Default, "auth", "sign-in succeeded");
+    }
+    base::log("after");  // the sink before comes back when a scope ends
+    EXPECT_EQ(outer, (std::vector<std::string>{"ZuroRU: desktop ready", "ZuroRU: after"}));
+    EXPECT_EQ(inner,
+              (std::vector<std::string>{"ZuroRU: could not write 100% %s", "sign-in succeeded"}));
+}
+
 TEST(Anchor, PostedWorkFindsItsObjectOnlyWhileItLives) {
     struct Owner {
         int pokes = 0;

@@ -66,9 +66,9 @@ TEST_F(LinkHandlerTest, SeveralLinksInOrderWindowOnceAtTheEnd) {
     handler.open({"zuroru://ask?q=hi&send=yes", "zuroru://auth?state=1", "zuroru://setup?c=2",
                   "zuroru://macapp?slug=notes", "zuroru://macapp?slug=../x"});
     EXPECT_EQ(calls, (std::vector<std::string>{
-                         "log ZuroRU: ignored send= on a veskai://ask link (prefill only)",
-                         "ask hi", "signin zuroru://auth?state=1", "signin zuroru://setup?c=2",
-                         "window", "mac-notes|notes", "window"}));
+                         "log ignored send= on a veskai://ask link (prefill only)", "ask hi",
+                         "signin zuroru://auth?state=1", "signin zuroru://setup?c=2", "window",
+                         "mac-notes|notes", "window"}));
 }
 
 TEST_F(LinkHandlerTest, MenuOpensAfterItsDelay) {

@@ -38,7 +38,7 @@ TEST(MessageSourceTest, OnlyTheCommittedDocumentItselfIsHeard) {
         if (c.accepted) {
             EXPECT_EQ(verdict.refusal, "");
         } else {
-            EXPECT_EQ(verdict.refusal.rfind("ZuroRU: refused a vesk message from ", 0), 0u)
+            EXPECT_EQ(verdict.refusal.rfind("refused a vesk message from ", 0), 0u)
                 << verdict.refusal;
             EXPECT_NE(verdict.refusal.find(c.said), std::string::npos) << verdict.refusal;
         }

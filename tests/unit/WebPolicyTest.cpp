@@ -53,11 +53,10 @@ TEST_F(WebPolicyTest, NavigationPolicyTable) {
         // Other schemes: handed out when openable, else refused with the scheme in lower case.
         {"mailto:someone@example.org", false, Frame::main, Kind::openExternally, ""},
         {"tel:+15550100", false, Frame::sub, Kind::openExternally, ""},
-        {"FILE:///etc/passwd", false, Frame::main, Kind::cancel,
-         "ZuroRU: refused to open a file: link"},
+        {"FILE:///etc/passwd", false, Frame::main, Kind::cancel, "refused to open a file: link"},
         {"javascript:alert(1)", false, Frame::main, Kind::cancel,
-         "ZuroRU: refused to open a javascript: link"},
-        {"no scheme at all", false, Frame::main, Kind::cancel, "ZuroRU: refused to open a : link"},
+         "refused to open a javascript: link"},
+        {"no scheme at all", false, Frame::main, Kind::cancel, "refused to open a : link"},
     };
     for (const auto& c : cases) {
         auto d = WebPolicy::navigation(config(), {c.url, c.download, c.frame});
@@ -131,8 +130,8 @@ TEST_F(WebPolicyTest, NewWindowRule) {
         {"https://vesk.ai/chat/123", NK::loadHere, ""},
         {"https://elsewhere.example/", NK::openExternally, ""},
         {"mailto:a@example.org", NK::openExternally, ""},
-        {"file:///etc/passwd", NK::nothing, "ZuroRU: refused to open a file: window"},
-        {"nonsense", NK::nothing, "ZuroRU: refused to open a ?: window"},
+        {"file:///etc/passwd", NK::nothing, "refused to open a file: window"},
+        {"nonsense", NK::nothing, "refused to open a ?: window"},
         {"about:blank", NK::loadHere, ""},
     };
     for (const auto& c : cases) {

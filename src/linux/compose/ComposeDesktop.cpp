@@ -138,10 +138,10 @@ ComposedDesktop::ComposedDesktop(DesktopServices s, GtkApplication* app, AppDele
     hotKeys_.onPress = [this] { delegate_.toggleWindow(); };
     hotKeys_.applySaved();  // a note here is silent; the menu and settings show it
     hotKeys_.onAsk = [this] { askPanel_.toggle(); };
-    if (!hotKeys_.registerAsk()) base::log("ZuroRU: the Ask hot key could not be registered");
+    if (!hotKeys_.registerAsk()) base::log("the Ask hot key could not be registered");
 
     loginItem_.enableOnce(LoginItem::autoLaunchAtLoginAllowed(s_.bundle, s_.appID));
-    base::log("ZuroRU: desktop ready (hot keys, tray, Ask panel)");
+    base::log("desktop ready (hot keys, tray, Ask panel)");
 }
 
 ComposedDesktop::~ComposedDesktop() {
@@ -153,7 +153,7 @@ ComposedDesktop::~ComposedDesktop() {
 void ComposedDesktop::sendSelectionFromMenu() {
     selection_.sendToVesk([this](const std::optional<std::string>& error) {
         if (!error) return;
-        base::log("ZuroRU: " + *error);
+        base::log(*error);
         platform::UserNotification n;
         n.identifier = "send-selection";
         n.title = s_.displayName;

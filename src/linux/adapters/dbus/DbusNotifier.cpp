@@ -60,7 +60,7 @@ struct Call {
 void logFailure(State& state, const std::string& why) {
     if (state.failureLogged) return;
     state.failureLogged = true;
-    base::log(base::LogLevel::Error, "notifications", "ZuroRU: cannot show notifications: " + why);
+    base::log(base::LogLevel::Error, "notifications", "cannot show notifications: " + why);
 }
 
 void forget(State& state, uint32_t id) {

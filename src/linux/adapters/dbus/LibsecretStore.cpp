@@ -178,12 +178,12 @@ void LibsecretStore::noteFailure(const Call& call) {
     if (call.timedOut) {
         if (!loggedTimeout_.exchange(true))
             base::log(base::LogLevel::Error, "",
-                      "ZuroRU: the secret service did not answer in time (is the keyring "
+                      "the secret service did not answer in time (is the keyring "
                       "locked?); the session token reads as absent");
         return;
     }
     if (!loggedError_.exchange(true))
-        base::log(base::LogLevel::Error, "", "ZuroRU: secret service unavailable: " + call.error);
+        base::log(base::LogLevel::Error, "", "secret service unavailable: " + call.error);
 }
 
 std::optional<std::string> LibsecretStore::lookup(const std::string& service,

@@ -21,13 +21,13 @@ JsonBundleInfo::JsonBundleInfo(std::string path) : path_(std::move(path)) {
     GChars owned{text};
     if (!read) {
         base::log(base::LogLevel::Error, "bundle",
-                  "ZuroRU: cannot read the bundle file " + path_ + ": " + error.message());
+                  "cannot read the bundle file " + path_ + ": " + error.message());
         return;
     }
     auto parsed = nlohmann::json::parse(text, text + length, nullptr, false);
     if (parsed.is_discarded() || !parsed.is_object()) {
         base::log(base::LogLevel::Error, "bundle",
-                  "ZuroRU: the bundle file " + path_ + " is not a JSON object; using no keys");
+                  "the bundle file " + path_ + " is not a JSON object; using no keys");
         return;
     }
     values_ = std::move(parsed);

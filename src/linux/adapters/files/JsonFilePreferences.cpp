@@ -36,7 +36,7 @@ std::string JsonFilePreferences::defaultPath(const std::string& appId) {
 }
 
 void JsonFilePreferences::report(const std::string& message) const {
-    base::log(base::LogLevel::Error, "preferences", "ZuroRU: " + message);
+    base::log(base::LogLevel::Error, "preferences", message);
 }
 
 bool JsonFilePreferences::persists() const {

@@ -136,8 +136,7 @@ void XdgAutostart::openSettings() {
         const bool launched = g_app_info_launch(
             program.get(), nullptr, ChildEnvironment::newLaunchContext().get(), error.out());
         if (launched) return;
-        base::log("ZuroRU: could not open the startup settings: " +
-                  error.messageOr("unknown error"));
+        base::log("could not open the startup settings: " + error.messageOr("unknown error"));
     }
     // The folder may not exist before the first registration.
     g_mkdir_with_parents(folder_.c_str(), 0755);

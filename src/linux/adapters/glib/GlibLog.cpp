@@ -24,8 +24,4 @@ base::LogSink glibLogSink(std::string domain) {
     };
 }
 
-void installGlibLogSink(std::string domain) {
-    base::setLogSink(glibLogSink(std::move(domain)));
-}
-
 }  // namespace zuroru::adapters

@@ -67,8 +67,7 @@ bool openWithDefaultApp(const std::string& url) {
     GErrorHolder error;
     const bool ok =
         g_app_info_launch_default_for_uri(url.c_str(), newLaunchContext().get(), error.out());
-    if (!ok)
-        base::log("ZuroRU: could not open a link: " + error.messageOr("no application for it"));
+    if (!ok) base::log("could not open a link: " + error.messageOr("no application for it"));
     return ok;
 }
 

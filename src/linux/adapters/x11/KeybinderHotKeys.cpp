@@ -36,7 +36,7 @@ int KeybinderHotKeys::registerKey(uint32_t number, uint32_t keyCode, uint32_t mo
     auto* binding = new Binding{this, number, accel};
     if (!keybinder_bind_full(accel.c_str(), &KeybinderHotKeys::pressed, binding, nullptr)) {
         delete binding;
-        base::log("ZuroRU: hot key " + accel + " could not be grabbed");
+        base::log("hot key " + accel + " could not be grabbed");
         return badAccess;
     }
     bindings_[number] = binding;

@@ -34,7 +34,7 @@ void onStartup(GApplication* gapp, gpointer data) {
     auto* r = static_cast<Runner*>(data);
     g_application_hold(gapp);  // keep running with no window on screen
     // Said once, by the instance that runs (later launches only hand over and end).
-    if (auto notice = waylandNotice(g_getenv("WAYLAND_DISPLAY"))) base::log("ZuroRU: " + *notice);
+    if (auto notice = waylandNotice(g_getenv("WAYLAND_DISPLAY"))) base::log(*notice);
     gtk_window_set_default_icon_name(r->options.appID.c_str());
     std::weak_ptr<AppDelegate>* weak = new std::weak_ptr<AppDelegate>();
     GtkMainWindow::Events events{[weak] {
@@ -60,7 +60,7 @@ void onStartup(GApplication* gapp, gpointer data) {
     if (r->options.launchDesktop)
         r->desktop = r->options.launchDesktop(r->app.get(), *r->delegate, *r->shell);
     r->shell->webView()->onLoaded = [](const std::string& uri) {
-        base::log("ZuroRU: page loaded: " + WebPolicy::addressForLog(uri));
+        base::log("page loaded: " + WebPolicy::addressForLog(uri));
     };
 }
 
@@ -129,7 +129,7 @@ int onCommandLine(GApplication*, GApplicationCommandLine* cmdline, gpointer data
             return 0;
         case Invocation::Kind::OpenLinks:
             for (const auto& link : inv.links)
-                base::log(base::LogLevel::Debug, "", "ZuroRU: link received: " + link);
+                base::log(base::LogLevel::Debug, "", "link received: " + link);
             if (r->options.openLinks)
                 r->options.openLinks(inv.links);
             else

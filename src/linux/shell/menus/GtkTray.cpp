@@ -109,7 +109,7 @@ void GtkTray::showIndicator() {
         IndicatorCalls::Callbacks{options_.toggleWindow, [this] {
                                       if (exportedMenu_) exportedMenu_->aboutToShow();
                                   }});
-    base::log("ZuroRU: tray item exported to the StatusNotifier host");
+    base::log("tray item exported to the StatusNotifier host");
 }
 
 void GtkTray::showStatusIcon() {
@@ -126,7 +126,7 @@ void GtkTray::showStatusIcon() {
     g_signal_connect(icon_.get(), "activate", G_CALLBACK(onIconActivate), this);
     g_signal_connect(icon_.get(), "popup-menu", G_CALLBACK(onIconPopup), this);
     g_signal_connect(icon_.get(), "button-press-event", G_CALLBACK(onIconPress), this);
-    base::log("ZuroRU: no StatusNotifier host; tray item shown as a status icon");
+    base::log("no StatusNotifier host; tray item shown as a status icon");
 }
 
 void GtkTray::popup(GtkTrayMenu& menu) {

@@ -65,7 +65,7 @@ gboolean ChatWebView::onUserMessage(WebKitWebView*, WebKitUserMessage* message, 
             return TRUE;
         }
     }
-    base::log(std::string("ZuroRU: no handler for page messages named ") + name);
+    base::log(std::string("no handler for page messages named ") + name);
     return TRUE;
 }
 

@@ -89,8 +89,7 @@ gboolean ChatWebView::onPermission(WebKitWebView*, WebKitPermissionRequest* requ
     if (me->controller_->mediaPermission(document) == WebPolicy::MediaAnswer::grant) {
         webkit_permission_request_allow(request);
     } else {
-        base::log("ZuroRU: refused the camera and microphone to " +
-                  WebPolicy::addressForLog(document));
+        base::log("refused the camera and microphone to " + WebPolicy::addressForLog(document));
         webkit_permission_request_deny(request);
     }
     return TRUE;

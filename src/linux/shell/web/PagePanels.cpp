@@ -109,7 +109,7 @@ void PagePanels::hideSplash(bool animated) {
     splashHidden_ = true;
     if (!animated || !gtk_widget_get_mapped(splash_.get())) {
         gtk_widget_hide(splash_.get());
-        base::log("ZuroRU: splash hidden");
+        base::log("splash hidden");
         return;
     }
     fadeStart_ = 0;
@@ -125,7 +125,7 @@ gboolean PagePanels::fadeStep(GtkWidget* widget, GdkFrameClock* clock, gpointer 
         gtk_widget_hide(widget);
         gtk_widget_set_opacity(widget, 1);
         me->fadeTick_ = 0;
-        base::log("ZuroRU: splash hidden");  // the page is what the window shows now
+        base::log("splash hidden");  // the page is what the window shows now
         return G_SOURCE_REMOVE;
     }
     gtk_widget_set_opacity(widget, 1 - t);

@@ -42,7 +42,7 @@ WebKitWebContext* webContext(const std::string& dataDir, const std::string& cach
     const std::string extensions = webExtensionsDir();
     if (!g_file_test((extensions + "/libzuroru-web-extension.so").c_str(), G_FILE_TEST_EXISTS))
         base::log(base::LogLevel::Error, "",
-                  "ZuroRU: the page bridge extension is missing from " + extensions +
+                  "the page bridge extension is missing from " + extensions +
                       "; the page gets no native bridge");
     webkit_web_context_set_web_extensions_directory(context, extensions.c_str());
     auto names = [](const std::vector<std::string>& list) {
