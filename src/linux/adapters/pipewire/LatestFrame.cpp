@@ -36,6 +36,12 @@ uint64_t LatestFrame::sequence() const {
     return sequence_;
 }
 
+std::optional<std::pair<int, int>> LatestFrame::size() const {
+    std::lock_guard lock(mutex_);
+    if (ended_ || sequence_ == 0) return std::nullopt;
+    return std::pair(front_.width, front_.height);
+}
+
 bool LatestFrame::ended() const {
     std::lock_guard lock(mutex_);
     return ended_;

@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <mutex>
 #include <optional>
+#include <utility>
 
 #include "linux/adapters/pipewire/StreamPixels.h"
 #include "platform/WindowCapture.h"
@@ -22,6 +23,8 @@ class LatestFrame {
     // a buffer); absent before the first buffer and after the end.
     std::optional<platform::Image> latest(uint64_t* sequence = nullptr) const;
     uint64_t sequence() const;
+    // The newest frame's width and height, without copying it; absent as latest() is.
+    std::optional<std::pair<int, int>> size() const;
     bool ended() const;
 
   private:

@@ -178,6 +178,12 @@ std::optional<platform::Image> ScreenCastShare::latest(uint32_t node, uint64_t* 
     return frames->latest(sequence);
 }
 
+std::optional<std::pair<int, int>> ScreenCastShare::frameSize(uint32_t node) const {
+    const LatestFrame* frames = cast_ ? cast_->frames(node) : nullptr;
+    if (!frames || closed_) return std::nullopt;
+    return frames->size();
+}
+
 bool ScreenCastShare::ended() const {
     return closed_ || !cast_ || cast_->ended();
 }

@@ -10,6 +10,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "platform/WindowCapture.h"
@@ -51,6 +52,9 @@ class ScreenCastShare : public std::enable_shared_from_this<ScreenCastShare> {
     // a count that grows with every new buffer (for a frame cache); absent before the first
     // buffer, after the stream ended, and for a node this share does not have.
     std::optional<platform::Image> latest(uint32_t node, uint64_t* sequence = nullptr) const;
+    // Any thread: the window's size in pixels as its newest frame has it (the crop of the
+    // stream's buffer); absent as latest() is.
+    std::optional<std::pair<int, int>> frameSize(uint32_t node) const;
     // Any thread: the person stopped sharing, the window closed, or the session closed.
     bool ended() const;
     // Main thread: `listener` runs once, on the main thread, when the share ends (at once
