@@ -178,10 +178,19 @@ std::optional<platform::Image> ScreenCastShare::latest(uint32_t node, uint64_t* 
     return frames->latest(sequence);
 }
 
+uint64_t ScreenCastShare::sequence(uint32_t node) const {
+    const LatestFrame* frames = cast_ ? cast_->frames(node) : nullptr;
+    return frames ? frames->sequence() : 0;
+}
+
 std::optional<std::pair<int, int>> ScreenCastShare::frameSize(uint32_t node) const {
     const LatestFrame* frames = cast_ ? cast_->frames(node) : nullptr;
     if (!frames || closed_) return std::nullopt;
     return frames->size();
+}
+
+void ScreenCastShare::setFrameListener(std::function<void(uint32_t node)> frame) {
+    if (cast_) cast_->setFrameListener(std::move(frame));
 }
 
 bool ScreenCastShare::ended() const {
