@@ -178,6 +178,12 @@ std::optional<platform::Image> ScreenCastShare::latest(uint32_t node, uint64_t* 
     return frames->latest(sequence);
 }
 
+bool ScreenCastShare::read(uint32_t node,
+                           const std::function<void(const platform::Image&)>& read) const {
+    const LatestFrame* frames = cast_ ? cast_->frames(node) : nullptr;
+    return frames && !closed_ && frames->read(read);
+}
+
 uint64_t ScreenCastShare::sequence(uint32_t node) const {
     const LatestFrame* frames = cast_ ? cast_->frames(node) : nullptr;
     return frames ? frames->sequence() : 0;

@@ -52,6 +52,9 @@ class ScreenCastShare : public std::enable_shared_from_this<ScreenCastShare> {
     // a count that grows with every new buffer (for a frame cache); absent before the first
     // buffer, after the stream ended, and for a node this share does not have.
     std::optional<platform::Image> latest(uint32_t node, uint64_t* sequence = nullptr) const;
+    // Any thread: `read` sees the newest frame in place (briefly: the stream waits for it);
+    // false, and no call, when latest() would be absent.
+    bool read(uint32_t node, const std::function<void(const platform::Image&)>& read) const;
     // Any thread: the count latest() gives, without the copy (0 for a node this share lacks).
     uint64_t sequence(uint32_t node) const;
     // Any thread: the window's size in pixels as its newest frame has it (the crop of the

@@ -11,9 +11,13 @@ platform::CaptureResult StreamWindowCapture::capture(uint64_t id, int width, int
     auto found = shares_.byNode(uint32_t(id));
     if (!found) return {std::nullopt, "the window is not shared", true};
     if (found->share->ended()) return {std::nullopt, "the window's share has ended", true};
-    auto image = found->share->latest(uint32_t(id));
+    // Scaled straight from the stream's frame: no copy of it first.
+    std::optional<platform::Image> image;
+    found->share->read(uint32_t(id), [&](const platform::Image& newest) {
+        image = codec_.scaled(newest, width, height);
+    });
     if (!image) return {std::nullopt, "the window's stream has no frame yet", true};
-    return {codec_.scaled(*image, width, height), ""};
+    return {std::move(image), ""};
 }
 
 std::optional<uint64_t> StreamWindowCapture::changes(uint64_t id) {
