@@ -6,6 +6,9 @@
 //   build/bench/stream_frame                      # Wayland: the newest frame, scaled, JPEG
 //   ZURORU_SESSION=x11 build/bench/stream_frame   # X11: grab (XComposite, MIT-SHM), scaled, JPEG
 //
+// The window takes its own size in each (on Wayland with the toolkit's shadow margins, which
+// the stream includes); ZURORU_BENCH_WINDOW=WxH sizes the X11 one like the Wayland run's.
+//
 // Both scale to at most 1280 pixels wide and encode at quality 0.6, as the route does. On
 // Wayland the window is shared once through the desktop's dialog (answered as a person would);
 // the stream then keeps its newest frame, so a request only copies, scales and encodes.
@@ -13,6 +16,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
 #include <cstdlib>
 #include <memory>
 #include <optional>
@@ -107,6 +111,15 @@ struct X11World {
             return false;
         };
         if (!testsupport::waitFor(found, 60s)) throw std::runtime_error("the window did not open");
+        // The size the window had in the other session's run, when given.
+        int w0 = 0, h0 = 0;
+        if (const char* size = std::getenv("ZURORU_BENCH_WINDOW");
+            size && std::sscanf(size, "%dx%d", &w0, &h0) == 2) {
+            const std::string resize = "xdotool windowsize " + std::to_string(id) + " " +
+                                       std::to_string(w0) + " " + std::to_string(h0);
+            if (std::system(resize.c_str()) != 0) throw std::runtime_error("xdotool failed");
+            testsupport::waitFor([&] { return found() && w == w0 && h == h0; }, 10s);
+        }
     }
     testsupport::ChildProcess app{{{kApp}, {{"GDK_BACKEND", "x11"}}}};
     XcbDisplay xcb;
