@@ -1,9 +1,14 @@
 #include "linux/compose/ComposeDesktop.h"
 
+#include <gdk/gdkwayland.h>
+
 #include "app/AppDelegate.h"
 #include "base/Log.h"
 #include "core/NotificationNames.h"
 #include "core/PlatformWords.h"
+#include "core/WaylandNotice.h"
+#include "linux/adapters/portal/PortalGlobalShortcuts.h"
+#include "linux/adapters/x11/KeybinderHotKeys.h"
 #include "linux/shell/app/GtkAppShell.h"
 #include "linux/shell/ask/GtkAskPanel.h"
 #include "web/WebViewController.h"
@@ -16,8 +21,14 @@ ComposedDesktop::ComposedDesktop(DesktopServices s, GtkApplication* app, AppDele
       app_(app),
       delegate_(delegate),
       shell_(shell),
+      keys_(makeHotKeys()),
       autostart_(adapters::XdgAutostart::defaultFolder(), s_.appID, s_.displayName, s_.executable),
-      hotKeys_(keys_, s_.prefs, s_.bundle, s_.mainQueue, platformWords()),
+      hotKeys_({.keys = *keys_,
+                .prefs = s_.prefs,
+                .bundle = s_.bundle,
+                .mainQueue = s_.mainQueue,
+                .notifications = s_.center,
+                .words = platformWords()}),
       loginItem_(autostart_, s_.prefs, s_.displayName, platformWords().loginItemsPlace,
                  s_.dataFolder),
       askModel_(
@@ -82,6 +93,9 @@ ComposedDesktop::ComposedDesktop(DesktopServices s, GtkApplication* app, AppDele
              s_.mainQueue),
       selection_(primary_, s_.mainQueue,
                  [this](const std::string& text) { askPanel_.show(text, true, "services"); }) {
+    // Said once, by the instance that runs (later launches only hand over and end).
+    auto notice = waylandNotice(g_getenv("WAYLAND_DISPLAY"), portalHotKeys_);
+    if (notice) base::log("ZuroRU: " + *notice);
     askPanel_.onOpenChat = [this] {
         delegate_.showWindow();
         s_.center.post(veskReload);
@@ -102,7 +116,8 @@ ComposedDesktop::ComposedDesktop(DesktopServices s, GtkApplication* app, AppDele
                                    .promptForCode = s_.promptForCode,
                                    .desktopAppConsent = s_.desktopAppConsent,
                                    .notifyKey = s_.notifyKey,
-                                   .notifyEnabled = s_.notifyEnabled},
+                                   .notifyEnabled = s_.notifyEnabled,
+                                   .sessionNotice = notice},
         shell::DesktopUI::Parts{.hotKeys = hotKeys_,
                                 .loginItem = loginItem_,
                                 .status = status_,
@@ -122,6 +137,29 @@ ComposedDesktop::ComposedDesktop(DesktopServices s, GtkApplication* app, AppDele
 ComposedDesktop::~ComposedDesktop() {
     tasks_.stop();  // no answer arrives for a panel or a menu that is going
     ui_.reset();
+}
+
+std::unique_ptr<platform::HotKeys> ComposedDesktop::makeHotKeys() {
+    const char* wayland = g_getenv("WAYLAND_DISPLAY");
+    GdkDisplay* display = gdk_display_get_default();
+    if (wayland && *wayland && display && GDK_IS_WAYLAND_DISPLAY(display)) {
+        portalBus_ = std::make_unique<adapters::GDBusPortalBus>();
+        if (auto version = portalBus_->versionNow(adapters::PortalGlobalShortcuts::interface)) {
+            base::log("ZuroRU: global hot keys through the desktop portal (GlobalShortcuts " +
+                      std::to_string(*version) + ")");
+            portalHotKeys_ = true;
+            using Shortcut = adapters::PortalGlobalShortcuts::Shortcut;
+            return std::make_unique<adapters::PortalGlobalShortcuts>(
+                *portalBus_, s_.mainQueue,
+                std::vector<Shortcut>{{HotKeyCenter::showHideNumber, HotKeyCenter::showHideShortcut,
+                                       HotKeyCenter::showHideDescription},
+                                      {HotKeyCenter::askNumber, HotKeyCenter::askShortcut,
+                                       HotKeyCenter::askDescription}},
+                // No parent: the desktop's dialog stands on its own.
+                nullptr);
+        }
+    }
+    return std::make_unique<adapters::KeybinderHotKeys>();
 }
 
 void ComposedDesktop::openDesktopApp(const std::string& name, const std::string& title) {

@@ -4,7 +4,6 @@
 #include "app/AppDelegate.h"
 #include "base/Log.h"
 #include "core/PlatformWords.h"
-#include "core/WaylandNotice.h"
 #include "linux/adapters/GRef.h"
 #include "linux/shell/app/GtkAppShell.h"
 #include "linux/shell/menus/GtkMainMenu.h"
@@ -104,7 +103,7 @@ void DesktopUI::showSettings() {
                                       .signOut = s_.signOut,
                                       .promptForCode = s_.promptForCode,
                                       .signIn = s_.signIn,
-                                      .sessionNotice = waylandNotice(g_getenv("WAYLAND_DISPLAY")),
+                                      .sessionNotice = s_.sessionNotice,
                                       .desktopApps = s_.desktopAppConsent};
             return std::make_unique<SettingsModel>(m);
         });
