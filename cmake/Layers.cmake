@@ -38,12 +38,9 @@ add_library(zuroru_logic INTERFACE)
 target_link_libraries(zuroru_logic INTERFACE ${ZURORU_LOGIC_LAYERS})
 
 # The Linux adapters and the toolkit glue.
-zuroru_layer(linux/adapters PUBLIC base platform
-  EXCLUDE "/src/linux/adapters/portal/")  # a library of its own, below
+zuroru_layer(linux/adapters PUBLIC base platform)
 target_link_libraries(zuroru_adapters PUBLIC PkgConfig::GTK PkgConfig::SECRET PkgConfig::ATSPI
   CURL::libcurl X11::X11 X11::Xtst X11::XRes PkgConfig::XCB ${KEYBINDER_LINK_LIBRARIES})
-# The desktop portals over D-Bus: GLib only, so unit tests link it with a double of the bus.
-zuroru_layer(linux/adapters/portal PUBLIC base platform linux/adapters)
 zuroru_layer(linux/shell PUBLIC base platform core web desktopapps ask menus app linux/adapters
   EXCLUDE "/src/linux/shell/web/extension/")  # the extension is a module of its own
 target_link_libraries(zuroru_shell PUBLIC PkgConfig::GTK PkgConfig::WEBKIT
@@ -56,5 +53,4 @@ set_source_files_properties(src/linux/shell/menus/GtkTray.cpp PROPERTIES
 
 # Everything under one name, for the integration and gui tests and the benchmarks.
 add_library(zuroru_linux INTERFACE)
-target_link_libraries(zuroru_linux INTERFACE zuroru_logic zuroru_adapters zuroru_portal
-  zuroru_shell)
+target_link_libraries(zuroru_linux INTERFACE zuroru_logic zuroru_adapters zuroru_shell)

@@ -94,7 +94,9 @@ ComposedDesktop::ComposedDesktop(DesktopServices s, GtkApplication* app, AppDele
       selection_(primary_, s_.mainQueue,
                  [this](const std::string& text) { askPanel_.show(text, true, "services"); }) {
     // Said once, by the instance that runs (later launches only hand over and end).
-    auto notice = waylandNotice(g_getenv("WAYLAND_DISPLAY"), portalHotKeys_);
+    GdkDisplay* display = gdk_display_get_default();
+    auto notice = waylandNotice(g_getenv("WAYLAND_DISPLAY"),
+                                display && GDK_IS_WAYLAND_DISPLAY(display), portalHotKeys_);
     if (notice) base::log("ZuroRU: " + *notice);
     askPanel_.onOpenChat = [this] {
         delegate_.showWindow();
