@@ -7,6 +7,7 @@
 #include "core/NotificationNames.h"
 #include "core/PlatformWords.h"
 #include "core/WaylandNotice.h"
+#include "linux/adapters/GOwned.h"
 #include "linux/adapters/portal/PortalGlobalShortcuts.h"
 #include "linux/adapters/x11/KeybinderHotKeys.h"
 #include "linux/shell/app/GtkAppShell.h"
@@ -141,10 +142,26 @@ ComposedDesktop::~ComposedDesktop() {
     ui_.reset();
 }
 
+namespace {
+
+// Whether WAYLAND_DISPLAY names a compositor that is there: its socket, by an absolute path or
+// in the runtime folder. (A name left over from another session, or none, is no Wayland
+// session.)
+bool waylandCompositorThere() {
+    const char* name = g_getenv("WAYLAND_DISPLAY");
+    if (!name || !*name) return false;
+    adapters::GChars path{g_path_is_absolute(name)
+                              ? g_strdup(name)
+                              : g_build_filename(g_get_user_runtime_dir(), name, nullptr)};
+    return g_file_test(path.get(), G_FILE_TEST_EXISTS);
+}
+
+}  // namespace
+
 std::unique_ptr<platform::HotKeys> ComposedDesktop::makeHotKeys() {
-    const char* wayland = g_getenv("WAYLAND_DISPLAY");
-    GdkDisplay* display = gdk_display_get_default();
-    if (wayland && *wayland && display && GDK_IS_WAYLAND_DISPLAY(display)) {
+    // Whether our own windows are Wayland or XWayland ones: the desktop's shortcuts fire
+    // whichever window has the focus, X grabs only while an XWayland window has it.
+    if (waylandCompositorThere()) {
         portalBus_ = std::make_unique<adapters::GDBusPortalBus>();
         if (auto version = portalBus_->versionNow(adapters::PortalGlobalShortcuts::interface)) {
             base::log("ZuroRU: global hot keys through the desktop portal (GlobalShortcuts " +

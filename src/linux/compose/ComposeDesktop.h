@@ -76,8 +76,8 @@ class ComposedDesktop {
 
   private:
     void openDesktopApp(const std::string& name, const std::string& title);
-    // The portal's hot keys where the session is Wayland (WAYLAND_DISPLAY set and GDK's display
-    // Wayland) and the desktop offers GlobalShortcuts; X11 grabs otherwise.
+    // The portal's hot keys in a Wayland session (WAYLAND_DISPLAY names a compositor that is
+    // there) whose desktop offers GlobalShortcuts; X11 grabs otherwise.
     std::unique_ptr<platform::HotKeys> makeHotKeys();
 
     DesktopServices s_;
