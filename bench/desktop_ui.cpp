@@ -96,7 +96,12 @@ void BM_AskHotKeyToPanelShown(benchmark::State& state) {
     adapters::GlibMainQueue mainQueue;
     fakes::FakeClipboard clipboard;
     adapters::KeybinderHotKeys keys;
-    HotKeyCenter hotKeys{keys, platform.preferences, platform.bundle, mainQueue, linuxWords()};
+    HotKeyCenter hotKeys{{.keys = keys,
+                          .prefs = platform.preferences,
+                          .bundle = platform.bundle,
+                          .mainQueue = mainQueue,
+                          .notifications = platform.center,
+                          .words = linuxWords()}};
     AskModel model({nullptr, nullptr, mainQueue, platform.clock, clipboard, platform.notifier,
                     nullptr, nullptr, nullptr});
     AskPanelController panel(

@@ -10,5 +10,7 @@ inline constexpr const char* veskSessionChanged = "veskSessionChanged";
 inline constexpr const char* veskReload = "veskReload";
 // The apps the person allowed the page to see or use changed.
 inline constexpr const char* veskDesktopAppGrantsChanged = "veskDesktopAppGrantsChanged";
+// The desktop chose other keys for the hot keys (where the desktop, not the preset, decides).
+inline constexpr const char* veskHotKeysChanged = "veskHotKeysChanged";
 
 }  // namespace zuroru

@@ -1,23 +1,36 @@
 #include "menus/HotKeyCenter.h"
 
 #include "base/MainQueue.h"
+#include "base/NotificationCenter.h"
+#include "core/NotificationNames.h"
 #include "platform/HotKeys.h"
 #include "platform/Preferences.h"
 
 namespace zuroru {
 
-HotKeyCenter::HotKeyCenter(platform::HotKeys& keys, platform::Preferences& prefs,
-                           const platform::BundleInfo& bundle, base::MainQueue& mainQueue,
-                           const PlatformWords& words)
-    : keys_(keys),
-      prefs_(prefs),
-      bundle_(bundle),
-      mainQueue_(mainQueue),
-      words_(words),
-      anchor_(this) {}
+HotKeyCenter::HotKeyCenter(Services s)
+    : keys_(s.keys),
+      prefs_(s.prefs),
+      bundle_(s.bundle),
+      mainQueue_(s.mainQueue),
+      notifications_(s.notifications),
+      words_(s.words),
+      anchor_(this) {
+    // The desktop may choose other keys, or let the user rebind them, at any time.
+    auto weak = anchor_.weak();
+    keys_.setTriggersChanged([this, weak] {
+        mainQueue_.post([weak] {
+            HotKeyCenter* self = weak.get();
+            if (!self) return;
+            if (self->onChange) self->onChange();
+            self->notifications_.post(veskHotKeysChanged);
+        });
+    });
+}
 
 HotKeyCenter::~HotKeyCenter() {
     keys_.setHandler(nullptr);
+    keys_.setTriggersChanged(nullptr);
 }
 
 HotKeyPreset HotKeyCenter::saved() const {
@@ -72,6 +85,22 @@ std::optional<std::string> HotKeyCenter::registerSaved() {
                 fallback.title(words_) + " instead.";
     }
     return note_;
+}
+
+std::optional<std::string> HotKeyCenter::shownTrigger(uint32_t number) const {
+    auto trigger = keys_.trigger(number);
+    if (trigger && trigger->empty()) return "no key set in the desktop";
+    return trigger;
+}
+
+std::optional<std::string> HotKeyCenter::showHideTrigger() const {
+    if (!active_) return std::nullopt;
+    return shownTrigger(showHideNumber);
+}
+
+std::optional<std::string> HotKeyCenter::askTrigger() const {
+    if (!askActive_) return std::nullopt;
+    return shownTrigger(askNumber);
 }
 
 bool HotKeyCenter::registerAsk() {

@@ -15,7 +15,8 @@ namespace zuroru {
 
 namespace base {
 class MainQueue;
-}
+class NotificationCenter;
+}  // namespace base
 namespace platform {
 class BundleInfo;
 class Preferences;
@@ -31,16 +32,31 @@ class HotKeyCenter {
         return words.keys.label(askKeyCode, askModifiers);
     }
 
-    HotKeyCenter(platform::HotKeys& keys, platform::Preferences& prefs,
-                 const platform::BundleInfo& bundle, base::MainQueue& mainQueue,
-                 const PlatformWords& words);
+    // The keys as a desktop that binds them itself lists them: an id and what the key does.
+    static constexpr const char* showHideShortcut = "toggle-window";
+    static constexpr const char* showHideDescription = "Show or hide Vesk";
+    static constexpr const char* askShortcut = "ask";
+    static constexpr const char* askDescription = "Ask Vesk";
+
+    struct Services {
+        platform::HotKeys& keys;
+        platform::Preferences& prefs;
+        const platform::BundleInfo& bundle;
+        base::MainQueue& mainQueue;
+        // Told veskHotKeysChanged when the desktop's keys for the two changed.
+        base::NotificationCenter& notifications;
+        const PlatformWords& words;
+    };
+
+    explicit HotKeyCenter(Services services);
     ~HotKeyCenter();
     HotKeyCenter(const HotKeyCenter&) = delete;
     HotKeyCenter& operator=(const HotKeyCenter&) = delete;
 
     std::function<void()> onPress;  // the show/hide key
     std::function<void()> onAsk;    // the Ask key
-    // After the show/hide key was applied again: its choice, active key or note may differ.
+    // After the show/hide key was applied again, or the desktop changed the keys it chose:
+    // its choice, active key, note or shown key may differ.
     std::function<void()> onChange;
 
     // (Re-)registers the show/hide key from the saved choice; a note when the choice could not
@@ -55,14 +71,24 @@ class HotKeyCenter {
     bool askActive() const { return askActive_; }
     HotKeyPreset saved() const;
 
+    // The desktop's words for the key it chose, where the desktop rather than the preset
+    // decides it: for the show/hide key (absent while none is active) and the Ask key.
+    std::optional<std::string> showHideTrigger() const;
+    std::optional<std::string> askTrigger() const;
+    // The Ask key as the menus and the settings show it: the desktop's, else askTitle.
+    std::string askShown() const { return askTrigger().value_or(askTitle(words_)); }
+
   private:
     void installHandler();
     std::optional<std::string> registerSaved();
+
+    std::optional<std::string> shownTrigger(uint32_t number) const;
 
     platform::HotKeys& keys_;
     platform::Preferences& prefs_;
     const platform::BundleInfo& bundle_;
     base::MainQueue& mainQueue_;
+    base::NotificationCenter& notifications_;
     const PlatformWords& words_;
     base::Anchor<HotKeyCenter> anchor_;
     bool askActive_ = false;

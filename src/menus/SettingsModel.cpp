@@ -37,6 +37,8 @@ SettingsModel::SettingsModel(Services services) : s_(std::move(services)) {
         readAllowedApps();
         changed();
     });
+    // The keys the desktop chose are shown as they are now, not as they were at opening.
+    hotKeysObserver_ = s_.notifications.observe(veskHotKeysChanged, [this] { changed(); });
 }
 
 void SettingsModel::readAllowedApps() {
@@ -120,8 +122,13 @@ std::vector<std::pair<std::string, std::string>> SettingsModel::hotKeyChoices() 
     return choices;
 }
 
+std::string SettingsModel::desktopKeyNote() const {
+    auto trigger = s_.hotKeys.showHideTrigger();
+    return trigger ? "Your desktop's key for it: " + *trigger + "." : "";
+}
+
 std::string SettingsModel::askFootnote() const {
-    return "Ask Vesk: " + HotKeyCenter::askTitle(s_.words) +
+    return "Ask Vesk: " + s_.hotKeys.askShown() +
            (s_.hotKeys.askActive() ? "" : " (could not be registered)") + ". " +
            "Every action Vesk takes here (clipboard, files, screenshots, shortcuts, links, "
            "notifications) " +

@@ -85,6 +85,9 @@ class SettingsModel {
     std::string allowTitle() const { return "Allow Vesk to act on " + s_.words.thisComputer; }
     std::string sectionTitle() const { return "Vesk on " + s_.words.thisComputer; }
     std::string askFootnote() const;
+    // Under the picker: the key the desktop chose for the show/hide key, where the desktop
+    // rather than the preset decides it; "" otherwise.
+    std::string desktopKeyNote() const;
     // The picker's choices in menu order: each preset's id and title.
     std::vector<std::pair<std::string, std::string>> hotKeyChoices() const;
     std::string accountText() const { return signedIn ? "Signed in" : "Not signed in"; }
@@ -98,7 +101,8 @@ class SettingsModel {
     void readAllowedApps();
 
     Services s_;
-    base::NotificationCenter::Token authObserver_, sessionObserver_, grantsObserver_;
+    base::NotificationCenter::Token authObserver_, sessionObserver_, grantsObserver_,
+        hotKeysObserver_;
 };
 
 }  // namespace zuroru

@@ -38,7 +38,9 @@ std::vector<MenuItem> StatusItemController::items() {
                           activeTitle,
                           s_.signedIn && s_.signedIn(),
                           desktopApps(),
-                          [&state = s_.state](VeskState::Time t) { return state.time(t); }};
+                          [&state = s_.state](VeskState::Time t) { return state.time(t); },
+                          s_.hotKeys.showHideTrigger(),
+                          s_.hotKeys.askTrigger()};
     return StatusMenu::build(in);
 }
 

@@ -99,7 +99,8 @@ std::vector<MenuItem> StatusMenu::desktopAppsItems(const DesktopApps& d,
 std::vector<MenuItem> StatusMenu::build(const Inputs& in) {
     std::vector<MenuItem> items;
     MenuItem ask = MenuItem::command("Ask Vesk…", askVesk);
-    ask.key = askAccelerator;
+    // A key the desktop chose has no accelerator of ours to show.
+    if (!in.desktopAskKey) ask.key = askAccelerator;
     ask.icon = "dialog-question-symbolic";
     items.push_back(ask);
     items.push_back(MenuItem::command("Open Chat Window", openVesk));
@@ -119,7 +120,8 @@ std::vector<MenuItem> StatusMenu::build(const Inputs& in) {
     items.push_back(MenuItem::header("Recent answers"));
     if (in.answers.empty())
         items.push_back(MenuItem::info("No answers yet — press " +
-                                       HotKeyCenter::askTitle(in.words) + " to ask"));
+                                       in.desktopAskKey.value_or(HotKeyCenter::askTitle(in.words)) +
+                                       " to ask"));
     for (size_t i = 0; i < in.answers.size() && i < answersShown; ++i) {
         const auto& a = in.answers[i];
         MenuItem item = MenuItem::command(line(a.question, answerTitleLimit), showAnswer, a.id);
@@ -142,6 +144,8 @@ std::vector<MenuItem> StatusMenu::build(const Inputs& in) {
     if (in.hotKeyNote) {
         hotKeys.title += ": " + in.activeHotKeyTitle.value_or("none");
         hotKeys.toolTip = *in.hotKeyNote;
+    } else if (in.desktopHotKey) {
+        hotKeys.title += ": " + *in.desktopHotKey;
     }
     for (const auto& preset : HotKeyPreset::all()) {
         MenuItem p =

@@ -66,6 +66,9 @@ struct StatusMenu {
         bool signedIn = false;
         std::optional<DesktopApps> desktopApps;
         std::function<std::string(VeskState::Time)> formatTime;
+        // The keys the desktop chose, where it rather than the preset decides them: shown
+        // instead of the preset's and the Ask key's own names.
+        std::optional<std::string> desktopHotKey, desktopAskKey;
     };
 
     static std::vector<MenuItem> build(const Inputs& in);

@@ -5,6 +5,8 @@
 // to the platform's keys. Main thread only.
 #include <cstdint>
 #include <functional>
+#include <optional>
+#include <string>
 
 namespace zuroru::platform {
 
@@ -21,6 +23,13 @@ class HotKeys {
     virtual void unregisterKey(uint32_t number) = 0;
     // Called on the main thread with the number of a pressed key.
     virtual void setHandler(Handler handler) = 0;
+
+    // Where the desktop, not the application, decides the final key (a portal): its words for
+    // the key registered under `number`, "" when it left the key unassigned. Absent: the key
+    // is the one registered, shown by the preset's own name.
+    virtual std::optional<std::string> trigger(uint32_t /*number*/) const { return std::nullopt; }
+    // Called on the main thread after what trigger() answers changed.
+    virtual void setTriggersChanged(std::function<void()> /*changed*/) {}
 };
 
 }  // namespace zuroru::platform

@@ -25,11 +25,25 @@ class FakeHotKeys : public platform::HotKeys {
     void press(uint32_t number) {
         if (handler) handler(number);
     }
+    // As a desktop that chooses the keys itself: its words for a registered key.
+    std::optional<std::string> trigger(uint32_t number) const override {
+        if (!registered.contains(number) || !triggers.contains(number)) return std::nullopt;
+        return triggers.at(number);
+    }
+    void setTriggersChanged(std::function<void()> changed) override {
+        triggersChanged = std::move(changed);
+    }
+    void desktopChose(uint32_t number, const std::string& trigger) {
+        triggers[number] = trigger;
+        if (triggersChanged) triggersChanged();
+    }
 
     std::set<std::pair<uint32_t, uint32_t>> taken;
     int refusal = 10;
     std::map<uint32_t, std::pair<uint32_t, uint32_t>> registered;
     Handler handler;
+    std::map<uint32_t, std::string> triggers;
+    std::function<void()> triggersChanged;
 };
 
 class FakeLoginItems : public platform::LoginItems {

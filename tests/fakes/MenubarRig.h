@@ -15,8 +15,12 @@ struct MenubarRig {
     VeskState state{platform.preferences, platform.clock, &platform.mainQueue};
     FakeHotKeys keys;
     FakeLoginItems loginItems;
-    HotKeyCenter hotKeys{keys, platform.preferences, platform.bundle, platform.mainQueue,
-                         linuxWords()};
+    HotKeyCenter hotKeys{{.keys = keys,
+                          .prefs = platform.preferences,
+                          .bundle = platform.bundle,
+                          .mainQueue = platform.mainQueue,
+                          .notifications = platform.center,
+                          .words = linuxWords()}};
     LoginItem loginItem{{.items = loginItems,
                          .prefs = platform.preferences,
                          .displayName = "Vesk AI",

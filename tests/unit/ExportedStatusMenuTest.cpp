@@ -117,6 +117,19 @@ TEST_F(ExportedStatusMenuTest, OnlyTheHostsAboutToShowRefreshesAndARefreshDoesNo
     EXPECT_EQ(appsAsked, 3);
 }
 
+TEST_F(ExportedStatusMenuTest, TheDesktopsKeysAreShownWhenItChangesThem) {
+    hotKeys.applySaved();
+    hotKeys.registerAsk();
+    settle();
+    keys.desktopChose(2, "Super+K");
+    settle();
+    EXPECT_TRUE(find(last(), "No answers yet — press Super+K to ask"));
+    keys.desktopChose(1, "Super+V");
+    settle();
+    EXPECT_TRUE(find(last(), "Show/Hide Hotkey: Super+V"));
+    EXPECT_EQ(jobsAsked + appsAsked, 0);
+}
+
 TEST_F(ExportedStatusMenuTest, StateChangesRebuildOnceAndStartNoRefresh) {
     size_t before = shown.size();
     state.addAnswer("What is 2+2?", "Four.", "hotkey");

@@ -12,8 +12,12 @@ namespace {
 struct HotKeyCenterTest : testing::Test {
     fakes::FakePlatform platform;
     fakes::FakeHotKeys keys;
-    HotKeyCenter center{keys, platform.preferences, platform.bundle, platform.mainQueue,
-                        linuxWords()};
+    HotKeyCenter center{{.keys = keys,
+                         .prefs = platform.preferences,
+                         .bundle = platform.bundle,
+                         .mainQueue = platform.mainQueue,
+                         .notifications = platform.center,
+                         .words = linuxWords()}};
     std::pair<uint32_t, uint32_t> showHide() { return keys.registered.at(1); }
 };
 
@@ -137,8 +141,12 @@ TEST(HotKeyCenterLifetime, PressAfterTheCenterIsGoneDoesNothing) {
     int presses = 0;
     HotKeys::Handler handler;
     {
-        HotKeyCenter center{keys, platform.preferences, platform.bundle, platform.mainQueue,
-                            linuxWords()};
+        HotKeyCenter center{{.keys = keys,
+                             .prefs = platform.preferences,
+                             .bundle = platform.bundle,
+                             .mainQueue = platform.mainQueue,
+                             .notifications = platform.center,
+                             .words = linuxWords()}};
         center.onPress = [&] { ++presses; };
         center.applySaved();
         handler = keys.handler;

@@ -17,7 +17,7 @@ using Status = platform::LoginItems::Status;
 
 namespace {
 struct SettingsModelTest : testing::Test, fakes::MenubarRig {
-    base::NotificationCenter notifications;
+    base::NotificationCenter& notifications = platform.center;  // the hot keys' too
     bool token = false;
     int signOuts = 0;
 
@@ -62,6 +62,24 @@ TEST_F(SettingsModelTest, HotKeyPickerWritesAndShowsTheNote) {
     m->setHotKey("off");
     EXPECT_EQ(m->hotKeyNote, "");
     EXPECT_FALSE(keys.registered.contains(1));
+}
+
+TEST_F(SettingsModelTest, ShowsTheKeysTheDesktopChoseAndFollowsItsChanges) {
+    hotKeys.applySaved();
+    hotKeys.registerAsk();
+    auto m = make();
+    int refreshed = 0;
+    m->onChange = [&] { ++refreshed; };
+    EXPECT_EQ(m->desktopKeyNote(), "") << "the preset decides the key";
+    keys.desktopChose(1, "Super+V");
+    keys.desktopChose(2, "Super+K");
+    EXPECT_EQ(refreshed, 0) << "told through the main queue";
+    platform.mainQueue.drain();
+    EXPECT_EQ(refreshed, 2);
+    EXPECT_EQ(m->desktopKeyNote(), "Your desktop's key for it: Super+V.");
+    EXPECT_EQ(m->askFootnote().rfind("Ask Vesk: Super+K. Every", 0), 0u) << m->askFootnote();
+    m->setHotKey("off");
+    EXPECT_EQ(m->desktopKeyNote(), "");
 }
 
 TEST_F(SettingsModelTest, LaunchAtLoginFollowsTheRealState) {

@@ -49,7 +49,9 @@ struct Builder {
                           .activeHotKeyTitle = std::nullopt,
                           .signedIn = false,
                           .desktopApps = std::nullopt,
-                          .formatTime = fmt};
+                          .formatTime = fmt,
+                          .desktopHotKey = std::nullopt,
+                          .desktopAskKey = std::nullopt};
 };
 
 }  // namespace
@@ -160,6 +162,19 @@ TEST(StatusMenu, HotKeyNoteShowsTheActiveKey) {
     EXPECT_EQ(hot->toolTip, "refused");
     b.in.activeHotKeyTitle.reset();
     EXPECT_TRUE(find(StatusMenu::build(b.in), "Show/Hide Hotkey: none"));
+}
+
+TEST(StatusMenu, TheDesktopsKeysReplaceThePresetsNames) {
+    Builder b;
+    auto items = StatusMenu::build(b.in);
+    EXPECT_EQ(find(items, "Ask Vesk…")->key, "<Alt><Super>k");
+    EXPECT_TRUE(find(items, "Show/Hide Hotkey"));
+    b.in.desktopHotKey = "Super+V";
+    b.in.desktopAskKey = "Super+K";
+    items = StatusMenu::build(b.in);
+    EXPECT_TRUE(find(items, "Show/Hide Hotkey: Super+V"));
+    EXPECT_TRUE(find(items, "No answers yet — press Super+K to ask"));
+    EXPECT_EQ(find(items, "Ask Vesk…")->key, "") << "not our accelerator any more";
 }
 
 TEST(StatusMenu, DesktopAppsSubmenu) {

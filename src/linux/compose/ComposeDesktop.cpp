@@ -1,9 +1,15 @@
 #include "linux/compose/ComposeDesktop.h"
 
+#include <gdk/gdkwayland.h>
+
 #include "app/AppDelegate.h"
 #include "base/Log.h"
 #include "core/NotificationNames.h"
 #include "core/PlatformWords.h"
+#include "core/WaylandNotice.h"
+#include "linux/adapters/GOwned.h"
+#include "linux/adapters/portal/PortalGlobalShortcuts.h"
+#include "linux/adapters/x11/KeybinderHotKeys.h"
 #include "linux/shell/app/GtkAppShell.h"
 #include "linux/shell/app/GtkMainWindow.h"
 #include "linux/shell/ask/GtkAskPanel.h"
@@ -17,8 +23,14 @@ ComposedDesktop::ComposedDesktop(DesktopServices s, GtkApplication* app, AppDele
       app_(app),
       delegate_(delegate),
       shell_(shell),
+      keys_(makeHotKeys()),
       autostart_(adapters::XdgAutostart::defaultFolder(), s_.appID, s_.displayName, s_.executable),
-      hotKeys_(keys_, s_.prefs, s_.bundle, s_.mainQueue, platformWords()),
+      hotKeys_({.keys = *keys_,
+                .prefs = s_.prefs,
+                .bundle = s_.bundle,
+                .mainQueue = s_.mainQueue,
+                .notifications = s_.center,
+                .words = platformWords()}),
       loginItem_({.items = autostart_,
                   .prefs = s_.prefs,
                   .displayName = s_.displayName,
@@ -108,6 +120,11 @@ ComposedDesktop::ComposedDesktop(DesktopServices s, GtkApplication* app, AppDele
            .promptForCode = s_.promptForCode,
            .sendSelection = [this] { sendSelectionFromMenu(); },
            .toggleVoiceFullScreen = [this] { return delegate_.toggleVoiceFullScreen(); }}) {
+    // Said once, by the instance that runs (later launches only hand over and end).
+    GdkDisplay* display = gdk_display_get_default();
+    auto notice = waylandNotice(g_getenv("WAYLAND_DISPLAY"),
+                                display && GDK_IS_WAYLAND_DISPLAY(display), portalHotKeys_);
+    if (notice) base::log("ZuroRU: " + *notice);
     askPanel_.onOpenChat = [this] {
         delegate_.showWindow();
         s_.center.post(veskReload);
@@ -127,7 +144,8 @@ ComposedDesktop::ComposedDesktop(DesktopServices s, GtkApplication* app, AppDele
                                    .promptForCode = s_.promptForCode,
                                    .desktopAppConsent = s_.desktopAppConsent,
                                    .notifyKey = s_.notifyKey,
-                                   .notifyEnabled = s_.notifyEnabled},
+                                   .notifyEnabled = s_.notifyEnabled,
+                                   .sessionNotice = notice},
         shell::DesktopUI::Parts{.hotKeys = hotKeys_,
                                 .loginItem = loginItem_,
                                 .status = status_,
@@ -161,6 +179,43 @@ void ComposedDesktop::sendSelectionFromMenu() {
         n.sound = false;
         s_.notifier.deliver(n);
     });
+namespace {
+
+// Whether WAYLAND_DISPLAY names a compositor that is there: its socket, by an absolute path or
+// in the runtime folder. (A name left over from another session, or none, is no Wayland
+// session.)
+bool waylandCompositorThere() {
+    const char* name = g_getenv("WAYLAND_DISPLAY");
+    if (!name || !*name) return false;
+    adapters::GChars path{g_path_is_absolute(name)
+                              ? g_strdup(name)
+                              : g_build_filename(g_get_user_runtime_dir(), name, nullptr)};
+    return g_file_test(path.get(), G_FILE_TEST_EXISTS);
+}
+
+}  // namespace
+
+std::unique_ptr<platform::HotKeys> ComposedDesktop::makeHotKeys() {
+    // Whether our own windows are Wayland or XWayland ones: the desktop's shortcuts fire
+    // whichever window has the focus, X grabs only while an XWayland window has it.
+    if (waylandCompositorThere()) {
+        portalBus_ = std::make_unique<adapters::GDBusPortalBus>();
+        if (auto version = portalBus_->versionNow(adapters::PortalGlobalShortcuts::interface)) {
+            base::log("ZuroRU: global hot keys through the desktop portal (GlobalShortcuts " +
+                      std::to_string(*version) + ")");
+            portalHotKeys_ = true;
+            using Shortcut = adapters::PortalGlobalShortcuts::Shortcut;
+            return std::make_unique<adapters::PortalGlobalShortcuts>(
+                *portalBus_, s_.mainQueue,
+                std::vector<Shortcut>{{HotKeyCenter::showHideNumber, HotKeyCenter::showHideShortcut,
+                                       HotKeyCenter::showHideDescription},
+                                      {HotKeyCenter::askNumber, HotKeyCenter::askShortcut,
+                                       HotKeyCenter::askDescription}},
+                // No parent: the desktop's dialog stands on its own.
+                nullptr);
+        }
+    }
+    return std::make_unique<adapters::KeybinderHotKeys>();
 }
 
 void ComposedDesktop::openDesktopApp(const std::string& name, const std::string& title) {

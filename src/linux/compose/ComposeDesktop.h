@@ -1,8 +1,9 @@
 #pragma once
-// The compose step once GTK runs: the desktop side's adapters (global hot keys, the autostart
-// entry, the primary selection, the main window's operations for the menu) and its logic
-// objects (hot keys, launch at login, the Ask panel, the tray's controller, links, the
-// selection service, the main menu's actions), made once each, and the widgets that show them.
+// The compose step once GTK runs: the desktop side's adapters (global hot keys: the desktop
+// portal's in a Wayland session that offers them, X11 grabs otherwise; the autostart entry,
+// the primary selection, the main window's operations for the menu) and its logic objects
+// (hot keys, launch at login, the Ask panel, the tray's controller, links, the selection
+// service, the main menu's actions), made once each, and the widgets that show them.
 // Everything here lives as long as the application. Main thread only.
 #include <gtk/gtk.h>
 
@@ -22,7 +23,7 @@
 #include "base/TaskGroup.h"
 #include "linux/adapters/files/XdgAutostart.h"
 #include "linux/adapters/gtk/GtkSelectionClipboard.h"
-#include "linux/adapters/x11/KeybinderHotKeys.h"
+#include "linux/adapters/portal/GDBusPortalBus.h"
 #include "linux/shell/app/DesktopUI.h"
 #include "linux/shell/app/GtkMenuWindow.h"
 #include "menus/HotKeyCenter.h"
@@ -79,13 +80,18 @@ class ComposedDesktop {
   private:
     void openDesktopApp(const std::string& name, const std::string& title);
     void sendSelectionFromMenu();
+    // The portal's hot keys in a Wayland session (WAYLAND_DISPLAY names a compositor that is
+    // there) whose desktop offers GlobalShortcuts; X11 grabs otherwise.
+    std::unique_ptr<platform::HotKeys> makeHotKeys();
 
     DesktopServices s_;
     GtkApplication* app_;
     AppDelegate& delegate_;
     shell::GtkAppShell& shell_;
     base::TaskGroup tasks_{"desktop"};
-    adapters::KeybinderHotKeys keys_;
+    std::unique_ptr<adapters::GDBusPortalBus> portalBus_;  // only in a Wayland session
+    bool portalHotKeys_ = false;                           // set by makeHotKeys
+    std::unique_ptr<platform::HotKeys> keys_;
     adapters::XdgAutostart autostart_;
     adapters::GtkSelectionClipboard primary_{adapters::GtkSelectionClipboard::Selection::primary};
     HotKeyCenter hotKeys_;

@@ -3,7 +3,6 @@
 
 #include "app/AppDelegate.h"
 #include "core/PlatformWords.h"
-#include "core/WaylandNotice.h"
 #include "linux/adapters/GRef.h"
 #include "linux/shell/app/GtkAppShell.h"
 #include "linux/shell/menus/GtkMainMenu.h"
@@ -67,7 +66,7 @@ void DesktopUI::showSettings() {
                                       .signOut = s_.signOut,
                                       .promptForCode = s_.promptForCode,
                                       .signIn = s_.signIn,
-                                      .sessionNotice = waylandNotice(g_getenv("WAYLAND_DISPLAY")),
+                                      .sessionNotice = s_.sessionNotice,
                                       .desktopApps = s_.desktopAppConsent};
             return std::make_unique<SettingsModel>(m);
         });

@@ -49,6 +49,8 @@ class DesktopUI {
         DesktopAppConsent* desktopAppConsent = nullptr;
         std::string notifyKey;
         std::function<bool()> notifyEnabled;
+        // What this session cannot do, shown at the top of the settings.
+        std::optional<std::string> sessionNotice;
     };
     // The logic objects the widgets show and drive.
     struct Parts {

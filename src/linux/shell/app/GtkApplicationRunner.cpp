@@ -10,7 +10,6 @@
 
 #include "app/AppDelegate.h"
 #include "base/Log.h"
-#include "core/WaylandNotice.h"
 #include "linux/adapters/GOwned.h"
 #include "linux/adapters/GRef.h"
 #include "linux/shell/app/GtkAppShell.h"
@@ -33,8 +32,6 @@ struct Runner {
 void onStartup(GApplication* gapp, gpointer data) {
     auto* r = static_cast<Runner*>(data);
     g_application_hold(gapp);  // keep running with no window on screen
-    // Said once, by the instance that runs (later launches only hand over and end).
-    if (auto notice = waylandNotice(g_getenv("WAYLAND_DISPLAY"))) base::log(*notice);
     gtk_window_set_default_icon_name(r->options.appID.c_str());
     std::weak_ptr<AppDelegate>* weak = new std::weak_ptr<AppDelegate>();
     GtkMainWindow::Events events{[weak] {

@@ -83,6 +83,8 @@ void GtkSettingsWindow::build() {
     gtk_box_pack_start(GTK_BOX(s1), row, FALSE, FALSE, 0);
     hotKeyNote_ = note();
     gtk_box_pack_start(GTK_BOX(s1), hotKeyNote_, FALSE, FALSE, 0);
+    desktopKey_ = note();
+    gtk_box_pack_start(GTK_BOX(s1), desktopKey_, FALSE, FALSE, 0);
     g_signal_connect(hotKey_, "changed", G_CALLBACK(+[](GtkComboBox* c, gpointer s) {
                          auto* self = static_cast<GtkSettingsWindow*>(s);
                          const char* id = gtk_combo_box_get_active_id(c);
@@ -154,6 +156,9 @@ void GtkSettingsWindow::refresh() {
     gtk_combo_box_set_active_id(GTK_COMBO_BOX(hotKey_), m.hotKey.c_str());
     gtk_label_set_text(GTK_LABEL(hotKeyNote_), m.hotKeyNote.c_str());
     gtk_widget_set_visible(hotKeyNote_, !m.hotKeyNote.empty());
+    const std::string desktopKey = m.desktopKeyNote();
+    gtk_label_set_text(GTK_LABEL(desktopKey_), desktopKey.c_str());
+    gtk_widget_set_visible(desktopKey_, !desktopKey.empty());
     gtk_button_set_label(GTK_BUTTON(launch_), m.launchTitle().c_str());
     gtk_toggle_button_set_active(GTK_TOGGLE_BUTTON(launch_), m.launchAtLogin);
     gtk_label_set_text(GTK_LABEL(loginNote_), m.loginNote.c_str());

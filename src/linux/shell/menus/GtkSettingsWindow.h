@@ -30,10 +30,11 @@ class GtkSettingsWindow {
     ModelFactory makeModel_;
     std::unique_ptr<SettingsModel> model_;
     adapters::GRef<GtkWindow> window_;  // sunk: ours until destroyed
-    GtkWidget *hotKey_ = nullptr, *hotKeyNote_ = nullptr, *launch_ = nullptr, *loginRow_ = nullptr,
-              *loginNote_ = nullptr, *openLoginItems_ = nullptr, *notify_ = nullptr,
-              *allow_ = nullptr, *account_ = nullptr, *signOut_ = nullptr, *code_ = nullptr,
-              *signIn_ = nullptr, *allowedApps_ = nullptr;
+    GtkWidget *hotKey_ = nullptr, *hotKeyNote_ = nullptr, *desktopKey_ = nullptr,
+              *launch_ = nullptr, *loginRow_ = nullptr, *loginNote_ = nullptr,
+              *openLoginItems_ = nullptr, *notify_ = nullptr, *allow_ = nullptr,
+              *account_ = nullptr, *signOut_ = nullptr, *code_ = nullptr, *signIn_ = nullptr,
+              *allowedApps_ = nullptr;
     bool refreshing_ = false;
 };
 
