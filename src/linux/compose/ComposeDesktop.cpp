@@ -179,6 +179,8 @@ void ComposedDesktop::sendSelectionFromMenu() {
         n.sound = false;
         s_.notifier.deliver(n);
     });
+}
+
 namespace {
 
 // Whether WAYLAND_DISPLAY names a compositor that is there: its socket, by an absolute path or
