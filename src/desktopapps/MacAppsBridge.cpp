@@ -17,8 +17,8 @@ std::string stringField(const json& body, const char* name) {
     return it != body.end() && it->is_string() ? it->get<std::string>() : "";
 }
 
-json routed(const MacAppHost::Routed& r) {
-    return {{"status", r.status}, {"body", r.body}};
+json routed(MacAppHost::Routed r) {
+    return {{"status", r.status}, {"body", std::move(r.body)}};
 }
 
 json statusMessage(MacAppsBridge::Context& c, const json&) {
@@ -27,7 +27,7 @@ json statusMessage(MacAppsBridge::Context& c, const json&) {
 
 json routeMessage(MacAppsBridge::Context& c, const json& body) {
     auto r = c.host.route(stringField(body, "path"));
-    return r ? routed(*r) : json{{"fallback", true}};
+    return r ? routed(std::move(*r)) : json{{"fallback", true}};
 }
 
 json listMessage(MacAppsBridge::Context& c, const json&) {
@@ -42,7 +42,7 @@ json openMessage(MacAppsBridge::Context& c, const json& body) {
     const std::string a = stringField(body, "app");
     const bool byPath = !a.empty() && a.front() == '/';
     Query q = {{"do", "launch"}, {byPath ? "path" : "app", a}};
-    if (auto r = c.host.route(q)) return routed(*r);
+    if (auto r = c.host.route(q)) return routed(std::move(*r));
     if (!byPath && !MacAppHost::isAppName(a))
         return routed(MacAppHost::badRequest("app must be a bundle id"));
     const LaunchResult launched =
@@ -70,8 +70,9 @@ json permissionsMessage(MacAppsBridge::Context& c, const json&) {
 
 const std::vector<MacAppsBridge::MessageType>& MacAppsBridge::messageTypes() {
     static const std::vector<MessageType> table = {
-        {"status", statusMessage}, {"route", routeMessage}, {"list", listMessage},
-        {"open", openMessage},     {"front", frontMessage}, {"permissions", permissionsMessage},
+        {"status", statusMessage}, {"route", routeMessage, true},
+        {"list", listMessage},     {"open", openMessage},
+        {"front", frontMessage},   {"permissions", permissionsMessage},
     };
     return table;
 }
@@ -98,7 +99,7 @@ void MacAppsBridge::receive(const Message& message, ReplyHandler reply) {
     if (!obeyed) {
         base::log("ZuroRU: veskMac refused a message from " + message.protocol + "://" +
                   message.host + " (main frame: " + (message.isMainFrame ? "true" : "false") + ")");
-        main_.post([reply] { reply({std::nullopt, "not allowed"}); });
+        main_.post([reply] { reply({std::nullopt, "not allowed", std::nullopt}); });
         return;
     }
     // The queue may outlive this object: the work holds only what outlives the queue.
@@ -106,7 +107,7 @@ void MacAppsBridge::receive(const Message& message, ReplyHandler reply) {
         [&host = host_, &main = main_, &consent = consent_, body = message.body, reply] {
             Reply r;
             try {
-                r.value = work(host, main, consent, body);
+                r = replyOf(stringField(body, "type"), work(host, main, consent, body));
             } catch (const Fail& f) {
                 r.error = f.msg;
             } catch (const std::exception& e) {
@@ -114,6 +115,19 @@ void MacAppsBridge::receive(const Message& message, ReplyHandler reply) {
             }
             main.post([reply, r] { reply(r); });
         });
+}
+
+MacAppsBridge::Reply MacAppsBridge::replyOf(std::string_view type, json value) {
+    auto row = std::find_if(messageTypes().begin(), messageTypes().end(),
+                            [&](const MessageType& m) { return m.type == type; });
+    const bool asText = row != messageTypes().end() && row->routedAsText;
+    if (!asText || !value.is_object() || !value.contains("body") || !value.contains("status") ||
+        !value["status"].is_number_integer())
+        return {std::move(value), std::nullopt, std::nullopt};
+    // Written once, here: the page's Response takes this text as it is.
+    return {std::nullopt, std::nullopt,
+            RoutedText{value["status"].get<int>(),
+                       value["body"].dump(-1, ' ', false, json::error_handler_t::replace)}};
 }
 
 json MacAppsBridge::work(MacAppHost& host, base::MainQueue& mainQueue, DesktopAppConsent& consent,

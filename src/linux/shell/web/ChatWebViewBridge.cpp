@@ -25,6 +25,13 @@ ScriptMessage posted(const char* body, const char* uri, bool mainFrame) {
 }
 
 void sendReply(WebKitUserMessage* message, const MacAppsBridge::Reply& reply) {
+    if (reply.routed) {
+        webkit_user_message_send_reply(
+            message, webkit_user_message_new(
+                         shell::scriptRoutedName,
+                         g_variant_new("(is)", reply.routed->status, reply.routed->body.c_str())));
+        return;
+    }
     std::string text =
         reply.value ? reply.value->dump(-1, ' ', false, nlohmann::json::error_handler_t::replace)
                     : reply.error.value_or("no reply");
@@ -51,7 +58,7 @@ gboolean ChatWebView::onUserMessage(WebKitWebView*, WebKitUserMessage* message, 
     const bool withReply = g_strcmp0(name, MacAppsBridge::handlerName) == 0;
     if (!source.accepted) {
         base::log(source.refusal);
-        if (withReply) sendReply(message, {std::nullopt, "not allowed"});
+        if (withReply) sendReply(message, {std::nullopt, "not allowed", std::nullopt});
         return TRUE;
     }
     if (withReply) {
@@ -73,7 +80,7 @@ void ChatWebView::receiveMacApps(WebKitUserMessage* message, const char* body, c
                                  bool mainFrame) {
     const ScriptMessage received = posted(body, uri, mainFrame);
     if (!macApps_) {
-        sendReply(message, {std::nullopt, "not allowed"});
+        sendReply(message, {std::nullopt, "not allowed", std::nullopt});
         return;
     }
     // The reply is sent later, from the main loop; a reply after a reload is dropped by WebKit.
