@@ -164,7 +164,7 @@ CapturedFrame AppWindows::frame(const std::string& bundle, int64_t window, int m
     // Read before the capture: a change while it runs makes the next request capture again.
     const auto changes = ctx_.s.capture.changes(w.id);
     if (changes)
-        if (const CapturedFrame* kept = frames_.find(key, *changes)) {
+        if (const CapturedFrame* kept = frames_.take(key, *changes)) {
             CapturedFrame f = *kept;
             f.window = w;  // its title may have changed without a pixel of it
             return f;
@@ -197,7 +197,9 @@ void AppWindows::changed(uint64_t id) {
     const auto key = frames_.live(id, ctx_.s.clock.now());
     if (!key) return;
     const auto kept = frames_.kept(*key);
-    if (!kept) return;  // the last request was not answered live: nothing to capture ahead
+    // Nothing to go on without a frame of the last request's; and one waiting frame is enough:
+    // a window that changes faster than the page asks costs a capture per request, not more.
+    if (!kept || kept->waiting) return;
     const auto changes = ctx_.s.capture.changes(id);
     if (!changes || *changes == kept->changes) return;  // a request captured it meanwhile
     std::string reason;
@@ -210,7 +212,7 @@ void AppWindows::changed(uint64_t id) {
     ctx_.s.capture.reuse(std::move(*image));
     if (!data) return;
     f.jpeg = base::base64Encode(*data);
-    frames_.put(*key, *changes, f);
+    frames_.put(*key, *changes, f, true);
 }
 
 void AppWindows::remember(const std::string& app, const CapturedFrame& f) {

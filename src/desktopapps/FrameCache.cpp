@@ -18,18 +18,23 @@ FrameCache::Entry& FrameCache::entry(uint64_t id) {
 std::optional<FrameCache::Kept> FrameCache::kept(const Key& key) const {
     auto it = entries_.find(key.id);
     if (it == entries_.end() || it->second.key != key) return std::nullopt;
-    return Kept{&it->second.frame, it->second.changes};
+    return Kept{&it->second.frame, it->second.changes, it->second.waiting};
 }
 
-const CapturedFrame* FrameCache::find(const Key& key, uint64_t changes) const {
-    auto k = kept(key);
-    return k && k->changes == changes ? k->frame : nullptr;
+const CapturedFrame* FrameCache::take(const Key& key, uint64_t changes) {
+    auto it = entries_.find(key.id);
+    if (it == entries_.end() || it->second.key != key) return nullptr;
+    Entry& e = it->second;
+    if (e.changes != changes && !e.waiting) return nullptr;
+    e.waiting = false;
+    return &e.frame;
 }
 
-void FrameCache::put(const Key& key, uint64_t changes, const CapturedFrame& frame) {
+void FrameCache::put(const Key& key, uint64_t changes, const CapturedFrame& frame, bool ahead) {
     Entry& e = entry(key.id);
     e.key = key;
     e.changes = changes;
+    e.waiting = ahead;
     e.frame = frame;
 }
 

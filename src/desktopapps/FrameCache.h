@@ -28,12 +28,17 @@ class FrameCache {
     struct Kept {
         const CapturedFrame* frame;
         uint64_t changes;  // the window's count when it was captured
+        bool waiting;      // captured ahead, and no request has had it yet
     };
     // The kept frame for `key`, whatever the window's count now.
     std::optional<Kept> kept(const Key& key) const;
-    // The kept frame for `key`, when the window's count is still `changes`.
-    const CapturedFrame* find(const Key& key, uint64_t changes) const;
-    void put(const Key& key, uint64_t changes, const CapturedFrame& frame);
+    // The frame to answer a request for `key` with, the window's count being `changes`: the
+    // kept one while the count is still its own, or one captured ahead that no request has
+    // had yet (it shows a change newer than any frame answered, and is only as old as its
+    // capture). Null when the window needs a capture.
+    const CapturedFrame* take(const Key& key, uint64_t changes);
+    // `ahead`: captured ahead of a request, waiting for it.
+    void put(const Key& key, uint64_t changes, const CapturedFrame& frame, bool ahead = false);
 
     // A page asked for a frame of the window at `now`.
     void asked(const Key& key, base::Clock::TimePoint now);
@@ -51,6 +56,7 @@ class FrameCache {
     struct Entry {
         std::optional<Key> key;  // of the kept frame
         uint64_t changes = 0;
+        bool waiting = false;
         CapturedFrame frame;
         std::optional<Key> lastAsked;
         base::Clock::TimePoint askedAt{};

@@ -106,21 +106,28 @@ TEST_F(MacAppFramesTest, TheLiveViewCapturesAheadAndStopsWhenThePageStopsAsking)
     rig.capture.change(3);
     settle();
     EXPECT_EQ(captures(), 1u);
-    // Requests less than a second apart: each change is captured as it comes ...
+    // Requests less than a second apart: a change is captured as it comes ...
     rig.clock.advance(500ms);
     frame();
     EXPECT_EQ(captures(), 2u);
-    for (int i = 0; i < 3; ++i) {
-        rig.clock.advance(100ms);
-        rig.capture.change(3);
-        settle();
-        EXPECT_EQ(captures(), 3u + i);
-    }
-    // ... and the next request finds the newest frame waiting.
-    const json waiting = frame("");
-    EXPECT_EQ(captures(), 5u);
-    EXPECT_EQ(waiting["at"],
-              std::chrono::duration<double>(rig.clock.wallNow().time_since_epoch()).count());
+    rig.clock.advance(100ms);
+    rig.capture.change(3);
+    settle();
+    EXPECT_EQ(captures(), 3u);
+    const double aheadAt =
+        std::chrono::duration<double>(rig.clock.wallNow().time_since_epoch()).count();
+    // ... once until a request takes it: a window changing faster than the page asks costs no
+    // more than a capture per request ...
+    rig.capture.change(3);
+    settle();
+    EXPECT_EQ(captures(), 3u);
+    // ... and the next request finds it waiting, newer than any frame it had.
+    rig.clock.advance(100ms);
+    EXPECT_EQ(frame()["at"], aheadAt);
+    EXPECT_EQ(captures(), 3u);
+    // Taken, it is the kept frame again: the change since is captured by the next request.
+    EXPECT_GT(frame()["at"], aheadAt);
+    EXPECT_EQ(captures(), 4u);
     // Changes come faster than the queue runs: one capture shows them all.
     std::promise<void> busy;
     host.queue().post([done = busy.get_future().share()] { done.wait(); });
@@ -128,14 +135,16 @@ TEST_F(MacAppFramesTest, TheLiveViewCapturesAheadAndStopsWhenThePageStopsAsking)
     rig.capture.change(3);
     busy.set_value();
     settle();
-    EXPECT_EQ(captures(), 6u);
+    EXPECT_EQ(captures(), 5u);
+    frame();
+    EXPECT_EQ(captures(), 5u);
     // The page stopped asking: changes wait again.
     rig.clock.advance(1s);
     rig.capture.change(3);
     settle();
-    EXPECT_EQ(captures(), 6u);
+    EXPECT_EQ(captures(), 5u);
     frame();
-    EXPECT_EQ(captures(), 7u);
+    EXPECT_EQ(captures(), 6u);
 }
 
 TEST_F(MacAppFramesTest, TheHostStopsListeningWhenItGoes) {
