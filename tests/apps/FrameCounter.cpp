@@ -3,7 +3,9 @@
 // many frames it drew to a file after each. It draws `--rate` frames a second (0: only when
 // told), one more on SIGUSR1, and SIGUSR2 starts or stops the drawing at that rate.
 //
-//   zuroru-frame-counter [--rate N] [--report PATH] [--size WxH] [--title TEXT]
+//   zuroru-frame-counter [--rate N] [--report PATH] [--size WxH] [--title TEXT] [--class NAME]
+//
+// --class sets the window's class (and instance), for desktop files that name it.
 //
 // Plain XCB, no toolkit: a frame costs the X server a fill and a line of text, nothing that
 // competes with what is measured. Each frame ends with a round trip, so a counted frame is one
@@ -68,13 +70,14 @@ void setTimer(int fd, int rate) {
 
 int main(int argc, char** argv) {
     int rate = 0;
-    std::string report, title = "Frame counter";
+    std::string report, title = "Frame counter", klass = "zuroru-frame-counter";
     unsigned width = 640, height = 400;
     for (int i = 1; i + 1 < argc; i += 2) {
         const std::string flag = argv[i];
         if (flag == "--rate") rate = std::atoi(argv[i + 1]);
         if (flag == "--report") report = argv[i + 1];
         if (flag == "--title") title = argv[i + 1];
+        if (flag == "--class") klass = argv[i + 1];
         if (flag == "--size") std::sscanf(argv[i + 1], "%ux%u", &width, &height);
     }
     Window w;
@@ -108,9 +111,9 @@ int main(int argc, char** argv) {
                         32, 1, &pid);
     xcb_change_property(w.c, XCB_PROP_MODE_REPLACE, w.id, atom("_NET_WM_NAME"), atom("UTF8_STRING"),
                         8, uint32_t(title.size()), title.c_str());
-    const char wmClass[] = "zuroru-frame-counter\0Zuroru-frame-counter";
+    const std::string wmClass = klass + '\0' + klass + '\0';
     xcb_change_property(w.c, XCB_PROP_MODE_REPLACE, w.id, XCB_ATOM_WM_CLASS, XCB_ATOM_STRING, 8,
-                        sizeof wmClass, wmClass);
+                        uint32_t(wmClass.size()), wmClass.data());
     w.gc = xcb_generate_id(w.c);
     xcb_font_t font = xcb_generate_id(w.c);
     xcb_open_font(w.c, font, 5, "fixed");
