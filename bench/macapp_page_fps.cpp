@@ -55,22 +55,25 @@ using nlohmann::json;
 
 namespace {
 
-constexpr int framesPerRun = 200;
+// Frames per run of the page's loop; ZURORU_PAGE_FRAMES sets another count (longer runs for a
+// profile).
+const int framesPerRun = std::getenv("ZURORU_PAGE_FRAMES") ? std::atoi(std::getenv("ZURORU_PAGE_FRAMES")) : 200;
 const char* const app = "bench-gtk";
 const char* const changing = "bench-counter";  // draws 500 frames a second
 const char* const ticking = "bench-60hz";      // draws 60 frames a second
 
-// CPU time of a process so far, in milliseconds (user and system).
+// CPU time of a process so far, in milliseconds: the run time of each of its threads, which
+// the scheduler counts in nanoseconds (the clock ticks of /proc/PID/stat are 10 ms).
 double cpuMillis(pid_t pid) {
-    std::ifstream in("/proc/" + std::to_string(pid) + "/stat");
-    std::string stat((std::istreambuf_iterator<char>(in)), {});
-    auto fields = stat.substr(stat.rfind(')') + 2);
-    std::istringstream words(fields);
-    std::string w;
-    double ticks = 0;
-    for (int field = 3; words >> w; ++field)
-        if (field == 14 || field == 15) ticks += std::stod(w);
-    return ticks * 1000.0 / double(sysconf(_SC_CLK_TCK));
+    double nanos = 0;
+    std::error_code error;
+    for (const auto& task :
+         std::filesystem::directory_iterator("/proc/" + std::to_string(pid) + "/task", error)) {
+        std::ifstream in(task.path() / "schedstat");
+        double run = 0;
+        if (in >> run) nanos += run;
+    }
+    return nanos / 1e6;
 }
 
 // A frame counter the application launched: its process, and its count of frames drawn.
@@ -251,12 +254,12 @@ void BM_PageFramesReceivedUnchanged(benchmark::State& state) {
     w.counters[changing].toggle();
     const uint64_t held = w.counters[changing].drawn();
     waitFor([&] { return w.counters[changing].drawn() == held; });
-    pageFrames(state, "unchanged.received", changing, false);
+    pageFrames(state, "unchanged.received", changing, false, 1280, 5 * framesPerRun);
     w.counters[changing].toggle();
 }
-// A window drawing 60 frames a second, fetched for about four seconds a run.
+// A window drawing 60 frames a second, fetched for a few seconds a run.
 void BM_PageFrames60Hz(benchmark::State& state) {
-    pageFrames(state, "60hz.received", ticking, false, 1280, 3 * framesPerRun);
+    pageFrames(state, "60hz.received", ticking, false, 1280, 20 * framesPerRun);
 }
 
 void BM_Ratios(benchmark::State& state) {

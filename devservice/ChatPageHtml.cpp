@@ -132,7 +132,8 @@ button.primary{background:#d4a34a;color:#07080b;border-color:#d4a34a;font-weight
     },
     // n frames one after another; resolves with the count, time and the last answer's state.
     frames: function (app, n, display, maxWidth) {
-      // fresh: answers with a frame newer than the one before (another capture time)
+      // fresh: answers with a frame newer than the one before (another capture time); the
+      // first answer shows a frame from before the run and is not counted
       var started = performance.now(), done = 0, fresh = 0, last = null;
       var q = 'do=frame&app=' + encodeURIComponent(app) + (maxWidth ? '&max_width=' + maxWidth : '');
       function next() {
@@ -142,7 +143,7 @@ button.primary{background:#d4a34a;color:#07080b;border-color:#d4a34a;font-weight
                    last: last && { state: last.state, w: last.w, h: last.h, via: last.via, ok: last.ok } };
         }
         return macDesk.route(q).then(function (j) {
-          if (!last || j.at !== last.at) fresh++;
+          if (last && j.at !== last.at) fresh++;
           last = j; done++;
           return display ? macDesk.show(j) : null;
         }).then(next);

@@ -113,9 +113,39 @@ void MacAppsBridge::receive(const Message& message, ReplyHandler reply) {
             } catch (const std::exception& e) {
                 r.error = std::string("failed: ") + e.what();
             }
-            main.post([reply, r] { reply(r); });
+            main.post([reply, r = std::move(r)] { reply(r); });
         });
 }
+
+namespace {
+
+// Plain ranges, not the locale's character classes: this looks at every byte of a frame.
+bool isBase64(const std::string& text) {
+    return std::all_of(text.begin(), text.end(), [](char c) {
+        return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') ||
+               c == '+' || c == '/' || c == '=';
+    });
+}
+
+// The body's JSON text. A frame's JPEG in Base64 (characters JSON never escapes, a hundred
+// kilobytes) goes in as it is, not through the serialiser's character-by-character escaping:
+// the text is the same.
+std::string bodyText(json& body) {
+    auto dump = [](const json& j) { return j.dump(-1, ' ', false, json::error_handler_t::replace); };
+    auto jpeg = body.find("jpeg");
+    if (jpeg == body.end() || !jpeg->is_string() || !isBase64(jpeg->get_ref<const std::string&>()))
+        return dump(body);
+    std::string data = std::move(jpeg->get_ref<std::string&>());
+    *jpeg = "\x01";  // written as \u0001, which no other string's text can hold
+    std::string text = dump(body);
+    const std::string placeholder = "\"jpeg\":\"\\u0001\"";
+    const size_t at = text.find(placeholder);
+    if (at != std::string::npos) text.replace(at + 8, placeholder.size() - 9, data);
+    *jpeg = std::move(data);
+    return at != std::string::npos ? text : dump(body);
+}
+
+}  // namespace
 
 MacAppsBridge::Reply MacAppsBridge::replyOf(std::string_view type, json value) {
     auto row = std::find_if(messageTypes().begin(), messageTypes().end(),
@@ -125,9 +155,7 @@ MacAppsBridge::Reply MacAppsBridge::replyOf(std::string_view type, json value) {
         !value["status"].is_number_integer())
         return {std::move(value), std::nullopt, std::nullopt};
     // Written once, here: the page's Response takes this text as it is.
-    return {std::nullopt, std::nullopt,
-            RoutedText{value["status"].get<int>(),
-                       value["body"].dump(-1, ' ', false, json::error_handler_t::replace)}};
+    return {std::nullopt, std::nullopt, RoutedText{value["status"].get<int>(), bodyText(value["body"])}};
 }
 
 json MacAppsBridge::work(MacAppHost& host, base::MainQueue& mainQueue, DesktopAppConsent& consent,

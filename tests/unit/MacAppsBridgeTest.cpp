@@ -100,6 +100,9 @@ TEST_F(MacAppsBridgeTest, OnlyARouteAnswerWithAStatusAndABodyIsRepliedAsText) {
         std::optional<Routed> routed;
     } cases[] = {
         {"route", answer, Routed{400, R"({"jpeg":"/9j/","ok":false})"}},
+        {"route",
+         {{"status", 200}, {"body", {{"jpeg", "not \"Base64\""}, {"title", "\"jpeg\":\"\u0001\""}}}},
+         Routed{200, R"({"jpeg":"not \"Base64\"","title":"\"jpeg\":\"\u0001\""})"}},
         {"route", {{"fallback", true}}, std::nullopt},
         {"route", {{"status", "200"}, {"body", {}}}, std::nullopt},
         {"open", answer, std::nullopt},

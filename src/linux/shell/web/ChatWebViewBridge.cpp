@@ -3,6 +3,7 @@
 // message is heard only when that address is the one this process saw the main frame commit.
 #include "base/Log.h"
 #include "base/Url.h"
+#include "linux/adapters/GOwned.h"
 #include "linux/adapters/GRef.h"
 #include "linux/shell/web/ChatWebView.h"
 #include "linux/shell/web/WebContext.h"
@@ -26,10 +27,14 @@ ScriptMessage posted(const char* body, const char* uri, bool mainFrame) {
 
 void sendReply(WebKitUserMessage* message, const MacAppsBridge::Reply& reply) {
     if (reply.routed) {
+        auto* text = new std::string(reply.routed->body);
+        adapters::GBytesRef bytes{g_bytes_new_with_free_func(
+            text->data(), text->size(), [](gpointer t) { delete static_cast<std::string*>(t); },
+            text)};
+        GVariant* body = g_variant_new_from_bytes(G_VARIANT_TYPE_BYTESTRING, bytes.get(), TRUE);
         webkit_user_message_send_reply(
-            message, webkit_user_message_new(
-                         shell::scriptRoutedName,
-                         g_variant_new("(is)", reply.routed->status, reply.routed->body.c_str())));
+            message, webkit_user_message_new(shell::scriptRoutedName,
+                                             g_variant_new("(i@ay)", reply.routed->status, body)));
         return;
     }
     std::string text =
