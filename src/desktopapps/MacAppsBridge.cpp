@@ -113,7 +113,7 @@ void MacAppsBridge::receive(const Message& message, ReplyHandler reply) {
             } catch (const std::exception& e) {
                 r.error = std::string("failed: ") + e.what();
             }
-            main.post([reply, r = std::move(r)] { reply(r); });
+            main.post([reply, r = std::move(r)]() mutable { reply(std::move(r)); });
         });
 }
 

@@ -39,7 +39,7 @@ class MacAppsBridge {
         std::optional<std::string> error;
         std::optional<RoutedText> routed;
     };
-    using ReplyHandler = std::function<void(const Reply&)>;
+    using ReplyHandler = std::function<void(Reply)>;  // the reply is the handler's to keep
 
     // `config` tells the trusted origins.
     MacAppsBridge(MacAppHost& host, base::MainQueue& mainQueue, DesktopAppConsent& consent,

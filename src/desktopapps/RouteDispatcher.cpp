@@ -134,7 +134,7 @@ json RouteDispatcher::frameAnswer(const FrameRequest& r, json extra) {
     extra["h"] = f.fh;
     extra["scale"] = f.scale;
     extra["via"] = f.via;
-    extra["jpeg"] = f.jpeg;
+    extra["jpeg"] = std::move(f.jpeg);
     json a = answer(screenWord(screenState()), r.app, extra);
     a["at"] = f.at;  // a frame answered again keeps the time it was captured
     return a;

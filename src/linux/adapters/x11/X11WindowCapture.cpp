@@ -225,7 +225,9 @@ platform::CaptureResult X11WindowCapture::capture(uint64_t id, int width, int he
 
 std::optional<uint64_t> X11WindowCapture::changes(uint64_t id) {
     if (!damage_) return std::nullopt;
-    {
+    // A watched window was redirected before its watch began (a destroyed one is no longer
+    // watched): only a new one needs the redirection first.
+    if (!damage_->watching(id)) {
         std::lock_guard lock(x_.mutex());
         if (!ensureRedirected(xcb_window_t(id))) return std::nullopt;
         // The redirection reaches the server before Damage starts watching on its connection.

@@ -85,6 +85,11 @@ void X11WindowDamage::setListener(std::function<void(uint64_t)> changed) {
     listener_ = std::move(changed);
 }
 
+bool X11WindowDamage::watching(uint64_t id) {
+    std::lock_guard lock(mutex_);
+    return watches_.contains(id);
+}
+
 size_t X11WindowDamage::watched() {
     std::lock_guard lock(mutex_);
     return watches_.size();

@@ -28,6 +28,8 @@ class X11WindowDamage {
     // every report the server sent before this call is counted. Absent when the window cannot
     // be watched (gone, or no Damage).
     std::optional<uint64_t> changes(uint64_t id);
+    // Whether the window is watched now (a destroyed one is not, even when its id comes back).
+    bool watching(uint64_t id);
     void setListener(std::function<void(uint64_t id)> changed);
     size_t watched();
 

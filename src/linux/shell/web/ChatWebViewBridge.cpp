@@ -25,9 +25,9 @@ ScriptMessage posted(const char* body, const char* uri, bool mainFrame) {
     return message;
 }
 
-void sendReply(WebKitUserMessage* message, const MacAppsBridge::Reply& reply) {
+void sendReply(WebKitUserMessage* message, MacAppsBridge::Reply reply) {
     if (reply.routed) {
-        auto* text = new std::string(reply.routed->body);
+        auto* text = new std::string(std::move(reply.routed->body));
         adapters::GBytesRef bytes{g_bytes_new_with_free_func(
             text->data(), text->size(), [](gpointer t) { delete static_cast<std::string*>(t); },
             text)};
@@ -92,9 +92,9 @@ void ChatWebView::receiveMacApps(WebKitUserMessage* message, const char* body, c
     // The message's reference rides as a plain pointer through the host's queue, so that only
     // the main thread takes and drops it.
     auto* held = adapters::GRef<WebKitUserMessage>::retain(message).release();
-    macApps_->receive(received, [held](const MacAppsBridge::Reply& reply) {
+    macApps_->receive(received, [held](MacAppsBridge::Reply reply) {
         adapters::GRef<WebKitUserMessage> replied{held};  // released once answered
-        sendReply(replied.get(), reply);
+        sendReply(replied.get(), std::move(reply));
     });
 }
 
