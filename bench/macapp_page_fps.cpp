@@ -50,14 +50,15 @@
 
 using namespace zuroru;
 using namespace testsupport;
-using testsupport::LiveMacAppHost;
 using nlohmann::json;
+using testsupport::LiveMacAppHost;
 
 namespace {
 
 // Frames per run of the page's loop; ZURORU_PAGE_FRAMES sets another count (longer runs for a
 // profile).
-const int framesPerRun = std::getenv("ZURORU_PAGE_FRAMES") ? std::atoi(std::getenv("ZURORU_PAGE_FRAMES")) : 200;
+const int framesPerRun =
+    std::getenv("ZURORU_PAGE_FRAMES") ? std::atoi(std::getenv("ZURORU_PAGE_FRAMES")) : 200;
 const char* const app = "bench-gtk";
 const char* const changing = "bench-counter";  // draws 500 frames a second
 const char* const ticking = "bench-60hz";      // draws 60 frames a second
@@ -125,7 +126,8 @@ struct World {
             if (!waitFor([&] { return frameAnswer(id)["window"]["w"] == 1600; }))
                 throw std::runtime_error("the window was not resized");
             if (counters.contains(id))
-                counters[id].pid = pid_t(std::stol(commandOutput({"xdotool", "getwindowpid", window})));
+                counters[id].pid =
+                    pid_t(std::stol(commandOutput({"xdotool", "getwindowpid", window})));
         }
         live->allow(changing);
     }
@@ -227,8 +229,8 @@ void BM_InProcessAnswersChanging(benchmark::State& state) {
     for (auto _ : state) {
         const auto start = std::chrono::steady_clock::now();
         for (int i = 0; i < framesPerRun; ++i) {
-            auto r = w.live->route("/macapp?do=frame&app=" + std::string(changing) +
-                                   "&max_width=1280");
+            auto r =
+                w.live->route("/macapp?do=frame&app=" + std::string(changing) + "&max_width=1280");
             if (!r || r->body["state"] != "ok") return state.SkipWithError("no frame");
             captured.insert(r->body["at"].get<double>());
         }
@@ -269,8 +271,7 @@ void BM_Ratios(benchmark::State& state) {
         return found.contains(a) && found.contains(b) && found[b] > 0 ? found[a] / found[b] : 0;
     };
     state.counters["received_per_inprocess"] = ratio("changing.received.fps", "inprocess");
-    state.counters["shown_per_received"] =
-        ratio("changing.displayed.fps", "changing.received.fps");
+    state.counters["shown_per_received"] = ratio("changing.displayed.fps", "changing.received.fps");
     state.counters["cpu_unchanged_per_changing"] =
         ratio("unchanged.received.cpu", "changing.received.cpu");
     state.counters["received_per_drawn_60hz"] = ratio("60hz.received.fresh", "60hz.received.drawn");

@@ -131,7 +131,9 @@ bool isBase64(const std::string& text) {
 // kilobytes) goes in as it is, not through the serialiser's character-by-character escaping:
 // the text is the same.
 std::string bodyText(json& body) {
-    auto dump = [](const json& j) { return j.dump(-1, ' ', false, json::error_handler_t::replace); };
+    auto dump = [](const json& j) {
+        return j.dump(-1, ' ', false, json::error_handler_t::replace);
+    };
     auto jpeg = body.find("jpeg");
     if (jpeg == body.end() || !jpeg->is_string() || !isBase64(jpeg->get_ref<const std::string&>()))
         return dump(body);
@@ -155,7 +157,8 @@ MacAppsBridge::Reply MacAppsBridge::replyOf(std::string_view type, json value) {
         !value["status"].is_number_integer())
         return {std::move(value), std::nullopt, std::nullopt};
     // Written once, here: the page's Response takes this text as it is.
-    return {std::nullopt, std::nullopt, RoutedText{value["status"].get<int>(), bodyText(value["body"])}};
+    return {std::nullopt, std::nullopt,
+            RoutedText{value["status"].get<int>(), bodyText(value["body"])}};
 }
 
 json MacAppsBridge::work(MacAppHost& host, base::MainQueue& mainQueue, DesktopAppConsent& consent,

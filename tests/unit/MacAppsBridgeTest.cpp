@@ -101,7 +101,8 @@ TEST_F(MacAppsBridgeTest, OnlyARouteAnswerWithAStatusAndABodyIsRepliedAsText) {
     } cases[] = {
         {"route", answer, Routed{400, R"({"jpeg":"/9j/","ok":false})"}},
         {"route",
-         {{"status", 200}, {"body", {{"jpeg", "not \"Base64\""}, {"title", "\"jpeg\":\"\u0001\""}}}},
+         {{"status", 200},
+          {"body", {{"jpeg", "not \"Base64\""}, {"title", "\"jpeg\":\"\u0001\""}}}},
          Routed{200, R"({"jpeg":"not \"Base64\"","title":"\"jpeg\":\"\u0001\""})"}},
         {"route", {{"fallback", true}}, std::nullopt},
         {"route", {{"status", "200"}, {"body", {}}}, std::nullopt},

@@ -28,9 +28,9 @@
 namespace zuroru::shell {
 namespace {
 
+using adapters::GBytesRef;
 using adapters::GChars;
 using adapters::GErrorHolder;
-using adapters::GBytesRef;
 using adapters::GMemory;
 using adapters::GRef;
 using Value = GRef<JSCValue>;
