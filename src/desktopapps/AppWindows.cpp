@@ -162,7 +162,8 @@ CapturedFrame AppWindows::frame(const std::string& bundle, int64_t window, int m
     const FrameCache::Key key{w.id, w.w, w.h, fw, fh, quality};
     frames_.asked(key, ctx_.s.clock.now());
     // Read before the capture: a change while it runs makes the next request capture again.
-    const auto changes = ctx_.s.capture.changes(w.id);
+    // A window out of sight is captured as before (hidden, its pixels may be gone unreported).
+    const auto changes = w.onscreen ? ctx_.s.capture.changes(w.id) : std::nullopt;
     if (changes)
         if (const CapturedFrame* kept = frames_.take(key, *changes)) {
             CapturedFrame f = *kept;

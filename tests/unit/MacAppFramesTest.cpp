@@ -59,11 +59,19 @@ TEST_F(MacAppFramesTest, AWindowIsCapturedOncePerChangeAndAnsweredAgainWhileUnch
     EXPECT_EQ(rig.capture.reused.back(), (std::pair{400, 200}));
 }
 
-TEST_F(MacAppFramesTest, WithoutAChangeCountOrThroughTheToolEveryFrameIsCaptured) {
+TEST_F(MacAppFramesTest, WithoutAChangeCountOutOfSightOrThroughTheToolEveryFrameIsCaptured) {
     rig.capture.tellsChanges = false;
     frame();
     frame();
     EXPECT_EQ(captures(), 2u);
+    // Nor while the window is out of sight (minimised, on another workspace).
+    rig.capture.tellsChanges = true;
+    rig.windows.windows->front().onscreen = false;
+    rig.windows.windows->front().title = "calc";
+    frame();
+    frame();
+    EXPECT_EQ(captures(), 4u);
+    rig.windows.windows->front().onscreen = true;
     rig.capture.tellsChanges = true;
     rig.capture.liveError = "no image";
     EXPECT_EQ(frame()["via"], "screencapture-local");
