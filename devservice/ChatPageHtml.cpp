@@ -132,15 +132,18 @@ button.primary{background:#d4a34a;color:#07080b;border-color:#d4a34a;font-weight
     },
     // n frames one after another; resolves with the count, time and the last answer's state.
     frames: function (app, n, display, maxWidth) {
-      var started = performance.now(), done = 0, last = null;
+      // fresh: answers with a frame newer than the one before (another capture time); the
+      // first answer shows a frame from before the run and is not counted
+      var started = performance.now(), done = 0, fresh = 0, last = null;
       var q = 'do=frame&app=' + encodeURIComponent(app) + (maxWidth ? '&max_width=' + maxWidth : '');
       function next() {
         if (done >= n) {
           var ms = performance.now() - started;
-          return { frames: done, ms: ms, fps: done * 1000 / ms,
+          return { frames: done, fresh: fresh, ms: ms, fps: done * 1000 / ms,
                    last: last && { state: last.state, w: last.w, h: last.h, via: last.via, ok: last.ok } };
         }
         return macDesk.route(q).then(function (j) {
+          if (last && j.at !== last.at) fresh++;
           last = j; done++;
           return display ? macDesk.show(j) : null;
         }).then(next);

@@ -273,7 +273,10 @@ void dispatchToDesk(Page& p, const ScriptMessage& message, bool obeyed) {
 
     FUZZ_CHECK(replies.size() == 1);
     const auto& reply = replies[0];
-    FUZZ_CHECK(reply.value.has_value() != reply.error.has_value());
+    // Exactly one of a value, an error and a route's answer as text.
+    FUZZ_CHECK(int(reply.value.has_value()) + int(reply.error.has_value()) +
+                   int(reply.routed.has_value()) ==
+               1);
     if (reply.error) FUZZ_CHECK(!reply.error->empty() && base::isValidUtf8(*reply.error));
     const std::string type = stringMember(message.body, "type").value_or("");
     const auto& allowed = MacAppsBridge::allowedTypes();
@@ -282,9 +285,11 @@ void dispatchToDesk(Page& p, const ScriptMessage& message, bool obeyed) {
         FUZZ_CHECK(reply.error == "not allowed");
     } else if (reply.value) {
         FUZZ_CHECK(type == "list" ? reply.value->is_array() : reply.value->is_object());
-        if (type == "route" && !reply.value->contains("fallback"))
-            FUZZ_CHECK(reply.value->at("status").is_number_integer() &&
-                       reply.value->at("body").is_object());
+        // A route's answer comes as text; a value is its fallback.
+        if (type == "route") FUZZ_CHECK(reply.value->contains("fallback"));
+    } else if (reply.routed) {
+        FUZZ_CHECK(type == "route");
+        FUZZ_CHECK(nlohmann::json::parse(reply.routed->body, nullptr, false).is_object());
     }
 
     // Nothing of the page's side moves, and the desktop only for the types that act on it.

@@ -28,6 +28,7 @@ struct CapturedFrame {
     double scale = 1;
     int fw = 0, fh = 0;
     std::string via, jpeg;  // jpeg in Base64
+    double at = 0;          // when it was captured, in seconds since the epoch
 };
 
 // The geometry of an app's last frame: its window, the frame's size in pixels and the window's

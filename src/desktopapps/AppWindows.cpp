@@ -41,6 +41,9 @@ std::vector<AppWindow> AppWindows::list(const std::string& bundle) {
     std::set<std::pair<uint64_t, int64_t>> listed;
     for (const auto& info : *all) listed.insert({info.id, info.pid});
     std::erase_if(axMiss_, [&](const auto& miss) { return !listed.contains(miss.first); });
+    std::set<uint64_t> ids;
+    for (const auto& info : *all) ids.insert(info.id);
+    frames_.keepOnly([&](uint64_t id) { return ids.contains(id); });
     std::vector<AppWindow> on, off;
     for (const auto& info : *all) {
         if (!pids.contains(info.pid) || info.layer != 0 || info.id == 0) continue;
@@ -156,6 +159,17 @@ CapturedFrame AppWindows::frame(const std::string& bundle, int64_t window, int m
     if (double(fw) * height > double(platform::kMaxPicturePixels))
         throw Fail("the window is too large to capture (at most 16384x16384 pixels)", "error");
     const int fh = int(height);
+    const FrameCache::Key key{w.id, w.w, w.h, fw, fh, quality};
+    frames_.asked(key, ctx_.s.clock.now());
+    // Read before the capture: a change while it runs makes the next request capture again.
+    // A window out of sight is captured as before (hidden, its pixels may be gone unreported).
+    const auto changes = w.onscreen ? ctx_.s.capture.changes(w.id) : std::nullopt;
+    if (changes)
+        if (const CapturedFrame* kept = frames_.take(key, *changes)) {
+            CapturedFrame f = *kept;
+            f.window = w;  // its title may have changed without a pixel of it
+            return f;
+        }
     std::string via = "sck-local";
     std::string reason;
     auto image = liveCapture(w.id, fw, fh, reason);
@@ -171,8 +185,35 @@ CapturedFrame AppWindows::frame(const std::string& bundle, int64_t window, int m
         throw Fail("Screen Recording is not allowed for " + ctx_.settings.displayName, "error");
     }
     auto data = ctx_.s.codec.jpeg(*image, quality);
+    const int iw = image->width, ih = image->height;
+    const bool live = via == "sck-local";
+    if (live) ctx_.s.capture.reuse(std::move(*image));
     if (!data) throw Fail("could not encode the frame", "error");
-    return {w, scale, image->width, image->height, via, base::base64Encode(*data)};
+    CapturedFrame f{w, scale, iw, ih, via, base::base64Encode(*data), ctx_.epochSeconds()};
+    if (changes && live) frames_.put(key, *changes, f);
+    return f;
+}
+
+void AppWindows::changed(uint64_t id) {
+    const auto key = frames_.live(id, ctx_.s.clock.now());
+    if (!key) return;
+    const auto kept = frames_.kept(*key);
+    // Nothing to go on without a frame of the last request's; and one waiting frame is enough:
+    // a window that changes faster than the page asks costs a capture per request, not more.
+    if (!kept || kept->waiting) return;
+    const auto changes = ctx_.s.capture.changes(id);
+    if (!changes || *changes == kept->changes) return;  // a request captured it meanwhile
+    std::string reason;
+    auto image = liveCapture(id, key->fw, key->fh, reason);
+    if (!image) return;  // the next request tries again, with the fallback
+    auto data = ctx_.s.codec.jpeg(*image, key->quality);
+    CapturedFrame f{kept->frame->window, kept->frame->scale, image->width,
+                    image->height,       kept->frame->via,   {},
+                    ctx_.epochSeconds()};
+    ctx_.s.capture.reuse(std::move(*image));
+    if (!data) return;
+    f.jpeg = base::base64Encode(*data);
+    frames_.put(*key, *changes, f, true);
 }
 
 void AppWindows::remember(const std::string& app, const CapturedFrame& f) {

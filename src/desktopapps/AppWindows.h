@@ -1,7 +1,8 @@
 #pragma once
 // An app's windows (front to back, sheets resolved), the accessibility window of one, and its
 // frames: the live capture path with its back-off, the command-line tool as the fallback,
-// scaling and JPEG; and the geometry of each app's last frame, which maps the page's points.
+// scaling and JPEG, kept while the window does not change and captured ahead while a page
+// watches it; and the geometry of each app's last frame, which maps the page's points.
 #include <map>
 #include <memory>
 #include <optional>
@@ -11,6 +12,7 @@
 
 #include "desktopapps/AppLibrary.h"
 #include "desktopapps/AppWindow.h"
+#include "desktopapps/FrameCache.h"
 #include "desktopapps/HostContext.h"
 
 namespace zuroru {
@@ -27,13 +29,16 @@ class AppWindows {
     bool offSpace(const AppWindow& w);
     std::shared_ptr<platform::AccessibleWindow> axWindow(int64_t pid, const AppWindow& w);
     CapturedFrame frame(const std::string& bundle, int64_t window, int maxWidth, double quality);
+    // The window changed (on the host's queue): while a page watches it live, its next frame
+    // is captured now, at the size and quality of the page's last request.
+    void changed(uint64_t id);
 
     // Kept for apps with an instance only: those that ended are forgotten when another app
     // comes, so the memory stays the size of what runs.
     void remember(const std::string& app, const CapturedFrame& frame);
     std::optional<FrameGeometry> lastFrame(const std::string& app) const;
     const std::map<std::string, FrameGeometry>& last() const { return last_; }
-    size_t remembered() const { return last_.size() + axMiss_.size(); }
+    size_t remembered() const { return last_.size() + axMiss_.size() + frames_.size(); }
 
   private:
     bool axReachable(const AppWindow& w);
@@ -43,6 +48,7 @@ class AppWindows {
     HostContext& ctx_;
     AppLibrary& library_;
     std::map<std::string, FrameGeometry> last_;
+    FrameCache frames_;
     std::string sckBroken_;
     base::Clock::TimePoint sckBrokenAt_{};
     // Windows the accessibility lookup missed, by window id and process (ids are reused).

@@ -3,10 +3,29 @@
 namespace zuroru {
 
 MacAppHost::MacAppHost(Services services, Settings settings)
-    : ctx_{std::move(services), std::move(settings), {}}, queue_(ctx_.settings.queueLabel) {}
+    : ctx_{std::move(services), std::move(settings), {}}, queue_(ctx_.settings.queueLabel) {
+    // Changes come on the capture's thread, often in bursts: one visit of the queue takes
+    // every window that changed until it runs.
+    ctx_.s.capture.setChangeListener([this](uint64_t id) {
+        std::lock_guard lock(changedMutex_);
+        const bool first = changed_.empty();
+        changed_.insert(id);
+        if (first) queue_.post([this] { captureChanged(); });
+    });
+}
 
 MacAppHost::~MacAppHost() {
-    ctx_.stop.request_stop();  // waits in queued work end at once
+    ctx_.s.capture.setChangeListener(nullptr);  // no change is posted from here on
+    ctx_.stop.request_stop();                   // waits in queued work end at once
+}
+
+void MacAppHost::captureChanged() {
+    std::set<uint64_t> ids;
+    {
+        std::lock_guard lock(changedMutex_);
+        ids.swap(changed_);
+    }
+    for (uint64_t id : ids) windows_.changed(id);
 }
 
 std::optional<MacAppHost::Routed> MacAppHost::route(std::string_view path) {

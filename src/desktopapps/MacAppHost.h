@@ -5,7 +5,9 @@
 // dispatcher) and the serial queue they run on, one request at a time, so that their memories
 // need no locks.
 #include <map>
+#include <mutex>
 #include <optional>
+#include <set>
 #include <string>
 #include <string_view>
 
@@ -72,6 +74,9 @@ class MacAppHost {
     size_t remembered() const { return windows_.remembered() + library_.remembered(); }
 
   private:
+    // Captures ahead the windows that changed (on queue()).
+    void captureChanged();
+
     HostContext ctx_;
     AppLibrary library_{ctx_};
     AppWindows windows_{ctx_, library_};
@@ -80,7 +85,9 @@ class MacAppHost {
     PointerInput pointer_{ctx_, windows_, targeting_};
     KeyboardInput keyboard_{ctx_, library_, windows_, targeting_};
     RouteDispatcher dispatcher_{ctx_, {library_, windows_, launcher_, pointer_, keyboard_}};
-    base::SerialQueue queue_;  // last: its worker stops before the parts above go away
+    std::mutex changedMutex_;
+    std::set<uint64_t> changed_;  // windows that changed since the queue last took them
+    base::SerialQueue queue_;     // last: its worker stops before the parts above go away
 };
 
 }  // namespace zuroru

@@ -17,8 +17,8 @@ std::string stringField(const json& body, const char* name) {
     return it != body.end() && it->is_string() ? it->get<std::string>() : "";
 }
 
-json routed(const MacAppHost::Routed& r) {
-    return {{"status", r.status}, {"body", r.body}};
+json routed(MacAppHost::Routed r) {
+    return {{"status", r.status}, {"body", std::move(r.body)}};
 }
 
 json statusMessage(MacAppsBridge::Context& c, const json&) {
@@ -27,7 +27,7 @@ json statusMessage(MacAppsBridge::Context& c, const json&) {
 
 json routeMessage(MacAppsBridge::Context& c, const json& body) {
     auto r = c.host.route(stringField(body, "path"));
-    return r ? routed(*r) : json{{"fallback", true}};
+    return r ? routed(std::move(*r)) : json{{"fallback", true}};
 }
 
 json listMessage(MacAppsBridge::Context& c, const json&) {
@@ -42,7 +42,7 @@ json openMessage(MacAppsBridge::Context& c, const json& body) {
     const std::string a = stringField(body, "app");
     const bool byPath = !a.empty() && a.front() == '/';
     Query q = {{"do", "launch"}, {byPath ? "path" : "app", a}};
-    if (auto r = c.host.route(q)) return routed(*r);
+    if (auto r = c.host.route(q)) return routed(std::move(*r));
     if (!byPath && !MacAppHost::isAppName(a))
         return routed(MacAppHost::badRequest("app must be a bundle id"));
     const LaunchResult launched =
@@ -70,8 +70,9 @@ json permissionsMessage(MacAppsBridge::Context& c, const json&) {
 
 const std::vector<MacAppsBridge::MessageType>& MacAppsBridge::messageTypes() {
     static const std::vector<MessageType> table = {
-        {"status", statusMessage}, {"route", routeMessage}, {"list", listMessage},
-        {"open", openMessage},     {"front", frontMessage}, {"permissions", permissionsMessage},
+        {"status", statusMessage}, {"route", routeMessage, true},
+        {"list", listMessage},     {"open", openMessage},
+        {"front", frontMessage},   {"permissions", permissionsMessage},
     };
     return table;
 }
@@ -98,7 +99,7 @@ void MacAppsBridge::receive(const Message& message, ReplyHandler reply) {
     if (!obeyed) {
         base::log("veskMac refused a message from " + message.protocol + "://" + message.host +
                   " (main frame: " + (message.isMainFrame ? "true" : "false") + ")");
-        s_.mainQueue.post([reply] { reply({std::nullopt, "not allowed"}); });
+        s_.mainQueue.post([reply] { reply({std::nullopt, "not allowed", std::nullopt}); });
         return;
     }
     // The queue may outlive this object: the work holds only what outlives the queue.
@@ -106,14 +107,58 @@ void MacAppsBridge::receive(const Message& message, ReplyHandler reply) {
         [&host = s_.host, &main = s_.mainQueue, &consent = s_.consent, body = message.body, reply] {
             Reply r;
             try {
-                r.value = work(host, main, consent, body);
+                r = replyOf(stringField(body, "type"), work(host, main, consent, body));
             } catch (const Fail& f) {
                 r.error = f.msg;
             } catch (const std::exception& e) {
                 r.error = std::string("failed: ") + e.what();
             }
-            main.post([reply, r] { reply(r); });
+            main.post([reply, r = std::move(r)]() mutable { reply(std::move(r)); });
         });
+}
+
+namespace {
+
+// Plain ranges, not the locale's character classes: this looks at every byte of a frame.
+bool isBase64(const std::string& text) {
+    return std::all_of(text.begin(), text.end(), [](char c) {
+        return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') ||
+               c == '+' || c == '/' || c == '=';
+    });
+}
+
+// The body's JSON text. A frame's JPEG in Base64 (characters JSON never escapes, a hundred
+// kilobytes) goes in as it is, not through the serialiser's character-by-character escaping:
+// the text is the same.
+std::string bodyText(json& body) {
+    auto dump = [](const json& j) {
+        return j.dump(-1, ' ', false, json::error_handler_t::replace);
+    };
+    auto jpeg = body.find("jpeg");
+    if (jpeg == body.end() || !jpeg->is_string() || !isBase64(jpeg->get_ref<const std::string&>()))
+        return dump(body);
+    std::string data = std::move(jpeg->get_ref<std::string&>());
+    *jpeg = "\x01";  // written as \u0001, which no other string's text can hold
+    std::string text = dump(body);
+    const std::string placeholder = "\"jpeg\":\"\\u0001\"";
+    const size_t at = text.find(placeholder);
+    if (at != std::string::npos) text.replace(at + 8, placeholder.size() - 9, data);
+    *jpeg = std::move(data);
+    return at != std::string::npos ? text : dump(body);
+}
+
+}  // namespace
+
+MacAppsBridge::Reply MacAppsBridge::replyOf(std::string_view type, json value) {
+    auto row = std::find_if(messageTypes().begin(), messageTypes().end(),
+                            [&](const MessageType& m) { return m.type == type; });
+    const bool asText = row != messageTypes().end() && row->routedAsText;
+    if (!asText || !value.is_object() || !value.contains("body") || !value.contains("status") ||
+        !value["status"].is_number_integer())
+        return {std::move(value), std::nullopt, std::nullopt};
+    // Written once, here: the page's Response takes this text as it is.
+    return {std::nullopt, std::nullopt,
+            RoutedText{value["status"].get<int>(), bodyText(value["body"])}};
 }
 
 json MacAppsBridge::work(MacAppHost& host, base::MainQueue& mainQueue, DesktopAppConsent& consent,

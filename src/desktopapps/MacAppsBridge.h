@@ -26,12 +26,20 @@ class MacAppsBridge {
 
     // One message as the web engine delivered it, with the frame it came from.
     using Message = ScriptMessage;
-    // The answer: a value, or an error text that rejects the page's promise.
+    // A route's answer whose body is already JSON text: the page's fetch gets that text as its
+    // Response's body, unparsed on the way.
+    struct RoutedText {
+        int status = 0;
+        std::string body;
+        bool operator==(const RoutedText&) const = default;
+    };
+    // The answer: a value, a routed text, or an error text that rejects the page's promise.
     struct Reply {
         std::optional<nlohmann::json> value;
         std::optional<std::string> error;
+        std::optional<RoutedText> routed;
     };
-    using ReplyHandler = std::function<void(const Reply&)>;
+    using ReplyHandler = std::function<void(Reply)>;  // the reply is the handler's to keep
 
     struct Services {
         MacAppHost& host;
@@ -50,6 +58,8 @@ class MacAppsBridge {
     struct MessageType {
         std::string_view type;
         nlohmann::json (*work)(Context& context, const nlohmann::json& body);
+        // A {status, body} answer is replied as a routed text.
+        bool routedAsText = false;
     };
     static const std::vector<MessageType>& messageTypes();
     // The types the bridge obeys: those of the table.
@@ -65,6 +75,8 @@ class MacAppsBridge {
     // The work of one accepted message (on the host's queue); throws Fail or other errors.
     static nlohmann::json work(MacAppHost& host, base::MainQueue& mainQueue,
                                DesktopAppConsent& consent, const nlohmann::json& body);
+    // The reply to a message of `type` whose work gave `value`.
+    static Reply replyOf(std::string_view type, nlohmann::json value);
 
   private:
     Services s_;

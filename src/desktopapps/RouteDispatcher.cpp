@@ -134,8 +134,10 @@ json RouteDispatcher::frameAnswer(const FrameRequest& r, json extra) {
     extra["h"] = f.fh;
     extra["scale"] = f.scale;
     extra["via"] = f.via;
-    extra["jpeg"] = f.jpeg;
-    return answer(screenWord(screenState()), r.app, extra);
+    extra["jpeg"] = std::move(f.jpeg);
+    json a = answer(screenWord(screenState()), r.app, extra);
+    a["at"] = f.at;  // a frame answered again keeps the time it was captured
+    return a;
 }
 
 json RouteDispatcher::answer(const std::string& state, const std::string& app,

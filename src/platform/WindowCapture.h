@@ -2,6 +2,7 @@
 // Pictures of one window: the live capture path, the command-line tool path, and the frame
 // codec (scaling and JPEG). Safe to call from any one thread at a time (the host's queue).
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <string>
 #include <vector>
@@ -35,6 +36,17 @@ class WindowCapture {
     // The window's pixels through the command-line tool, at the window's own size; absent
     // when the tool cannot run or wrote no readable picture.
     virtual std::optional<Image> captureWithTool(uint64_t id) = 0;
+
+    // How many times the window's pixels changed since the capture began watching it (the
+    // first call may begin); a count that has not moved means the last capture still shows
+    // the window. Absent when this capture cannot tell: every capture is then fresh.
+    virtual std::optional<uint64_t> changes(uint64_t /*id*/) { return std::nullopt; }
+    // `changed` is called with a watched window's id each time its count grows, on a thread of
+    // the capture's own, never after setChangeListener returns with another (or null).
+    virtual void setChangeListener(std::function<void(uint64_t id)> /*changed*/) {}
+    // Hands back an image that capture() returned and that is no longer needed, so that its
+    // memory serves the next capture of the same size instead of a fresh allocation.
+    virtual void reuse(Image&& /*spent*/) {}
 };
 
 class FrameCodec {

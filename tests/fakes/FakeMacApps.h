@@ -5,6 +5,7 @@
 #include <future>
 #include <map>
 #include <memory>
+#include <mutex>
 #include <set>
 
 #include "base/ManualMainQueue.h"
@@ -60,7 +61,28 @@ class FakeCapture : public platform::WindowCapture, public platform::FrameCodec 
         return "JPEG" + std::to_string(i.width) + "x" + std::to_string(i.height);
     }
     static platform::Image image(int w, int h) { return {w, h, w * 4, {}}; }
+    // Counts of windows in `damage` (others, and all while `tellsChanges` is false: unknown).
+    std::optional<uint64_t> changes(uint64_t id) override {
+        if (!tellsChanges) return std::nullopt;
+        return damage[id];
+    }
+    void setChangeListener(std::function<void(uint64_t)> changed) override {
+        std::lock_guard lock(listenerMutex);
+        listener = std::move(changed);
+    }
+    void reuse(platform::Image&& spent) override { reused.push_back({spent.width, spent.height}); }
+    // The window's pixels changed: its count grows and the listener hears of it.
+    void change(uint64_t id) {
+        ++damage[id];
+        std::lock_guard lock(listenerMutex);
+        if (listener) listener(id);
+    }
 
+    bool tellsChanges = false;
+    std::map<uint64_t, uint64_t> damage;
+    std::mutex listenerMutex;
+    std::function<void(uint64_t)> listener;
+    std::vector<std::pair<int, int>> reused;
     std::string liveError;
     bool liveWindowOnly = false;
     bool toolWorks = true;

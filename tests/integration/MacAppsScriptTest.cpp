@@ -91,6 +91,20 @@ record(fetch('/api/vesk?path=' + encodeURIComponent('/macappx')));
     EXPECT_EQ(run("posted.length"), 5);
 }
 
+TEST_F(MacAppsScriptTest, ARoutedTextIsTheResponseBodyAsItCame) {
+    // Spacing that a parse and a new serialisation would not keep.
+    run(R"JS(
+var text = '{ "ok": true,  "jpeg": "/9j/" }';
+replies['/macapp?do=frame&app=x'] = { status: 201, text: text };
+var got = [];
+fetch('/macapp?do=frame&app=x').then(function (r) { got.push([r.body === text, r.status]); });
+veskNative.macApps.route('/macapp?do=frame&app=x').then(function (r) { got.push(r); });
+)JS");
+    EXPECT_EQ(run("got"),
+              (json::array({json::array({true, 201}),
+                            {{"status", 201}, {"body", {{"ok", true}, {"jpeg", "/9j/"}}}}})));
+}
+
 TEST_F(MacAppsScriptTest, InstallsOnceAndCanBeSwitchedOff) {
     EXPECT_EQ(run("veskNative.capabilities"), (json{{"voice", true}, {"macAppsLocal", true}}));
     run("var first = veskNative.macApps; var f = window.fetch;");

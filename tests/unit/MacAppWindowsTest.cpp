@@ -93,8 +93,9 @@ TEST_F(MacAppWindowsTest, MemoryStaysTheSizeOfWhatRuns) {
     rig.catalog.installed["other"] = "/apps/other.desktop";
     ASSERT_EQ(rig.route("/macapp?do=frame&app=calc")->body["ok"], true);
     ASSERT_EQ(rig.route("/macapp?do=frame&app=other")->body["ok"], true);
-    const size_t running = host.remembered();  // two frames, two desktop files, one miss
-    EXPECT_EQ(running, 5u);
+    // Two frames' geometry and the frames kept, two desktop files, one miss.
+    const size_t running = host.remembered();
+    EXPECT_EQ(running, 7u);
     for (int i = 0; i < 500; ++i) {
         const std::string name = "no-such-app-" + std::to_string(i);
         for (const char* op : {"frame", "windows", "click", "type"})
@@ -111,7 +112,8 @@ TEST_F(MacAppWindowsTest, MemoryStaysTheSizeOfWhatRuns) {
     rig.allow({"new"});
     ASSERT_EQ(rig.route("/macapp?do=frame&app=new")->body["ok"], true);
     EXPECT_EQ(host.windows().last().count("calc"), 0u);
-    EXPECT_EQ(host.remembered(), 5u);  // frames of other and new, three installed apps' files
+    // Frames of other and new (geometry and kept), three installed apps' files.
+    EXPECT_EQ(host.remembered(), 7u);
 }
 
 TEST_F(MacAppWindowsTest, AFrameOverTheLargestPictureIsRefusedBeforeCapturing) {

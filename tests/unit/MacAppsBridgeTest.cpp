@@ -87,9 +87,36 @@ TEST_F(MacAppsBridgeTest, AnAcceptedMessageIsWorkedOnTheQueueAndAnsweredOnTheMai
         rig.mainQueue.drain();
         return reply.has_value();
     }));
-    ASSERT_TRUE(reply->value);
-    EXPECT_EQ((*reply->value)["status"], 200);
-    EXPECT_EQ((*reply->value)["body"]["state"], "ok");
+    // A route's answer travels as its body's text, written once.
+    ASSERT_TRUE(reply->routed);
+    EXPECT_FALSE(reply->value);
+    EXPECT_EQ(reply->routed->status, 200);
+    EXPECT_EQ(json::parse(reply->routed->body)["state"], "ok");
+}
+
+TEST_F(MacAppsBridgeTest, OnlyARouteAnswerWithAStatusAndABodyIsRepliedAsText) {
+    using Routed = MacAppsBridge::RoutedText;
+    const json answer = {{"status", 400}, {"body", {{"ok", false}, {"jpeg", "/9j/"}}}};
+    struct Case {
+        const char* type;
+        json value;
+        std::optional<Routed> routed;
+    } cases[] = {
+        {"route", answer, Routed{400, R"({"jpeg":"/9j/","ok":false})"}},
+        {"route",
+         {{"status", 200},
+          {"body", {{"jpeg", "not \"Base64\""}, {"title", "\"jpeg\":\"\u0001\""}}}},
+         Routed{200, R"({"jpeg":"not \"Base64\"","title":"\"jpeg\":\"\u0001\""})"}},
+        {"route", {{"fallback", true}}, std::nullopt},
+        {"route", {{"status", "200"}, {"body", {}}}, std::nullopt},
+        {"open", answer, std::nullopt},
+        {"status", {{"library", "/lib"}}, std::nullopt},
+    };
+    for (const auto& c : cases) {
+        auto r = MacAppsBridge::replyOf(c.type, c.value);
+        EXPECT_EQ(r.routed, c.routed) << c.type << " " << c.value;
+        EXPECT_EQ(r.value, c.routed ? std::nullopt : std::optional(c.value)) << c.type;
+    }
 }
 
 TEST_F(MacAppsBridgeTest, MessageTypes) {

@@ -13,11 +13,17 @@
     return h.postMessage(m);
   }
 
+  // A route's answer comes as {status, text} with the body's JSON text, for the fetch's
+  // Response to take unparsed; the page's own calls get the body as a record.
+  function record(r) {
+    return r && typeof r.text === 'string' ? { status: r.status, body: JSON.parse(r.text) } : r;
+  }
+
   var api = {
     local: true,
     enabled: true,
     status: function () { return call({ type: 'status' }); },
-    route: function (p) { return call({ type: 'route', path: String(p) }); },
+    route: function (p) { return call({ type: 'route', path: String(p) }).then(record); },
     list: function () { return call({ type: 'list' }); },
     open: function (a) { return call({ type: 'open', app: String(a || '') }); },
     front: function (a) { return call({ type: 'front', app: String(a || '') }); },
@@ -51,7 +57,8 @@
       if (p !== undefined) {
         return call({ type: 'route', path: p }).then(function (r) {
           if (!r || r.fallback === true) return own();
-          return new Response(JSON.stringify(r.body), {
+          var text = typeof r.text === 'string' ? r.text : JSON.stringify(r.body);
+          return new Response(text, {
             status: r.status || 200,
             headers: { 'content-type': 'application/json', 'x-vesk-local': '1' }
           });

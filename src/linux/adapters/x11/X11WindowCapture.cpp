@@ -88,9 +88,14 @@ X11WindowCapture::X11WindowCapture(XcbDisplay& display, platform::ProcessRunner&
     XcbReply<xcb_shm_query_version_reply_t> shm(
         xcb_shm_query_version_reply(c, xcb_shm_query_version(c), nullptr), &std::free);
     hasShm_ = shm != nullptr;
+    if (hasComposite_) {
+        auto damage = std::make_unique<X11WindowDamage>();
+        if (damage->ok()) damage_ = std::move(damage);
+    }
 }
 
 X11WindowCapture::~X11WindowCapture() {
+    damage_.reset();
     if (!x_.ok()) return;
     std::lock_guard lock(x_.mutex());
     releaseSegment();
@@ -127,17 +132,40 @@ bool X11WindowCapture::ensureSegment(size_t bytes) {
     return true;
 }
 
-platform::CaptureResult X11WindowCapture::grab(uint64_t id) {
+bool X11WindowCapture::ensureRedirected(xcb_window_t w) {
+    const int64_t pid = x_.pid(w);
+    if (redirected_.find(w, pid)) return true;
+    auto* c = x_.conn();
+    // Automatic redirection: the server keeps drawing the window on screen and keeps its own
+    // pixels off screen, where covering windows do not reach them.
+    auto cookie = xcb_composite_redirect_window_checked(c, w, XCB_COMPOSITE_REDIRECT_AUTOMATIC);
+    if (auto* error = xcb_request_check(c, cookie)) {
+        std::free(error);
+        return false;
+    }
+    // Windows that left the window manager's list are forgotten.
+    auto listed = x_.cardinals(x_.root(), "_NET_CLIENT_LIST", XCB_ATOM_WINDOW);
+    if (!listed.empty())
+        redirected_.keepOnly([&](uint64_t window) {
+            return std::find(listed.begin(), listed.end(), window) != listed.end();
+        });
+    redirected_.put(w, pid, true);
+    return true;
+}
+
+platform::CaptureResult X11WindowCapture::readIntoSegment(uint64_t id, int& width, int& height) {
     if (!x_.ok()) return {std::nullopt, "no X display"};
     if (!hasComposite_ || !hasShm_)
         return {std::nullopt, "the X server lacks XComposite or MIT-SHM"};
-    std::lock_guard lock(x_.mutex());
     auto* c = x_.conn();
     auto w = xcb_window_t(id);
+    // Both questions go out before either answer is awaited: one round trip.
+    auto attributesAsked = xcb_get_window_attributes(c, w);
+    auto geometryAsked = xcb_get_geometry(c, w);
     XcbReply<xcb_get_window_attributes_reply_t> attributes(
-        xcb_get_window_attributes_reply(c, xcb_get_window_attributes(c, w), nullptr), &std::free);
-    XcbReply<xcb_get_geometry_reply_t> geometry(
-        xcb_get_geometry_reply(c, xcb_get_geometry(c, w), nullptr), &std::free);
+        xcb_get_window_attributes_reply(c, attributesAsked, nullptr), &std::free);
+    XcbReply<xcb_get_geometry_reply_t> geometry(xcb_get_geometry_reply(c, geometryAsked, nullptr),
+                                                &std::free);
     if (!attributes || !geometry) {
         redirected_.erase(id);
         return {std::nullopt, "the window is gone", true};
@@ -151,26 +179,11 @@ platform::CaptureResult X11WindowCapture::grab(uint64_t id) {
                 "the window is too large to capture (" + std::to_string(geometry->width) + "x" +
                     std::to_string(geometry->height) + " pixels; at most 16384x16384)",
                 true};
-    const int64_t pid = x_.pid(w);
-    if (!redirected_.find(id, pid)) {
-        // Automatic redirection: the server keeps drawing the window on screen and keeps its
-        // own pixels off screen, where covering windows do not reach them.
-        auto cookie = xcb_composite_redirect_window_checked(c, w, XCB_COMPOSITE_REDIRECT_AUTOMATIC);
-        if (auto* error = xcb_request_check(c, cookie)) {
-            std::free(error);
-            return {std::nullopt, "the window could not be redirected", true};
-        }
-        // Windows that left the window manager's list are forgotten.
-        auto listed = x_.cardinals(x_.root(), "_NET_CLIENT_LIST", XCB_ATOM_WINDOW);
-        if (!listed.empty())
-            redirected_.keepOnly([&](uint64_t window) {
-                return std::find(listed.begin(), listed.end(), window) != listed.end();
-            });
-        redirected_.put(id, pid, true);
-    }
-    const int width = geometry->width, height = geometry->height;
-    const size_t bytes = size_t(width) * height * 4;
-    if (!ensureSegment(bytes)) return {std::nullopt, "no shared memory for the picture"};
+    if (!ensureRedirected(w)) return {std::nullopt, "the window could not be redirected", true};
+    width = geometry->width;
+    height = geometry->height;
+    if (!ensureSegment(size_t(width) * height * 4))
+        return {std::nullopt, "no shared memory for the picture"};
     XcbReply<xcb_shm_get_image_reply_t> image(
         xcb_shm_get_image_reply(c,
                                 xcb_shm_get_image(c, w, 0, 0, uint16_t(width), uint16_t(height),
@@ -178,15 +191,58 @@ platform::CaptureResult X11WindowCapture::grab(uint64_t id) {
                                 nullptr),
         &std::free);
     if (!image) return {std::nullopt, "the window could not be read", true};
+    return {platform::Image{}, ""};
+}
+
+platform::CaptureResult X11WindowCapture::grab(uint64_t id) {
+    std::lock_guard lock(x_.mutex());
+    int width = 0, height = 0;
+    auto r = readIntoSegment(id, width, height);
+    if (!r.image) return r;
     platform::Image out{width, height, width * 4, {}};
-    out.pixels.assign(shmAddress_, shmAddress_ + bytes);
+    out.pixels.assign(shmAddress_, shmAddress_ + size_t(width) * height * 4);
     return {std::move(out), ""};
 }
 
 platform::CaptureResult X11WindowCapture::capture(uint64_t id, int width, int height) {
-    auto r = grab(id);
-    if (r.image) r.image = codec_.scaled(*r.image, width, height);
-    return r;
+    std::lock_guard lock(x_.mutex());
+    int ww = 0, wh = 0;
+    auto r = readIntoSegment(id, ww, wh);
+    if (!r.image) return r;
+    if (width <= 0 || height <= 0 || int64_t(width) * height > platform::kMaxPicturePixels)
+        width = ww, height = wh;
+    // Straight from the segment into last frame's destination: no buffer of the window's
+    // size is made per frame, and none of the frame's once its size is known.
+    platform::Image out{width, height, width * 4, std::move(spare_)};
+    out.pixels.resize(size_t(width) * height * 4);
+    if (width == ww && height == wh) {
+        std::memcpy(out.pixels.data(), shmAddress_, out.pixels.size());
+    } else if (!scalePixels(shmAddress_, ww, wh, ww * 4, out)) {
+        return {std::nullopt, "the picture could not be scaled"};
+    }
+    return {std::move(out), ""};
+}
+
+std::optional<uint64_t> X11WindowCapture::changes(uint64_t id) {
+    if (!damage_) return std::nullopt;
+    // A watched window was redirected before its watch began (a destroyed one is no longer
+    // watched): only a new one needs the redirection first.
+    if (!damage_->watching(id)) {
+        std::lock_guard lock(x_.mutex());
+        if (!ensureRedirected(xcb_window_t(id))) return std::nullopt;
+        // The redirection reaches the server before Damage starts watching on its connection.
+        std::free(xcb_get_input_focus_reply(x_.conn(), xcb_get_input_focus(x_.conn()), nullptr));
+    }
+    return damage_->changes(id);
+}
+
+void X11WindowCapture::setChangeListener(std::function<void(uint64_t id)> changed) {
+    if (damage_) damage_->setListener(std::move(changed));
+}
+
+void X11WindowCapture::reuse(platform::Image&& spent) {
+    std::lock_guard lock(x_.mutex());
+    if (spent.pixels.capacity() >= spare_.capacity()) spare_ = std::move(spent.pixels);
 }
 
 std::optional<platform::Image> X11WindowCapture::captureWithTool(uint64_t id) {
@@ -211,28 +267,37 @@ std::optional<platform::Image> X11WindowCapture::captureWithTool(uint64_t id) {
     return image;
 }
 
+bool scalePixels(const uint8_t* pixels, int w, int h, int stride, platform::Image& dst) {
+    using PixmanImage = std::unique_ptr<pixman_image_t, GFreeWith<pixman_image_unref>>;
+    PixmanImage src{pixman_image_create_bits(
+        PIXMAN_x8r8g8b8, w, h, reinterpret_cast<uint32_t*>(const_cast<uint8_t*>(pixels)), stride)};
+    PixmanImage out{pixman_image_create_bits(PIXMAN_x8r8g8b8, dst.width, dst.height,
+                                             reinterpret_cast<uint32_t*>(dst.pixels.data()),
+                                             dst.stride)};
+    if (!src || !out) return false;
+    pixman_transform_t t;
+    pixman_transform_init_scale(&t, pixman_double_to_fixed(double(w) / dst.width),
+                                pixman_double_to_fixed(double(h) / dst.height));
+    pixman_image_set_transform(src.get(), &t);
+    pixman_image_set_filter(src.get(), PIXMAN_FILTER_BILINEAR, nullptr, 0);
+    pixman_image_set_repeat(src.get(), PIXMAN_REPEAT_PAD);
+    pixman_image_composite32(PIXMAN_OP_SRC, src.get(), nullptr, out.get(), 0, 0, 0, 0, 0, 0,
+                             dst.width, dst.height);
+    return true;
+}
+
 platform::Image PixmanJpegCodec::scaled(const platform::Image& image, int width, int height) {
     if (image.width == width && image.height == height) return image;
     if (width <= 0 || height <= 0 || image.width <= 0 || image.height <= 0) return image;
     if (int64_t(width) * height > platform::kMaxPicturePixels) return {};  // encodes to nothing
     platform::Image out{width, height, width * 4, std::vector<uint8_t>(size_t(width) * height * 4)};
-    using PixmanImage = std::unique_ptr<pixman_image_t, GFreeWith<pixman_image_unref>>;
-    PixmanImage src{pixman_image_create_bits(
-        PIXMAN_x8r8g8b8, image.width, image.height,
-        reinterpret_cast<uint32_t*>(const_cast<uint8_t*>(image.pixels.data())), image.stride)};
-    PixmanImage dst{pixman_image_create_bits(PIXMAN_x8r8g8b8, width, height,
-                                             reinterpret_cast<uint32_t*>(out.pixels.data()),
-                                             out.stride)};
-    if (!src || !dst) return image;
-    pixman_transform_t t;
-    pixman_transform_init_scale(&t, pixman_double_to_fixed(double(image.width) / width),
-                                pixman_double_to_fixed(double(image.height) / height));
-    pixman_image_set_transform(src.get(), &t);
-    pixman_image_set_filter(src.get(), PIXMAN_FILTER_BILINEAR, nullptr, 0);
-    pixman_image_set_repeat(src.get(), PIXMAN_REPEAT_PAD);
-    pixman_image_composite32(PIXMAN_OP_SRC, src.get(), nullptr, dst.get(), 0, 0, 0, 0, 0, 0, width,
-                             height);
+    if (!scalePixels(image.pixels.data(), image.width, image.height, image.stride, out))
+        return image;
     return out;
+}
+
+PixmanJpegCodec::~PixmanJpegCodec() {
+    std::free(out_);
 }
 
 std::optional<std::string> PixmanJpegCodec::jpeg(const platform::Image& image, double quality) {
@@ -251,11 +316,19 @@ std::optional<std::string> PixmanJpegCodec::jpeg(const platform::Image& image, d
     Errors errors{};
     info.err = jpeg_std_error(&errors.manager);
     errors.manager.error_exit = Errors::exit;
-    unsigned char* buffer = nullptr;
-    unsigned long size = 0;
+    // The last frame's buffer: libjpeg writes into it and replaces it only when it is full. A
+    // byte per two pixels holds the frames the route makes (quality at most 0.9) at once.
+    const unsigned long want =
+        std::max<unsigned long>(65536, size_t(image.width) * image.height / 2);
+    if (outSize_ < want) {
+        std::free(out_);
+        out_ = static_cast<unsigned char*>(std::malloc(want));
+        outSize_ = out_ ? want : 0;
+    }
+    unsigned char* buffer = out_;
+    unsigned long size = outSize_;
     if (setjmp(errors.jump)) {
         jpeg_destroy_compress(&info);
-        std::free(buffer);
         return std::nullopt;
     }
     jpeg_create_compress(&info);
@@ -275,9 +348,12 @@ std::optional<std::string> PixmanJpegCodec::jpeg(const platform::Image& image, d
     }
     jpeg_finish_compress(&info);
     jpeg_destroy_compress(&info);
-    std::string out(reinterpret_cast<char*>(buffer), size);
-    std::free(buffer);
-    return out;
+    if (buffer != out_) {  // it grew: the new one, at least `size` bytes, is kept instead
+        std::free(out_);
+        out_ = buffer;
+        outSize_ = size;
+    }
+    return std::string(reinterpret_cast<char*>(buffer), size);
 }
 
 }  // namespace zuroru::adapters

@@ -3,6 +3,7 @@
 // message is heard only when that address is the one this process saw the main frame commit.
 #include "base/Log.h"
 #include "base/Url.h"
+#include "linux/adapters/GOwned.h"
 #include "linux/adapters/GRef.h"
 #include "linux/shell/web/ChatWebView.h"
 #include "linux/shell/web/WebContext.h"
@@ -24,7 +25,18 @@ ScriptMessage posted(const char* body, const char* uri, bool mainFrame) {
     return message;
 }
 
-void sendReply(WebKitUserMessage* message, const MacAppsBridge::Reply& reply) {
+void sendReply(WebKitUserMessage* message, MacAppsBridge::Reply reply) {
+    if (reply.routed) {
+        auto* text = new std::string(std::move(reply.routed->body));
+        adapters::GBytesRef bytes{g_bytes_new_with_free_func(
+            text->data(), text->size(), [](gpointer t) { delete static_cast<std::string*>(t); },
+            text)};
+        GVariant* body = g_variant_new_from_bytes(G_VARIANT_TYPE_BYTESTRING, bytes.get(), TRUE);
+        webkit_user_message_send_reply(
+            message, webkit_user_message_new(shell::scriptRoutedName,
+                                             g_variant_new("(i@ay)", reply.routed->status, body)));
+        return;
+    }
     std::string text =
         reply.value ? reply.value->dump(-1, ' ', false, nlohmann::json::error_handler_t::replace)
                     : reply.error.value_or("no reply");
@@ -51,7 +63,7 @@ gboolean ChatWebView::onUserMessage(WebKitWebView*, WebKitUserMessage* message, 
     const bool withReply = g_strcmp0(name, MacAppsBridge::handlerName) == 0;
     if (!source.accepted) {
         base::log(source.refusal);
-        if (withReply) sendReply(message, {std::nullopt, "not allowed"});
+        if (withReply) sendReply(message, {std::nullopt, "not allowed", std::nullopt});
         return TRUE;
     }
     if (withReply) {
@@ -73,16 +85,16 @@ void ChatWebView::receiveMacApps(WebKitUserMessage* message, const char* body, c
                                  bool mainFrame) {
     const ScriptMessage received = posted(body, uri, mainFrame);
     if (!macApps_) {
-        sendReply(message, {std::nullopt, "not allowed"});
+        sendReply(message, {std::nullopt, "not allowed", std::nullopt});
         return;
     }
     // The reply is sent later, from the main loop; a reply after a reload is dropped by WebKit.
     // The message's reference rides as a plain pointer through the host's queue, so that only
     // the main thread takes and drops it.
     auto* held = adapters::GRef<WebKitUserMessage>::retain(message).release();
-    macApps_->receive(received, [held](const MacAppsBridge::Reply& reply) {
+    macApps_->receive(received, [held](MacAppsBridge::Reply reply) {
         adapters::GRef<WebKitUserMessage> replied{held};  // released once answered
-        sendReply(replied.get(), reply);
+        sendReply(replied.get(), std::move(reply));
     });
 }
 

@@ -28,6 +28,7 @@
 namespace zuroru::shell {
 namespace {
 
+using adapters::GBytesRef;
 using adapters::GChars;
 using adapters::GErrorHolder;
 using adapters::GMemory;
@@ -78,6 +79,23 @@ void replied(GObject* source, GAsyncResult* result, gpointer data) {
         const char* why = nullptr;
         g_variant_get(params, "(&s)", &why);
         Value{jsc_value_function_call(pending->reject.get(), G_TYPE_STRING, why, G_TYPE_NONE)};
+    } else if (reply &&
+               g_strcmp0(webkit_user_message_get_name(reply.get()), scriptRoutedName) == 0 &&
+               params && g_variant_is_of_type(params, G_VARIANT_TYPE("(iay)"))) {
+        // A route's answer: its body text goes to the page as a string, never parsed here.
+        gint32 status = 0;
+        GVariant* child = nullptr;
+        g_variant_get(params, "(i@ay)", &status, &child);
+        adapters::GVariantRef body{child};
+        adapters::GBytesRef text{g_variant_get_data_as_bytes(body.get())};
+        JSCContext* context = jsc_value_get_context(pending->resolve.get());
+        Value value{jsc_value_new_object(context, nullptr, nullptr)};
+        Value statusValue{jsc_value_new_number(context, status)};
+        Value textValue{jsc_value_new_string_from_bytes(context, text.get())};
+        jsc_value_object_set_property(value.get(), "status", statusValue.get());
+        jsc_value_object_set_property(value.get(), "text", textValue.get());
+        Value{jsc_value_function_call(pending->resolve.get(), JSC_TYPE_VALUE, value.get(),
+                                      G_TYPE_NONE)};
     } else if (params && g_variant_is_of_type(params, G_VARIANT_TYPE("(s)"))) {
         const char* json = nullptr;
         g_variant_get(params, "(&s)", &json);

@@ -8,6 +8,10 @@ inline constexpr const char* scriptMessageName = "zuroru.script-message";
 // Replies to a handler with reply: "(s)" with the value as JSON, or the error that rejects it.
 inline constexpr const char* scriptReplyName = "zuroru.script-reply";
 inline constexpr const char* scriptErrorName = "zuroru.script-error";
+// A reply whose value is a route's answer with its body already as JSON text: "(iay)" with the
+// status and the text's UTF-8 bytes (bytes: GLib neither validates nor copies them); the page
+// gets {status, text}, the text never parsed on the way.
+inline constexpr const char* scriptRoutedName = "zuroru.script-routed";
 // A script for the page's main frame, from the application: "(s)". The reply is a script reply
 // with the script's value as JSON ("" when it has none: undefined, or what JSON cannot carry),
 // or a script error with the exception's message. Running scripts here rather than through the
