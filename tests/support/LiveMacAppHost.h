@@ -54,7 +54,9 @@ struct LiveMacAppHost {
         return true;
     }();
     // The person allowed `app` in an earlier run.
-    void allow(const std::string& app) { grants.record({app, "", platform::AppAccess::use}, ""); }
+    void allow(const std::string& app) {
+        grants.record({app, "", platform::AppAccess::use, ""}, "");
+    }
     MacAppHost host{{windows, capture, codec, catalog, screen, accessible, preferences, clock,
                      mainQueue, [] {}, [] { return false; }, &input, &consent},
                     {"test.mac.macapps", library, "1.0", "Vesk AI", "ai.vesk.Own"}};
