@@ -203,4 +203,18 @@ TEST_F(DesktopAppConsentTest, AtStartTheSharesOfAnEarlierRunAreRestoredOneAfterA
     EXPECT_EQ(rig.asker.questions.size(), 2u);
 }
 
+TEST_F(DesktopAppConsentTest, TheHostRestoresTheSharesOfRunningAppsOnly) {
+    rig.asker.ownDialog = true;
+    rig.grants.record({"secret", "Passwords", AppAccess::use, ""}, "token-secret");
+    rig.grants.record({"notes", "Notes", AppAccess::use, ""}, "token-notes");  // not running
+    for (const char* app : {"secret", "notes"}) rig.asker.end(app);
+    rig.run("secret", 77, {}, "/usr/share/applications/secret.desktop");
+    host.restoreGrants();
+    fakes::onQueue(host, [] { return 0; });  // the host found which apps run
+    rig.mainQueue.drain();
+    ASSERT_EQ(rig.asker.questions.size(), 1u);
+    EXPECT_EQ(rig.asker.questions[0].app, "secret");
+    EXPECT_EQ(rig.asker.questions[0].token, "token-secret");
+}
+
 }  // namespace

@@ -1,0 +1,49 @@
+#include "linux/adapters/wayland/ShareConsentAsker.h"
+
+#include "base/Log.h"
+
+namespace zuroru::adapters {
+
+void ShareConsentAsker::ask(const platform::ConsentQuestion& question,
+                            std::function<void(const platform::ConsentAnswer&)> done) {
+    GtkWindow* parent = parent_ ? parent_() : nullptr;
+    start_(question.token, parent,
+           [this, question, done = std::move(done)](std::shared_ptr<ScreenCastShare> share,
+                                                    ShareOutcome outcome) {
+               if (outcome.response != 0 || !share || share->streams().empty()) {
+                   base::log("ZuroRU: " + question.app + "'s window was not shared" +
+                             (outcome.error.empty()
+                                  ? std::string(outcome.response == 1 ? " (cancelled)" : "")
+                                  : ": " + outcome.error));
+                   if (share) share->close();
+                   done({false, ""});
+                   return;
+               }
+               auto earlier = shares_.of(question.app);
+               shares_.put(question.app, share);
+               if (earlier && earlier != share) earlier->close();
+               // A share that ends leaves the registry, so its app is asked again.
+               std::weak_ptr<ScreenCastShare> weak = share;
+               share->onEnded([this, app = question.app, weak] {
+                   auto ended = weak.lock();
+                   if (ended && shares_.of(app) == ended) shares_.remove(app);
+                   base::log("ZuroRU: the share of " + app + " ended");
+               });
+               base::log("ZuroRU: " + question.app + "'s window is shared");
+               // A portal that gave no new token keeps the one that restored the share.
+               done({true, outcome.restoreToken.empty() ? question.token : outcome.restoreToken});
+           });
+}
+
+bool ShareConsentAsker::holds(const std::string& app) {
+    auto share = shares_.of(app);
+    return share && !share->ended();
+}
+
+void ShareConsentAsker::forget(const std::string& app) {
+    auto share = shares_.of(app);
+    shares_.remove(app);
+    if (share) share->close();
+}
+
+}  // namespace zuroru::adapters
