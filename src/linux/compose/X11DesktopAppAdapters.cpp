@@ -2,13 +2,11 @@
 // the window manager's windows, XComposite and MIT-SHM capture, XTest input, our own consent
 // dialog.
 #include <gdk/gdk.h>
-#ifdef GDK_WINDOWING_WAYLAND
-#include <gdk/gdkwayland.h>
-#endif
 
 #include "base/Log.h"
 #include "linux/adapters/glib/DesktopAppCatalog.h"
 #include "linux/adapters/glib/DesktopWorkspace.h"
+#include "linux/adapters/gtk/GdkSession.h"
 #include "linux/adapters/x11/X11AppWindows.h"
 #include "linux/adapters/x11/X11DesktopWindows.h"
 #include "linux/adapters/x11/X11InputSynth.h"
@@ -85,12 +83,8 @@ std::unique_ptr<DesktopAppAdapters> makeX11DesktopAppAdapters(const DesktopAppNe
 }
 
 std::unique_ptr<DesktopAppAdapters> makeDesktopAppAdapters(const DesktopAppNeeds& needs) {
-    GdkDisplay* display = gdk_display_get_default();
-    std::unique_ptr<DesktopAppAdapters> made;
-#ifdef GDK_WINDOWING_WAYLAND
-    if (display && GDK_IS_WAYLAND_DISPLAY(display)) made = makeWaylandDesktopAppAdapters(needs);
-#endif
-    if (!made) made = makeX11DesktopAppAdapters(needs);
+    auto made = adapters::gdkDisplayIsWayland() ? makeWaylandDesktopAppAdapters(needs)
+                                                : makeX11DesktopAppAdapters(needs);
     base::log(std::string("ZuroRU: desktop apps through the ") + made->session() +
               " session's adapters");
     return made;

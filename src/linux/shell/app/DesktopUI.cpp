@@ -6,6 +6,7 @@
 #include "core/PlatformWords.h"
 #include "core/WaylandNotice.h"
 #include "linux/adapters/GRef.h"
+#include "linux/adapters/gtk/GdkSession.h"
 #include "linux/shell/app/GtkAppShell.h"
 #include "linux/shell/menus/GtkMainMenu.h"
 #include "linux/shell/menus/GtkMainMenuActions.h"
@@ -90,22 +91,24 @@ void DesktopUI::sendSelectionFromMenu() {
 void DesktopUI::showSettings() {
     if (!settings_) {
         settings_ = std::make_unique<GtkSettingsWindow>(s_.displayName + " Settings", [this] {
-            SettingsModel::Services m{.hotKeys = parts_.hotKeys,
-                                      .loginItem = parts_.loginItem,
-                                      .state = s_.state,
-                                      .prefs = s_.prefs,
-                                      .notifier = s_.notifier,
-                                      .notifications = s_.center,
-                                      .words = platformWords(),
-                                      .displayName = s_.displayName,
-                                      .notifyKey = s_.notifyKey,
-                                      .notifyEnabled = s_.notifyEnabled,
-                                      .signedIn = s_.signedIn,
-                                      .signOut = s_.signOut,
-                                      .promptForCode = s_.promptForCode,
-                                      .signIn = s_.signIn,
-                                      .sessionNotice = waylandNotice(g_getenv("WAYLAND_DISPLAY")),
-                                      .desktopApps = s_.desktopAppConsent};
+            SettingsModel::Services m{
+                .hotKeys = parts_.hotKeys,
+                .loginItem = parts_.loginItem,
+                .state = s_.state,
+                .prefs = s_.prefs,
+                .notifier = s_.notifier,
+                .notifications = s_.center,
+                .words = platformWords(),
+                .displayName = s_.displayName,
+                .notifyKey = s_.notifyKey,
+                .notifyEnabled = s_.notifyEnabled,
+                .signedIn = s_.signedIn,
+                .signOut = s_.signOut,
+                .promptForCode = s_.promptForCode,
+                .signIn = s_.signIn,
+                .sessionNotice =
+                    waylandNotice(g_getenv("WAYLAND_DISPLAY"), adapters::gdkDisplayIsWayland()),
+                .desktopApps = s_.desktopAppConsent};
             return std::make_unique<SettingsModel>(m);
         });
     }

@@ -13,6 +13,7 @@
 #include "core/WaylandNotice.h"
 #include "linux/adapters/GOwned.h"
 #include "linux/adapters/GRef.h"
+#include "linux/adapters/gtk/GdkSession.h"
 #include "linux/shell/app/GtkAppShell.h"
 #include "web/WebPolicy.h"
 
@@ -34,7 +35,8 @@ void onStartup(GApplication* gapp, gpointer data) {
     auto* r = static_cast<Runner*>(data);
     g_application_hold(gapp);  // keep running with no window on screen
     // Said once, by the instance that runs (later launches only hand over and end).
-    if (auto notice = waylandNotice(g_getenv("WAYLAND_DISPLAY"))) base::log("ZuroRU: " + *notice);
+    if (auto notice = waylandNotice(g_getenv("WAYLAND_DISPLAY"), adapters::gdkDisplayIsWayland()))
+        base::log("ZuroRU: " + *notice);
     gtk_window_set_default_icon_name(r->options.appID.c_str());
     std::weak_ptr<AppDelegate>* weak = new std::weak_ptr<AppDelegate>();
     GtkMainWindow::Events events{[weak] {
