@@ -277,7 +277,7 @@ int main(int argc, char** argv) {
     options.macApps = &macAppsBridge;
     // The tray's desktop-apps submenu: the host's permissions, input mode and library.
     HostDesktopApps trayDesktopApps(macAppHost, appAdapters->screen(), preferences, appConsent);
-    mainQueue.post([&] { appAdapters->started(macAppHost); });
+    mainQueue.post([&] { appAdapters->start(macAppHost); });
 
     // The owners of background work, stopped in this order at quit.
     base::QuitSequence stopping;

@@ -45,8 +45,8 @@ class WaylandDesktopAppsGuiTest : public InPageDesktopTest {
 TEST_F(WaylandDesktopAppsGuiTest, TheApplicationRunsNativelyAndShowsTheChatPage) {
     startApp();  // returns once the chat page's driver reported
     EXPECT_TRUE(waitFor([&] {
-        return app.process().output().find("desktop apps through the wayland session's adapters") !=
-               std::string::npos;
+        return app.process().output().find(
+                   "the page sees another app's window once you share it") != std::string::npos;
     }));
     // Not one X window of ours on XWayland: every window is a Wayland one.
     EXPECT_TRUE(searchWindows({"--pid", std::to_string(app.process().pid())}).empty());

@@ -36,7 +36,6 @@ struct DesktopAppNeeds {
 class DesktopAppAdapters {
   public:
     virtual ~DesktopAppAdapters() = default;
-    virtual const char* session() const = 0;  // "x11" or "wayland", for the log
     virtual platform::DesktopWindows& windows() = 0;
     virtual platform::WindowCapture& capture() = 0;
     virtual platform::FrameCodec& codec() = 0;
@@ -48,7 +47,7 @@ class DesktopAppAdapters {
     virtual platform::Workspace& workspace() = 0;
     virtual platform::ConsentAsker& consentAsker() = 0;
     // Main thread, once the host exists: what the session does at start.
-    virtual void started(MacAppHost&) {}
+    virtual void start(MacAppHost&) {}
 };
 
 // By GDK's default display (opened already).

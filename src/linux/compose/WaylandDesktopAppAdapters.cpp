@@ -50,7 +50,6 @@ class WaylandDesktopAppAdapters : public DesktopAppAdapters {
           }),
           consent_(shares_, shell::ownWindow) {}
 
-    const char* session() const override { return "wayland"; }
     platform::DesktopWindows& windows() override { return windows_; }
     platform::WindowCapture& capture() override { return capture_; }
     platform::FrameCodec& codec() override { return codec_; }
@@ -60,8 +59,9 @@ class WaylandDesktopAppAdapters : public DesktopAppAdapters {
     platform::WindowServer& windowServer() override { return windowServer_; }
     platform::Workspace& workspace() override { return workspace_; }
     platform::ConsentAsker& consentAsker() override { return consent_; }
+
     // The shares of the apps the person shared in an earlier run come back without a dialog.
-    void started(MacAppHost& host) override { host.restoreGrants(); }
+    void start(MacAppHost& host) override { host.restoreGrants(); }
 
   private:
     int64_t instanceOf(const std::string& app) {

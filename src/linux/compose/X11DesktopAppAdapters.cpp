@@ -3,7 +3,6 @@
 // dialog.
 #include <gdk/gdk.h>
 
-#include "base/Log.h"
 #include "linux/adapters/glib/DesktopAppCatalog.h"
 #include "linux/adapters/glib/DesktopWorkspace.h"
 #include "linux/adapters/gtk/GdkSession.h"
@@ -50,7 +49,6 @@ class X11DesktopAppAdapters : public DesktopAppAdapters {
         n.mainQueue.post([this] { windows_.setMonitors(gdkMonitors()); });
     }
 
-    const char* session() const override { return "x11"; }
     platform::DesktopWindows& windows() override { return windows_; }
     platform::WindowCapture& capture() override { return capture_; }
     platform::FrameCodec& codec() override { return codec_; }
@@ -83,11 +81,8 @@ std::unique_ptr<DesktopAppAdapters> makeX11DesktopAppAdapters(const DesktopAppNe
 }
 
 std::unique_ptr<DesktopAppAdapters> makeDesktopAppAdapters(const DesktopAppNeeds& needs) {
-    auto made = adapters::gdkDisplayIsWayland() ? makeWaylandDesktopAppAdapters(needs)
-                                                : makeX11DesktopAppAdapters(needs);
-    base::log(std::string("ZuroRU: desktop apps through the ") + made->session() +
-              " session's adapters");
-    return made;
+    return adapters::gdkDisplayIsWayland() ? makeWaylandDesktopAppAdapters(needs)
+                                           : makeX11DesktopAppAdapters(needs);
 }
 
 }  // namespace zuroru
