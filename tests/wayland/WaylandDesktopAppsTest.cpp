@@ -8,9 +8,9 @@
 #include <cstdlib>
 
 #include "gui/InPageDesktop.h"
-#include "support/AccessibleText.h"
-#include "support/ShareDialog.h"
+#include "support/PortalDialogs.h"
 #include "support/WaitFor.h"
+#include "support/WaylandApps.h"
 
 using namespace zuroru;
 using namespace testsupport;
@@ -19,20 +19,19 @@ using nlohmann::json;
 
 namespace {
 
-constexpr const char* kApp = "gtk3-widget-factory";
+constexpr const char* kApp = kNativeWaylandApp;
 
-class WaylandDesktopAppsGuiTest : public InPageDesktopTest {
+class WaylandDesktopAppsTest : public InPageDesktopTest {
   protected:
     void SetUp() override {
         if (!std::getenv("WAYLAND_DISPLAY")) GTEST_SKIP() << "needs the Wayland session";
         InPageDesktopTest::SetUp();
     }
-    // A native Wayland app, up once the accessibility bus lists its window.
+    // A native Wayland app, up once the accessibility bus shows its window.
     void startNativeApp() {
-        factory = std::make_unique<ChildProcess>(
-            ChildSpec{{kApp}, {{"GDK_BACKEND", "wayland"}}, "widget-factory", ""});
-        ASSERT_TRUE(waitFor([&] { return showsText(factory->pid(), "Widget Factory"); }, 60s))
-            << "the widget factory never showed its window";
+        factory = startNativeWaylandApp(kApp);
+        ASSERT_TRUE(waitFor([&] { return showsFrame(factory->pid()); }, 60s))
+            << "the widget factory never showed its window: " << factory->output();
     }
     static bool declined(const json& r) {
         return r["local"].is_null() && r["body"]["served_by"] == "service";
@@ -42,7 +41,7 @@ class WaylandDesktopAppsGuiTest : public InPageDesktopTest {
     std::unique_ptr<ChildProcess> factory;
 };
 
-TEST_F(WaylandDesktopAppsGuiTest, TheApplicationRunsNativelyAndShowsTheChatPage) {
+TEST_F(WaylandDesktopAppsTest, TheApplicationRunsNativelyAndShowsTheChatPage) {
     startApp();  // returns once the chat page's driver reported
     EXPECT_TRUE(waitFor([&] {
         return app.process().output().find(
@@ -55,7 +54,7 @@ TEST_F(WaylandDesktopAppsGuiTest, TheApplicationRunsNativelyAndShowsTheChatPage)
     EXPECT_EQ(state["body"]["screen_recording"], false);  // nothing shared yet
 }
 
-TEST_F(WaylandDesktopAppsGuiTest,
+TEST_F(WaylandDesktopAppsTest,
        ANativeAppIsTheRoutesOnlyOnceItsWindowWasSharedAndAgainAfterARestart) {
     startNativeApp();
     startApp();
@@ -64,7 +63,8 @@ TEST_F(WaylandDesktopAppsGuiTest,
 
     // Before the share: declined as without the permission, and the desktop's dialog asks.
     EXPECT_TRUE(declined(fetchRoute(windows)));
-    ASSERT_TRUE(shareInDialog(kApp)) << "the share dialog never came up";
+    std::string why;
+    ASSERT_TRUE(answerShareDialog(kApp, 60s, &why)) << why;
     ASSERT_TRUE(waitFor([&] {
         json g = grant();
         return g.is_object() && g.value("token", "") != "";
@@ -94,7 +94,7 @@ TEST_F(WaylandDesktopAppsGuiTest,
     waitEvent("driver-ready");
     bool dialog = false;
     EXPECT_TRUE(waitFor([&] {
-        dialog = dialog || shareDialogShown();
+        dialog = dialog || shareDialogShowing();
         framed = fetchRoute(frame);
         return framed["body"].value("jpeg_chars", 0) > 1000;
     })) << framed.dump();
