@@ -1,8 +1,9 @@
 // The application in a Wayland session: its windows are native Wayland windows showing the chat
 // page, and the page's in-page desktop reaches a native Wayland app only through the window the
 // person shared in the desktop's own share dialog (answered through the accessibility bus, as a
-// person would); the share's restore token brings the window back at the next start without a
-// dialog. Runs in the Wayland session of scripts/test (label wayland).
+// person would; a cancelled dialog comes back on the page's "permissions" message); the share's
+// restore token brings the window back at the next start without a dialog. Runs in the Wayland
+// session of scripts/test (label wayland).
 #include <gtest/gtest.h>
 
 #include <cstdlib>
@@ -62,8 +63,14 @@ TEST_F(WaylandDesktopAppsTest,
     const std::string frame = std::string("/macapp?do=frame&app=") + kApp;
 
     // Before the share: declined as without the permission, and the desktop's dialog asks.
+    // Cancelled, it does not come back by itself; the page's "permissions" message brings it.
     EXPECT_TRUE(declined(fetchRoute(windows)));
     std::string why;
+    ASSERT_TRUE(cancelShareDialog(60s, &why)) << why;
+    EXPECT_TRUE(declined(fetchRoute(windows)));
+    EXPECT_TRUE(declined(fetchRoute(frame)));
+    EXPECT_FALSE(shareDialogShowing());
+    command({{"action", "macPost"}, {"body", {{"type", "permissions"}}}});
     ASSERT_TRUE(answerShareDialog(kApp, 60s, &why)) << why;
     ASSERT_TRUE(waitFor([&] {
         json g = grant();
