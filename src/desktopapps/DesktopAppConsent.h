@@ -48,6 +48,10 @@ class DesktopAppConsent {
     // Any thread; never asks. A grant whose share ended allows nothing.
     bool allows(const std::string& app, platform::AppAccess access) const;
     bool anyAllows(platform::AppAccess access) const;
+    // Any thread: whether the person gave the grant, whether or not its share still stands.
+    bool granted(const std::string& app, platform::AppAccess access) const {
+        return s_.grants.allows(app, access);
+    }
 
     // Main thread. Asks about the app last declined for want of consent; `byPerson` (the tray's
     // item, not the page) asks even about an app declined in this run. Whether a question

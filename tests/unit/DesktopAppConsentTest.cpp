@@ -173,6 +173,12 @@ TEST_F(DesktopAppConsentTest, WithTheDesktopsShareDialogAGrantStandsWhileItsShar
     EXPECT_TRUE(answered("/macapp?do=frame&app=secret"));
     EXPECT_EQ(tokenOf("secret"), "token-2");
 
+    // Closed, the app may still be started by the page: starting shows nothing by itself.
+    rig.asker.end("secret");
+    EXPECT_TRUE(answered("/macapp?do=launch&app=secret"));
+    EXPECT_FALSE(answered("/macapp?do=frame&app=secret"));
+    EXPECT_EQ(rig.asker.questions.size(), 4u);
+
     // Taking the grant back ends the share too.
     rig.consent.revoke("secret");
     EXPECT_EQ(rig.asker.forgotten, (std::vector<std::string>{"secret"}));
