@@ -178,6 +178,27 @@ std::optional<platform::Image> ScreenCastShare::latest(uint32_t node, uint64_t* 
     return frames->latest(sequence);
 }
 
+bool ScreenCastShare::read(uint32_t node,
+                           const std::function<void(const platform::Image&)>& read) const {
+    const LatestFrame* frames = cast_ ? cast_->frames(node) : nullptr;
+    return frames && !closed_ && frames->read(read);
+}
+
+uint64_t ScreenCastShare::sequence(uint32_t node) const {
+    const LatestFrame* frames = cast_ ? cast_->frames(node) : nullptr;
+    return frames ? frames->sequence() : 0;
+}
+
+std::optional<std::pair<int, int>> ScreenCastShare::frameSize(uint32_t node) const {
+    const LatestFrame* frames = cast_ ? cast_->frames(node) : nullptr;
+    if (!frames || closed_) return std::nullopt;
+    return frames->size();
+}
+
+void ScreenCastShare::setFrameListener(std::function<void(uint32_t node)> frame) {
+    if (cast_) cast_->setFrameListener(std::move(frame));
+}
+
 bool ScreenCastShare::ended() const {
     return closed_ || !cast_ || cast_->ended();
 }
