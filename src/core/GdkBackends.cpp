@@ -24,7 +24,10 @@ std::string allowedGdkBackends(const char* waylandDisplay, const char* gdkBacken
             chosen.push_back(name);
         }
     }
-    if (chosen.empty()) chosen = offered;
+    // The rest follow as fallbacks: a chosen backend that cannot connect (a compositor that
+    // is gone) must not leave the application without a display.
+    for (const auto& o : offered)
+        if (std::find(chosen.begin(), chosen.end(), o) == chosen.end()) chosen.push_back(o);
     std::string list;
     for (const auto& name : chosen) list += (list.empty() ? "" : ",") + name;
     return list;

@@ -1,5 +1,5 @@
 // The GDK backends the application allows: native Wayland in a Wayland session, X11 elsewhere,
-// narrowed by the user's GDK_BACKEND but never to nothing.
+// the user's GDK_BACKEND first, and never a list that leaves no fallback.
 #include <gtest/gtest.h>
 
 #include "core/GdkBackends.h"
@@ -17,12 +17,12 @@ TEST(GdkBackends, BySessionAndTheUsersChoice) {
         {"", nullptr, "x11"},
         {"wayland-0", nullptr, "wayland,x11"},
         {"wayland-0", "", "wayland,x11"},
-        {"wayland-0", "x11", "x11"},  // the user asked for XWayland
-        {"wayland-0", "wayland", "wayland"},
+        {"wayland-0", "x11", "x11,wayland"},      // the user asked for XWayland
+        {"wayland-0", "wayland", "wayland,x11"},  // X11 still, if the compositor has gone
         {"wayland-0", "x11,wayland", "x11,wayland"},
         {"wayland-0", "broadway", "wayland,x11"},  // nothing we allow: ignored
         {"wayland-0", "*", "wayland,x11"},
-        {"wayland-0", "broadway,x11,x11", "x11"},
+        {"wayland-0", "broadway,x11,x11", "x11,wayland"},
         {nullptr, "wayland", "x11"},  // no compositor to reach
         {nullptr, "x11", "x11"},
     };

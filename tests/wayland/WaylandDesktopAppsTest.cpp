@@ -85,7 +85,9 @@ TEST_F(WaylandDesktopAppsTest,
     })) << listed.dump();
     EXPECT_EQ(listed["body"]["state"], "ok");
     const json window = listed["body"]["windows"][0];
+    // The window's own size, not the monitor's (1600 x 1000) that the portal reports.
     EXPECT_GT(window["w"].get<double>(), 100) << window.dump();
+    EXPECT_LT(window["w"].get<double>(), 1600) << window.dump();
     EXPECT_FALSE(window["title"].get<std::string>().empty());
     json framed;
     ASSERT_TRUE(waitFor([&] {

@@ -31,14 +31,14 @@ std::optional<std::vector<platform::WindowInfo>> SharedWindows::list() {
             platform::WindowInfo w;
             w.id = stream.node;
             w.pid = pid;
-            w.w = stream.width;
-            w.h = stream.height;
-            if (w.w <= 0 || w.h <= 0) {
-                // The portal gave no size: the stream's newest frame has one.
-                if (auto frame = entry.share->latest(stream.node)) {
-                    w.w = frame->width;
-                    w.h = frame->height;
-                }
+            // The newest frame tells the window's size; the portal's size may be the
+            // monitor's (GNOME's for a window) and serves only before the first frame.
+            if (auto size = entry.share->frameSize(stream.node)) {
+                w.w = size->first;
+                w.h = size->second;
+            } else {
+                w.w = stream.width;
+                w.h = stream.height;
             }
             w.onscreen = true;
             w.title = app ? sharedWindowTitle(*app, w.w, w.h) : "";
