@@ -102,8 +102,8 @@ int main(int argc, char** argv) {
     }
     // The window's class (WM_CLASS "zuroru", "Zuroru") is named in the desktop entry.
     g_set_prgname("zuroru");
-    // Native Wayland windows in a Wayland session, X11 elsewhere; the user's GDK_BACKEND may
-    // narrow that (x11: through XWayland), and the programs we start get it back unchanged.
+    // Native Wayland windows in a Wayland session, X11 elsewhere; the user's GDK_BACKEND comes
+    // first (x11: through XWayland), and the programs we start get it back unchanged.
     const std::string backends =
         allowedGdkBackends(g_getenv("WAYLAND_DISPLAY"), g_getenv("GDK_BACKEND"));
     gdk_set_allowed_backends(backends.c_str());
