@@ -1,6 +1,7 @@
 #include "linux/adapters/atspi/AtspiApplications.h"
 
 #include <atspi/atspi.h>
+#include <gtk/gtk.h>
 #include <unistd.h>
 
 #include "linux/adapters/GErrorHolder.h"
@@ -34,6 +35,25 @@ AccessibleTopLevel topLevel(AtspiAccessible* window) {
     return w;
 }
 
+// This process's own windows, from GTK: asking our own accessibility tree from the main thread
+// would wait for an answer only this thread can give.
+std::optional<AccessibleApp> ownApp() {
+    AccessibleApp own{int64_t(getpid()), g_get_prgname() ? g_get_prgname() : "", {}};
+    GList* toplevels = gtk_window_list_toplevels();
+    for (GList* l = toplevels; l; l = l->next) {
+        GtkWindow* window = GTK_WINDOW(l->data);
+        if (!gtk_widget_get_visible(GTK_WIDGET(window))) continue;
+        int w = 0, h = 0;
+        gtk_window_get_size(window, &w, &h);
+        const char* title = gtk_window_get_title(window);
+        own.windows.push_back(
+            {title ? title : "", double(w), double(h), bool(gtk_window_is_active(window)), true});
+    }
+    g_list_free(toplevels);
+    if (own.windows.empty()) return std::nullopt;
+    return own;
+}
+
 }  // namespace
 
 bool AccessibleApp::active() const {
@@ -60,6 +80,7 @@ std::vector<AccessibleApp> AtspiApplications::read() {
                 entry.windows.push_back(topLevel(w.get()));
         apps.push_back(std::move(entry));
     }
+    if (auto own = ownApp()) apps.push_back(std::move(*own));
     return apps;
 }
 

@@ -3,8 +3,9 @@
 // server names no other application's windows (Wayland), this is what tells which apps run,
 // which of them is in front (the one whose window has the active state) and their windows'
 // titles. libatspi belongs to the main thread: from another thread each call hops to it and
-// waits at most a second. This process is left out (it would answer its own call only after
-// the time-out). The answer is kept for half a second, since every frame asks.
+// waits at most a second. This process's own windows come from GTK instead (it would answer
+// its own call only after the time-out); its users leave it out where the page must not reach
+// it. The answer is kept for half a second, since every frame asks.
 #include <chrono>
 #include <cstdint>
 #include <mutex>
