@@ -91,24 +91,24 @@ void DesktopUI::sendSelectionFromMenu() {
 void DesktopUI::showSettings() {
     if (!settings_) {
         settings_ = std::make_unique<GtkSettingsWindow>(s_.displayName + " Settings", [this] {
-            SettingsModel::Services m{
-                .hotKeys = parts_.hotKeys,
-                .loginItem = parts_.loginItem,
-                .state = s_.state,
-                .prefs = s_.prefs,
-                .notifier = s_.notifier,
-                .notifications = s_.center,
-                .words = platformWords(),
-                .displayName = s_.displayName,
-                .notifyKey = s_.notifyKey,
-                .notifyEnabled = s_.notifyEnabled,
-                .signedIn = s_.signedIn,
-                .signOut = s_.signOut,
-                .promptForCode = s_.promptForCode,
-                .signIn = s_.signIn,
-                .sessionNotice =
-                    waylandNotice(g_getenv("WAYLAND_DISPLAY"), adapters::gdkDisplayIsWayland()),
-                .desktopApps = s_.desktopAppConsent};
+            auto notice =
+                waylandNotice(g_getenv("WAYLAND_DISPLAY"), adapters::gdkDisplayIsWayland());
+            SettingsModel::Services m{.hotKeys = parts_.hotKeys,
+                                      .loginItem = parts_.loginItem,
+                                      .state = s_.state,
+                                      .prefs = s_.prefs,
+                                      .notifier = s_.notifier,
+                                      .notifications = s_.center,
+                                      .words = platformWords(),
+                                      .displayName = s_.displayName,
+                                      .notifyKey = s_.notifyKey,
+                                      .notifyEnabled = s_.notifyEnabled,
+                                      .signedIn = s_.signedIn,
+                                      .signOut = s_.signOut,
+                                      .promptForCode = s_.promptForCode,
+                                      .signIn = s_.signIn,
+                                      .sessionNotice = notice,
+                                      .desktopApps = s_.desktopAppConsent};
             return std::make_unique<SettingsModel>(m);
         });
     }
