@@ -9,13 +9,20 @@
 
 #include <algorithm>
 
+#include <gtk/gtk.h>
+
+#include <filesystem>
+
 #include "base/ManualMainQueue.h"
 #include "linux/adapters/atspi/AtspiApplications.h"
 #include "linux/adapters/atspi/AtspiWindowServer.h"
 #include "linux/adapters/glib/DesktopAppCatalog.h"
 #include "linux/adapters/wayland/AccessibleAppWindows.h"
+#include "linux/adapters/wayland/ActivationLaunch.h"
 #include "linux/adapters/wayland/SharedWindows.h"
 #include "linux/adapters/wayland/WaylandScreenState.h"
+#include "support/Files.h"
+#include "support/TempDir.h"
 #include "support/WaitFor.h"
 #include "support/WaylandApps.h"
 
@@ -69,6 +76,30 @@ TEST(WaylandAdapters, ANativeAppRunsAndShowsItsWindowToThePageOnlyOnceShared) {
     // Nothing shared: no window to see, none of its process.
     EXPECT_TRUE(windows.list()->empty());
     EXPECT_TRUE(catalog.windowsOf(factory->pid()).empty());
+}
+
+// Bringing an app forward is a launch of its desktop entry that carries an activation token
+// from the compositor (the only way a Wayland client may hand the focus to another): for an
+// entry with StartupNotify, GLib hands it over as DESKTOP_STARTUP_ID (newer GLib also as
+// XDG_ACTIVATION_TOKEN).
+TEST(WaylandAdapters, BringingAnAppForwardLaunchesItWithAnActivationToken) {
+    ASSERT_TRUE(gtk_init_check(nullptr, nullptr));
+    testsupport::TempDir dir;
+    const std::string seen = dir.path() + "/token";
+    const std::string script = dir.path() + "/app.sh";
+    writeFile(script, "#!/bin/sh\nprintf '%s' \"$DESKTOP_STARTUP_ID$XDG_ACTIVATION_TOKEN\" > '" +
+                          seen + ".part'\nmv '" + seen + ".part' '" + seen + "'\n");
+    std::filesystem::permissions(script, std::filesystem::perms::owner_all);
+    const std::string entry = dir.path() + "/zuroru-activation-probe.desktop";
+    writeFile(entry, "[Desktop Entry]\nType=Application\nName=Probe\nStartupNotify=true\nExec=" +
+                         script + "\n");
+
+    base::ManualMainQueue mainQueue;
+    EXPECT_FALSE(adapters::launchWithActivation(mainQueue, dir.path() + "/none.desktop"));
+    ASSERT_TRUE(adapters::launchWithActivation(mainQueue, entry));
+    mainQueue.drain();  // the launch runs on the main thread
+    ASSERT_TRUE(waitFor([&] { return std::filesystem::exists(seen); }, 60s));
+    EXPECT_FALSE(readFile(seen).empty()) << "the launch carried no activation token";
 }
 
 }  // namespace zuroru
