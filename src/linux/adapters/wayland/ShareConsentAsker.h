@@ -4,6 +4,8 @@
 // serves); a shared window allows the app, and the share, kept in the shares by app, is what
 // the page then sees. The grant stands while the share does: once the person stops sharing
 // (or the window closes) the next request asks again. Main thread, except holds().
+#include <glib.h>
+
 #include <functional>
 
 #include "linux/adapters/portal/ScreenCastShares.h"
@@ -27,6 +29,13 @@ class ShareConsentAsker : public platform::ConsentAsker {
     bool desktopsOwnDialog() const override { return true; }
 
   private:
+    static constexpr guint kRetryMs = 500;
+    void start(const platform::ConsentQuestion& question,
+               std::function<void(const platform::ConsentAnswer&)> done, int attempt);
+    void finish(const platform::ConsentQuestion& question,
+                const std::function<void(const platform::ConsentAnswer&)>& done,
+                std::shared_ptr<ScreenCastShare> share, const ShareOutcome& outcome);
+
     ScreenCastShares& shares_;
     std::function<GtkWindow*()> parent_;
     Start start_;

@@ -31,15 +31,13 @@ std::optional<std::vector<platform::WindowInfo>> SharedWindows::list() {
             platform::WindowInfo w;
             w.id = stream.node;
             w.pid = pid;
-            // The newest frame tells the window's size; the portal's size may be the
-            // monitor's (GNOME's for a window) and serves only before the first frame.
-            if (auto size = entry.share->frameSize(stream.node)) {
-                w.w = size->first;
-                w.h = size->second;
-            } else {
-                w.w = stream.width;
-                w.h = stream.height;
-            }
+            // The newest frame tells the window's size. The portal's may be the monitor's
+            // (GNOME's for a window), so a stream without a frame yet is no window to show:
+            // it has neither a true size nor a picture (the first comes within moments).
+            auto size = entry.share->frameSize(stream.node);
+            if (!size) continue;
+            w.w = size->first;
+            w.h = size->second;
             w.onscreen = true;
             w.title = app ? sharedWindowTitle(*app, w.w, w.h) : "";
             if (w.title.empty()) w.title = s_.nameOf(entry.app);

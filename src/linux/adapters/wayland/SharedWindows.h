@@ -2,11 +2,11 @@
 // The desktop's windows on Wayland, as far as the person shared them: a Wayland compositor
 // names no other application's windows, so the list holds one entry per window stream of the
 // shares (its id the stream's PipeWire node), owned by the shared app's running instance,
-// sized as its newest frame at 0,0, and titled from the accessibility bus where a window of that
-// process matches (else the app's name). The application in front is the one whose window has
-// the active state. Bringing a window forward is a launch of its app's desktop entry with an
-// activation token, which the compositor may honour; closing one has no portal at all. Safe
-// to call from any one thread at a time (the host's queue).
+// sized as its newest frame at 0,0 (listed from its first frame on), and titled from the
+// accessibility bus where a window of that process matches (else the app's name). The application
+// in front is the one whose window has the active state. Bringing a window forward is a launch of
+// its app's desktop entry with an activation token, which the compositor may honour; closing one
+// has no portal at all. Safe to call from any one thread at a time (the host's queue).
 #include <functional>
 #include <string>
 
