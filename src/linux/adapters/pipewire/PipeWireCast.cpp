@@ -288,7 +288,8 @@ PipeWireCast::~PipeWireCast() {
 
 void PipeWireCast::stop() {
     Impl& m = *impl_;
-    if (m.stopped) return;
+    // From a callback the thread could not be joined, and its objects would go under it.
+    if (m.stopped || (m.loop && pw_thread_loop_in_thread(m.loop))) return;
     m.stopped = true;
     // The thread first: once it is joined no callback can run, and the objects it used can
     // go without its lock.

@@ -10,6 +10,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <thread>
 #include <utility>
 #include <vector>
 
@@ -84,6 +85,7 @@ class ScreenCastShare : public std::enable_shared_from_this<ScreenCastShare> {
     std::atomic<bool> closed_{false};
     std::function<void()> listener_;
     bool told_ = false;
+    std::thread::id mainThread_;  // where the share started
 };
 
 // Whether the desktop offers ScreenCast: the portal's interface answers a `version`; main
