@@ -62,10 +62,12 @@ QuitResult AppLauncher::quit(const QuitRequest& r) {
             ctx_.s.catalog.terminate(app.pid);
             continue;
         }
-        auto ids = ctx_.s.catalog.windowsOf(app.pid);
-        for (uint64_t id : ids) ctx_.s.windows.close(id);
-        // Nothing to close: an app that offers a quit action of its own is asked through it.
-        if (ids.empty()) ctx_.s.catalog.askToQuit(r.app, app.pid);
+        bool closing = false;
+        for (uint64_t id : ctx_.s.catalog.windowsOf(app.pid))
+            closing = ctx_.s.windows.close(id) || closing;
+        // Nothing to close, or no window manager to ask (Wayland's): an app that offers a quit
+        // action of its own is asked through it.
+        if (!closing) ctx_.s.catalog.askToQuit(r.app, app.pid);
     }
     const auto asked = ctx_.s.clock.now();
     while (!library_.instances(r.app).empty() &&

@@ -33,18 +33,31 @@ std::string DesktopAppConsent::questionDetail(const ConsentQuestion& q) {
 }
 
 bool DesktopAppConsent::allows(const std::string& app, AppAccess access) const {
-    return s_.grants.allows(app, access);
+    return s_.grants.allows(app, access) && s_.asker.holds(app);
 }
 
 bool DesktopAppConsent::anyAllows(AppAccess access) const {
-    return s_.grants.anyAllows(access);
+    for (const auto& g : s_.grants.list())
+        if ((access == AppAccess::see || g.use) && s_.asker.holds(g.app)) return true;
+    return false;
+}
+
+ConsentQuestion DesktopAppConsent::questionFor(const std::string& app,
+                                               const std::string& appName) const {
+    // Seeing and using are asked together: the in-page desktop shows an app to work it.
+    ConsentQuestion question{app, appName, AppAccess::use, ""};
+    for (const auto& g : s_.grants.list())
+        if (g.app == app) {
+            question.token = g.token;
+            if (question.appName.empty()) question.appName = g.name;
+        }
+    return question;
 }
 
 bool DesktopAppConsent::check(const std::string& app, const std::string& appName,
                               AppAccess access) {
     if (allows(app, access)) return true;
-    // Seeing and using are asked together: the in-page desktop shows an app to work it.
-    ConsentQuestion question{app, appName, AppAccess::use};
+    ConsentQuestion question = questionFor(app, appName);
     auto weak = anchor_.weak();
     s_.mainQueue.post([weak, question] {
         if (auto* self = weak.get()) self->declined(question);
@@ -61,33 +74,59 @@ void DesktopAppConsent::declined(const ConsentQuestion& question) {
 bool DesktopAppConsent::askPending(bool byPerson) {
     if (asking_) return true;
     if (!pending_ || allows(pending_->app, pending_->access)) return false;
-    if (!byPerson && declinedThisRun_.contains(pending_->app)) return false;
+    // The desktop's own dialog is no page's to answer: the page may bring it back.
+    const bool pageMayAsk =
+        s_.asker.desktopsOwnDialog() || !declinedThisRun_.contains(pending_->app);
+    if (!byPerson && !pageMayAsk) return false;
     ask(*pending_);
     return true;
 }
 
 void DesktopAppConsent::ask(const ConsentQuestion& question) {
-    base::log("asking whether the page may see and use " + question.app);
+    base::log("asking whether the page may see and use " + question.app +
+              (question.token.empty() ? "" : " (restoring its earlier share)"));
     asking_ = true;
     auto weak = anchor_.weak();
     s_.asker.ask(question, [weak, question](const platform::ConsentAnswer& answer) {
-        DesktopAppConsent* alive = weak.get();
-        if (!alive) return;
-        DesktopAppConsent& self = *alive;
-        self.asking_ = false;
-        if (!answer.allowed) {
-            self.declinedThisRun_.insert(question.app);
-            return;
-        }
-        self.declinedThisRun_.erase(question.app);
-        if (self.pending_ && self.pending_->app == question.app) self.pending_.reset();
-        self.s_.grants.record(question, answer.token);
-        self.s_.notifications.post(veskDesktopAppGrantsChanged);
+        if (DesktopAppConsent* self = weak.get()) self->answered(question, answer);
     });
+}
+
+void DesktopAppConsent::answered(const ConsentQuestion& question,
+                                 const platform::ConsentAnswer& answer) {
+    asking_ = false;
+    if (!answer.allowed) {
+        declinedThisRun_.insert(question.app);
+    } else {
+        declinedThisRun_.erase(question.app);
+        if (pending_ && pending_->app == question.app) pending_.reset();
+        s_.grants.record(question, answer.token);
+        s_.notifications.post(veskDesktopAppGrantsChanged);
+    }
+    // The next share to restore, unless one stands by now.
+    while (!asking_ && !restoring_.empty()) {
+        ConsentQuestion next = restoring_.front();
+        restoring_.pop_front();
+        if (!allows(next.app, next.access)) ask(next);
+    }
+}
+
+void DesktopAppConsent::restore(const std::vector<std::string>& apps) {
+    for (const auto& app : apps) {
+        ConsentQuestion question = questionFor(app, "");
+        if (!question.token.empty() && s_.grants.allows(app, AppAccess::see) &&
+            !s_.asker.holds(app))
+            restoring_.push_back(question);
+    }
+    if (asking_ || restoring_.empty()) return;
+    ConsentQuestion first = restoring_.front();
+    restoring_.pop_front();
+    ask(first);
 }
 
 void DesktopAppConsent::revoke(const std::string& app) {
     s_.grants.revoke(app);
+    s_.asker.forget(app);
     s_.notifications.post(veskDesktopAppGrantsChanged);
 }
 

@@ -40,4 +40,18 @@ std::optional<MacAppHost::Routed> MacAppHost::route(const Query& query) {
     return dispatcher_.route(query);
 }
 
+void MacAppHost::restoreGrants() {
+    DesktopAppConsent* consent = ctx_.s.consent;
+    if (!consent) return;
+    // The consent outlives the host, and the queue's work ends before the host does.
+    queue_.post([this, consent] {
+        std::vector<std::string> running;
+        for (const auto& grant : consent->granted())
+            if (!grant.token.empty() && !library_.instances(grant.app).empty())
+                running.push_back(grant.app);
+        if (!running.empty())
+            ctx_.s.mainQueue.post([consent, running] { consent->restore(running); });
+    });
+}
+
 }  // namespace zuroru

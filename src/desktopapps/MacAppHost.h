@@ -57,6 +57,9 @@ class MacAppHost {
     std::optional<Routed> route(const Query& query);
     // The bridge's status record (any thread: it reads the consent and the preferences).
     json status() { return dispatcher_.status(); }
+    // At start (any thread): the grants of running apps that an earlier run's share stood for
+    // are restored (on the host's queue it finds which apps run, then the main thread asks).
+    void restoreGrants();
     // "inside" or "front", as the person chose in the tray.
     std::string inputMode() const { return word(ctx_.inputMode()); }
     const std::string& libraryDir() const { return ctx_.settings.libraryDir; }

@@ -50,7 +50,11 @@ std::optional<RouteDispatcher::Routed> RouteDispatcher::route(const Query& query
     // names none and is refused as such below.
     if (op->consent) {
         const std::string app = consentApp(query, op->name);
-        if (!app.empty() && !consented(app, *op->consent)) return std::nullopt;
+        // Starting an app shows nothing by itself: a grant whose share no longer stands (the
+        // app was closed) still lets the page start it; its frames wait for a new share.
+        const bool started =
+            op->name == "launch" && ctx_.s.consent && ctx_.s.consent->granted(app, *op->consent);
+        if (!app.empty() && !started && !consented(app, *op->consent)) return std::nullopt;
     }
     const std::string app = route::value(query, "app");
     try {

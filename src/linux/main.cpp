@@ -1,7 +1,7 @@
 // The composition root: picks the Linux adapters, makes every service and subsystem object once
 // from them, and runs either the windowed application or a command-line action.
-#include <gdk/gdk.h>
 #include <glib-unix.h>
+#include <gtk/gtk.h>
 #include <malloc.h>
 
 #include <algorithm>
@@ -18,6 +18,7 @@
 #include "base/TaskGroup.h"
 #include "core/AppConfig.h"
 #include "core/CommandLine.h"
+#include "core/GdkBackends.h"
 #include "core/NotificationPermission.h"
 #include "core/VeskState.h"
 #include "desktopapps/MacAppsBridge.h"
@@ -30,8 +31,6 @@
 #include "linux/adapters/dbus/UnityLauncherBadge.h"
 #include "linux/adapters/files/JsonBundleInfo.h"
 #include "linux/adapters/files/JsonFilePreferences.h"
-#include "linux/adapters/glib/DesktopAppCatalog.h"
-#include "linux/adapters/glib/DesktopWorkspace.h"
 #include "linux/adapters/glib/GlibLog.h"
 #include "linux/adapters/glib/GlibMainQueue.h"
 #include "linux/adapters/gtk/GtkDialogs.h"
@@ -41,17 +40,11 @@
 #include "linux/adapters/process/ChildEnvironment.h"
 #include "linux/adapters/process/ChildGroups.h"
 #include "linux/adapters/process/Proc.h"
-#include "linux/adapters/x11/X11DesktopWindows.h"
-#include "linux/adapters/x11/X11InputSynth.h"
-#include "linux/adapters/x11/X11ScreenState.h"
-#include "linux/adapters/x11/X11WindowCapture.h"
-#include "linux/adapters/x11/X11WindowServer.h"
-#include "linux/adapters/x11/XcbDisplay.h"
 #include "linux/compose/ComposeDesktop.h"
+#include "linux/compose/DesktopAppAdapters.h"
 #include "linux/shell/account/GtkSignInWindow.h"
 #include "linux/shell/app/ActionRunner.h"
 #include "linux/shell/app/GtkApplicationRunner.h"
-#include "linux/shell/desktopapps/GtkConsentDialog.h"
 #include "linux/shell/desktopapps/GtkSelfWindows.h"
 #include "linux/shell/device/GtkOwnerPrompt.h"
 #include "linux/shell/web/ChatWebView.h"
@@ -70,22 +63,6 @@ using namespace adapters;
 using namespace shell;
 
 namespace {
-
-// The monitors and their scale as GDK sees them (main thread, once the toolkit runs).
-std::vector<adapters::X11DesktopWindows::Monitor> gdkMonitors() {
-    std::vector<adapters::X11DesktopWindows::Monitor> out;
-    GdkDisplay* display = gdk_display_get_default();
-    for (int i = 0; display && i < gdk_display_get_n_monitors(display); ++i) {
-        GdkMonitor* m = gdk_display_get_monitor(display, i);
-        GdkRectangle r;
-        gdk_monitor_get_geometry(m, &r);
-        // GDK's geometry is in application pixels; the window list is in X pixels.
-        int scale = gdk_monitor_get_scale_factor(m);
-        out.push_back({double(r.x * scale), double(r.y * scale), double(r.width * scale),
-                       double(r.height * scale), double(scale)});
-    }
-    return out;
-}
 
 std::string userFolder(const char* root, const std::string& appID) {
     return std::string(root) + "/" + appID;
@@ -125,10 +102,11 @@ int main(int argc, char** argv) {
     }
     // The window's class (WM_CLASS "zuroru", "Zuroru") is named in the desktop entry.
     g_set_prgname("zuroru");
-    // The adapters for windows, frames, input and hot keys speak X11: in a Wayland session the
-    // application runs through XWayland (and says so once it starts). A GDK_BACKEND naming
-    // another backend would leave GDK with none at all, so it is dropped.
-    gdk_set_allowed_backends("x11");
+    // Native Wayland windows in a Wayland session, X11 elsewhere; the user's GDK_BACKEND comes
+    // first (x11: through XWayland), and the programs we start get it back unchanged.
+    const std::string backends =
+        allowedGdkBackends(g_getenv("WAYLAND_DISPLAY"), g_getenv("GDK_BACKEND"));
+    gdk_set_allowed_backends(backends.c_str());
     adapters::ChildEnvironment::remove("GDK_BACKEND");
     // Shared-memory rendering: the web process needs about a third less memory and works on
     // virtual displays without GPU buffers. Programs the application starts get the user's
@@ -230,12 +208,18 @@ int main(int argc, char** argv) {
 
     // The device agent and its services; the agent starts with the application.
     adapters::GtkSelectionClipboard clipboard;
-    adapters::DesktopWorkspace workspace;
-    adapters::X11WindowServer windowServer;
     adapters::AtspiAccessibility accessibility;
     shell::GtkOwnerPrompt ownerPrompt(clock);
     ChildGroups children;  // the groups of the children it starts, for ending them at quit
     ProcRunner processes(children);
+    // The session's adapters for other applications' windows, frames and input: GDK's display
+    // (opened here) tells the session.
+    gtk_init_check(nullptr, nullptr);
+    auto appAdapters = makeDesktopAppAdapters({.mainQueue = mainQueue,
+                                               .clock = clock,
+                                               .processes = processes,
+                                               .accessibility = accessibility,
+                                               .displayName = config.displayName()});
     adapters::PixbufImageDecoder images;
     const DeviceServices deviceServices{.mainQueue = mainQueue,
                                         .clock = clock,
@@ -243,8 +227,8 @@ int main(int argc, char** argv) {
                                         .state = state,
                                         .notifier = notifier,
                                         .clipboard = clipboard,
-                                        .workspace = workspace,
-                                        .windowServer = windowServer,
+                                        .workspace = appAdapters->workspace(),
+                                        .windowServer = appAdapters->windowServer(),
                                         .accessibility = accessibility,
                                         .ownerPrompt = ownerPrompt,
                                         .processes = processes,
@@ -262,37 +246,28 @@ int main(int argc, char** argv) {
                                              [&deviceAgent] { deviceAgent.start(); });
     };
 
-    // The Mac app host: its own X connection for its queue, the app library under the user's
-    // data folder, and the page's bridge to it.
-    adapters::XcbDisplay xcb;
-    adapters::X11DesktopWindows desktopWindows(xcb);
-    mainQueue.post([&desktopWindows] { desktopWindows.setMonitors(gdkMonitors()); });
-    adapters::PixmanJpegCodec frameCodec;
-    adapters::X11WindowCapture windowCapture(xcb, processes, frameCodec);
-    adapters::DesktopAppCatalog appCatalog(desktopWindows);
-    adapters::X11ScreenState screenState(xcb, desktopWindows);
+    // The Mac app host on the session's adapters, the app library under the user's data
+    // folder, and the page's bridge to it.
     adapters::AtspiAccessibleWindows accessibleWindows(mainQueue, accessibility);
-    adapters::X11InputSynth inputSynth(xcb, clock);
-    // No app is the page's until the person allows it, in our own dialog.
+    // No app is the page's until the person allows it (our dialog, or the desktop's).
     AppGrants appGrants(preferences);
-    shell::GtkConsentDialog consentDialog(clock, config.displayName(), shell::ownWindow);
     DesktopAppConsent appConsent({.grants = appGrants,
-                                  .asker = consentDialog,
+                                  .asker = appAdapters->consentAsker(),
                                   .mainQueue = mainQueue,
                                   .notifications = center});
     MacAppHost macAppHost(
-        {.windows = desktopWindows,
-         .capture = windowCapture,
-         .codec = frameCodec,
-         .catalog = appCatalog,
-         .screen = screenState,
+        {.windows = appAdapters->windows(),
+         .capture = appAdapters->capture(),
+         .codec = appAdapters->codec(),
+         .catalog = appAdapters->catalog(),
+         .screen = appAdapters->screen(),
          .accessible = accessibleWindows,
          .preferences = preferences,
          .clock = clock,
          .mainQueue = mainQueue,
          .activateSelf = shell::presentOwnWindow,
          .selfInFullScreen = [&mainQueue] { return shell::ownWindowInFullScreen(mainQueue); },
-         .input = &inputSynth,
+         .input = appAdapters->input(),
          .consent = &appConsent},
         {.queueLabel = appID + ".mac.macapps",
          .libraryDir = std::string(g_get_user_data_dir()) + "/Vesk AI/Apps",
@@ -303,7 +278,8 @@ int main(int argc, char** argv) {
         {.host = macAppHost, .mainQueue = mainQueue, .consent = appConsent, .config = config});
     options.macApps = &macAppsBridge;
     // The tray's desktop-apps submenu: the host's permissions, input mode and library.
-    HostDesktopApps trayDesktopApps(macAppHost, screenState, preferences, appConsent);
+    HostDesktopApps trayDesktopApps(macAppHost, appAdapters->screen(), preferences, appConsent);
+    mainQueue.post([&] { appAdapters->start(macAppHost); });
 
     // The owners of background work, stopped in this order at quit.
     base::QuitSequence stopping;

@@ -1,7 +1,8 @@
 #pragma once
 // Asks the person at the computer whether the page may see, or see and use, one desktop app.
-// On X11 our own dialog asks; a desktop portal's dialog can take its place. Nothing the page
-// sends answers it. Main thread only.
+// On X11 our own dialog asks; on Wayland the desktop's own share dialog takes its place, and
+// a grant stands for the window the person shared. Nothing the page sends answers it. Main
+// thread only, unless a method says otherwise.
 #include <functional>
 #include <string>
 
@@ -15,6 +16,9 @@ struct ConsentQuestion {
     std::string app;      // the desktop-file id
     std::string appName;  // as the desktop names it; "" when unknown (the id is shown)
     AppAccess access = AppAccess::use;
+    // What the app's earlier grant left to restore it without asking (a portal's restore
+    // token); "" when there is none.
+    std::string token;
 };
 
 struct ConsentAnswer {
@@ -31,6 +35,14 @@ class ConsentAsker {
     // question both answer not allowed.
     virtual void ask(const ConsentQuestion& question,
                      std::function<void(const ConsentAnswer&)> done) = 0;
+    // Any thread. Whether what an answer gave for `app` still stands: a share the person has
+    // not ended. Our own dialog's answers stand until the person takes them back in Settings.
+    virtual bool holds(const std::string& /*app*/) { return true; }
+    // The person took the app's grant back: what stood for it ends (its share closes).
+    virtual void forget(const std::string& /*app*/) {}
+    // Whether the question is the desktop's own dialog, which no page can answer or cover: the
+    // page may then bring it back even after a no (our own dialog only the person may).
+    virtual bool desktopsOwnDialog() const { return false; }
 };
 
 }  // namespace zuroru::platform

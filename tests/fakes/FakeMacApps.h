@@ -27,7 +27,7 @@ class FakeDesktopWindows : public platform::DesktopWindows {
     bool close(uint64_t id) override {
         closed.push_back(id);
         if (onClose) onClose(id);
-        return true;
+        return closes;
     }
     double scaleAt(double, double) override { return scale; }
 
@@ -35,6 +35,7 @@ class FakeDesktopWindows : public platform::DesktopWindows {
     double scale = 1;
     std::optional<uint64_t> active;
     bool activationTakes = false;  // an activation makes the window the active one
+    bool closes = true;            // false: no window manager to ask (a Wayland session)
     std::vector<uint64_t> activated, closed;
     std::function<void(uint64_t)> onClose;
 };
@@ -362,13 +363,35 @@ class FakeConsentAsker : public platform::ConsentAsker {
         this->done = std::move(done);
     }
     // Answers the open question.
-    void answer(bool allowed) {
+    void answer(bool allowed, const std::string& token = "") {
         auto d = std::move(done);
         done = nullptr;
-        if (d) d({allowed, ""});
+        if (d) d({allowed, token});
     }
+    bool holds(const std::string& app) override {
+        std::lock_guard lock(mutex);
+        return !ended.contains(app);
+    }
+    void forget(const std::string& app) override { forgotten.push_back(app); }
+    bool desktopsOwnDialog() const override { return ownDialog; }
+    // The person ended the app's share (a desktop's share dialog asks).
+    void end(const std::string& app) {
+        std::lock_guard lock(mutex);
+        ended.insert(app);
+    }
+    void share(const std::string& app) {
+        std::lock_guard lock(mutex);
+        ended.erase(app);
+    }
+
     std::vector<platform::ConsentQuestion> questions;
     std::function<void(const platform::ConsentAnswer&)> done;
+    std::vector<std::string> forgotten;
+    bool ownDialog = false;  // the desktop's own dialog asks, not ours
+
+  private:
+    std::mutex mutex;
+    std::set<std::string> ended;  // apps whose answer no longer stands
 };
 
 // Runs `work` on the host's queue, where the route runs, and waits for it; what it throws is
@@ -409,7 +432,7 @@ struct MacAppsRig {
     }
 
     bool allow(std::initializer_list<std::string> apps) {
-        for (const auto& app : apps) grants.record({app, "", platform::AppAccess::use}, "");
+        for (const auto& app : apps) grants.record({app, "", platform::AppAccess::use, ""}, "");
         return true;
     }
 

@@ -28,6 +28,12 @@ class AppUnderTest {
     // Starts the application (once), with `extraEnv` added to env().
     ChildProcess& start(const std::map<std::string, std::optional<std::string>>& extraEnv = {});
     ChildProcess& process() { return *process_; }
+    // Stops the running application (as at quit), so that start() starts it again on the same
+    // HOME, keyring and preferences.
+    void stop() {
+        if (process_) process_->stop();
+        process_.reset();
+    }
 
     // Runs another launch of the executable with these arguments and waits for its end.
     struct Run {

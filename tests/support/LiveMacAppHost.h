@@ -16,6 +16,7 @@
 #include "linux/adapters/atspi/AtspiAccessibleWindows.h"
 #include "linux/adapters/glib/DesktopAppCatalog.h"
 #include "linux/adapters/process/Proc.h"
+#include "linux/adapters/x11/X11AppWindows.h"
 #include "linux/adapters/x11/X11DesktopWindows.h"
 #include "linux/adapters/x11/X11InputSynth.h"
 #include "linux/adapters/x11/X11ScreenState.h"
@@ -34,7 +35,8 @@ struct LiveMacAppHost {
     adapters::ChildGroups children;
     adapters::ProcRunner processes{children};
     adapters::X11WindowCapture capture{xcb, processes, codec};
-    adapters::DesktopAppCatalog catalog{windows};
+    adapters::X11AppWindows appWindows{windows};
+    adapters::DesktopAppCatalog catalog{appWindows};
     adapters::X11ScreenState screen{xcb, windows};
     base::SteadyClock clock;
     adapters::X11InputSynth input{xcb, clock};
@@ -54,7 +56,9 @@ struct LiveMacAppHost {
         return true;
     }();
     // The person allowed `app` in an earlier run.
-    void allow(const std::string& app) { grants.record({app, "", platform::AppAccess::use}, ""); }
+    void allow(const std::string& app) {
+        grants.record({app, "", platform::AppAccess::use, ""}, "");
+    }
     MacAppHost host{{windows, capture, codec, catalog, screen, accessible, preferences, clock,
                      mainQueue, [] {}, [] { return false; }, &input, &consent},
                     {"test.mac.macapps", library, "1.0", "Vesk AI", "ai.vesk.Own"}};

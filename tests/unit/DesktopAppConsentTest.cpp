@@ -136,4 +136,91 @@ TEST_F(DesktopAppConsentTest, TheTrayAsksAboutTheAppThePageWantedOrShowsTheSetti
     EXPECT_FALSE(tray.screenCaptureAllowed());
 }
 
+// Where the desktop's share dialog asks (a Wayland session), a grant stands for the window the
+// person shared: it allows only while the share stands, the next question restores the share
+// with the grant's token, and the page may bring the desktop's dialog back.
+TEST_F(DesktopAppConsentTest, WithTheDesktopsShareDialogAGrantStandsWhileItsShareDoes) {
+    rig.asker.ownDialog = true;
+    EXPECT_FALSE(answered("/macapp?do=frame&app=secret"));
+    ASSERT_EQ(rig.asker.questions.size(), 1u);
+    EXPECT_EQ(rig.asker.questions[0].token, "");
+    rig.asker.answer(true, "token-1");
+    EXPECT_TRUE(answered("/macapp?do=frame&app=secret"));
+    auto tokenOf = [&](const std::string& app) {
+        for (const auto& g : rig.grants.list())
+            if (g.app == app) return g.token;
+        return std::string("(no grant)");
+    };
+    EXPECT_EQ(tokenOf("secret"), "token-1");
+
+    // The person stopped sharing: declined, and asked again with what restores the share.
+    rig.asker.end("secret");
+    EXPECT_FALSE(answered("/macapp?do=frame&app=secret"));
+    EXPECT_EQ(rig.route("/macapp?do=state&app=secret")->body["screen_recording"], false);
+    ASSERT_EQ(rig.asker.questions.size(), 2u);
+    EXPECT_EQ(rig.asker.questions[1].token, "token-1");
+    EXPECT_EQ(rig.asker.questions[1].appName, "Passwords");
+    rig.asker.answer(false);  // the person cancelled the desktop's dialog
+
+    // The page's "permissions" message brings the desktop's dialog back; a share answers.
+    fakes::onQueue(host, [&] {
+        return MacAppsBridge::work(host, rig.mainQueue, rig.consent, {{"type", "permissions"}});
+    });
+    rig.mainQueue.drain();
+    ASSERT_EQ(rig.asker.questions.size(), 3u);
+    rig.asker.share("secret");
+    rig.asker.answer(true, "token-2");
+    EXPECT_TRUE(answered("/macapp?do=frame&app=secret"));
+    EXPECT_EQ(tokenOf("secret"), "token-2");
+
+    // Closed, the app may still be started by the page: starting shows nothing by itself.
+    rig.asker.end("secret");
+    EXPECT_TRUE(answered("/macapp?do=launch&app=secret"));
+    EXPECT_FALSE(answered("/macapp?do=frame&app=secret"));
+    EXPECT_EQ(rig.asker.questions.size(), 4u);
+
+    // Taking the grant back ends the share too.
+    rig.consent.revoke("secret");
+    EXPECT_EQ(rig.asker.forgotten, (std::vector<std::string>{"secret"}));
+}
+
+TEST_F(DesktopAppConsentTest, AtStartTheSharesOfAnEarlierRunAreRestoredOneAfterAnother) {
+    rig.asker.ownDialog = true;
+    rig.grants.record({"secret", "Passwords", AppAccess::use, ""}, "token-secret");
+    rig.grants.record({"notes", "Notes", AppAccess::use, ""}, "token-notes");
+    for (const char* app : {"secret", "notes", "calc"}) rig.asker.end(app);
+    // calc's grant has no token (our own dialog gave it); "nowhere" has no grant at all.
+    rig.consent.restore({"secret", "calc", "notes", "nowhere"});
+    ASSERT_EQ(rig.asker.questions.size(), 1u);
+    EXPECT_EQ(rig.asker.questions[0].app, "secret");
+    EXPECT_EQ(rig.asker.questions[0].token, "token-secret");
+    rig.asker.share("secret");
+    rig.asker.answer(true, "token-secret-2");
+    ASSERT_EQ(rig.asker.questions.size(), 2u);
+    EXPECT_EQ(rig.asker.questions[1].app, "notes");
+    EXPECT_EQ(rig.asker.questions[1].appName, "Notes");
+    rig.asker.answer(false);  // not restored, and the person cancelled the dialog
+    EXPECT_EQ(rig.asker.questions.size(), 2u);
+
+    EXPECT_TRUE(answered("/macapp?do=frame&app=secret"));
+    // A share that could not be restored is not asked about again by the route in this run.
+    rig.run("notes", 78, {fakes::MacAppsRig::window(10, 0, 0, 400, 300, "Notes")});
+    EXPECT_FALSE(answered("/macapp?do=frame&app=notes"));
+    EXPECT_EQ(rig.asker.questions.size(), 2u);
+}
+
+TEST_F(DesktopAppConsentTest, TheHostRestoresTheSharesOfRunningAppsOnly) {
+    rig.asker.ownDialog = true;
+    rig.grants.record({"secret", "Passwords", AppAccess::use, ""}, "token-secret");
+    rig.grants.record({"notes", "Notes", AppAccess::use, ""}, "token-notes");  // not running
+    for (const char* app : {"secret", "notes"}) rig.asker.end(app);
+    rig.run("secret", 77, {}, "/usr/share/applications/secret.desktop");
+    host.restoreGrants();
+    fakes::onQueue(host, [] { return 0; });  // the host found which apps run
+    rig.mainQueue.drain();
+    ASSERT_EQ(rig.asker.questions.size(), 1u);
+    EXPECT_EQ(rig.asker.questions[0].app, "secret");
+    EXPECT_EQ(rig.asker.questions[0].token, "token-secret");
+}
+
 }  // namespace

@@ -212,19 +212,27 @@ TEST_F(MacAppLibraryTest, QuitClosesPolitelyOrForcesAndWaitsFiveSeconds) {
 }
 
 TEST_F(MacAppLibraryTest, AnAppWithoutWindowsIsAskedThroughItsQuitAction) {
+    // Also one whose window no window manager closes (a Wayland session has none to ask).
     struct Case {
         bool hasQuitAction;
         bool quit;
         size_t sleeps;
+        bool windowNobodyCloses;
     };
-    for (const Case& c : {Case{true, true, 0}, Case{false, false, 50}}) {
+    for (const Case& c :
+         {Case{true, true, 0, false}, Case{false, false, 50, false}, Case{true, true, 0, true}}) {
         fakes::MacAppsRig rig;
-        rig.run("org.example.Held", 42);
+        if (c.windowNobodyCloses) {
+            rig.run("org.example.Held", 42, {fakes::MacAppsRig::window(7, 0, 0, 400, 300)});
+            rig.windows.closes = false;
+        } else {
+            rig.run("org.example.Held", 42);
+        }
         if (c.hasQuitAction) rig.catalog.quitActions.insert("org.example.Held");
         QuitResult r = rig.host->launcher().quit({"org.example.Held", false});
         EXPECT_EQ(rig.catalog.askedToQuit,
                   (std::vector<std::pair<std::string, int64_t>>{{"org.example.Held", 42}}));
-        EXPECT_TRUE(rig.windows.closed.empty());
+        EXPECT_EQ(rig.windows.closed.size(), c.windowNobodyCloses ? 1u : 0u);
         EXPECT_TRUE(rig.catalog.terminated.empty());
         EXPECT_EQ(r.quit, c.quit);
         EXPECT_TRUE(r.wasRunning);

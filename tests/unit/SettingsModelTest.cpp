@@ -144,8 +144,8 @@ TEST_F(SettingsModelTest, ListsTheAllowedDesktopAppsAndTakesOneBack) {
     fakes::FakeConsentAsker asker;
     AppGrants grants(platform.preferences);
     DesktopAppConsent consent({grants, asker, main, notifications});
-    grants.record({"calc", "Calculator", platform::AppAccess::use}, "");
-    grants.record({"viewer", "", platform::AppAccess::see}, "");
+    grants.record({"calc", "Calculator", platform::AppAccess::use, ""}, "");
+    grants.record({"viewer", "", platform::AppAccess::see, ""}, "");
     auto m = make();
     EXPECT_TRUE(m->allowedApps.empty());  // a form without the consent lists nothing
 

@@ -8,6 +8,7 @@
 #include "core/PlatformWords.h"
 #include "core/WaylandNotice.h"
 #include "linux/adapters/GOwned.h"
+#include "linux/adapters/gtk/GdkSession.h"
 #include "linux/adapters/portal/PortalGlobalShortcuts.h"
 #include "linux/adapters/x11/KeybinderHotKeys.h"
 #include "linux/shell/app/GtkAppShell.h"
@@ -121,10 +122,9 @@ ComposedDesktop::ComposedDesktop(DesktopServices s, GtkApplication* app, AppDele
            .sendSelection = [this] { sendSelectionFromMenu(); },
            .toggleVoiceFullScreen = [this] { return delegate_.toggleVoiceFullScreen(); }}) {
     // Said once, by the instance that runs (later launches only hand over and end).
-    GdkDisplay* display = gdk_display_get_default();
-    auto notice = waylandNotice(g_getenv("WAYLAND_DISPLAY"),
-                                display && GDK_IS_WAYLAND_DISPLAY(display), portalHotKeys_);
-    if (notice) base::log("ZuroRU: " + *notice);
+    auto notice = waylandNotice(g_getenv("WAYLAND_DISPLAY"), adapters::gdkDisplayIsWayland(),
+                                portalHotKeys_);
+    if (notice) base::log(*notice);
     askPanel_.onOpenChat = [this] {
         delegate_.showWindow();
         s_.center.post(veskReload);
@@ -203,7 +203,7 @@ std::unique_ptr<platform::HotKeys> ComposedDesktop::makeHotKeys() {
     if (waylandCompositorThere()) {
         portalBus_ = std::make_unique<adapters::GDBusPortalBus>();
         if (auto version = portalBus_->versionNow(adapters::PortalGlobalShortcuts::interface)) {
-            base::log("ZuroRU: global hot keys through the desktop portal (GlobalShortcuts " +
+            base::log("global hot keys through the desktop portal (GlobalShortcuts " +
                       std::to_string(*version) + ")");
             portalHotKeys_ = true;
             using Shortcut = adapters::PortalGlobalShortcuts::Shortcut;

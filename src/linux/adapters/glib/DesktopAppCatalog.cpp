@@ -108,13 +108,12 @@ std::optional<std::string> DesktopAppCatalog::locate(const std::string& id) {
 bool DesktopAppCatalog::belongs(uint64_t window, int64_t pid, const std::string& id,
                                 const std::string& desktopFile) {
     Identity* known = identities_.find(window, pid);
-    X11DesktopWindows::Facts facts;
+    DesktopWorkspace::WindowFacts facts;
     bool haveFacts = false;
     if (!known) {
         facts = windows_.facts(window);
         haveFacts = true;
-        auto app = DesktopWorkspace::identify(
-            {facts.pid, facts.gtkApplicationID, facts.wmInstance, facts.wmClass});
+        auto app = DesktopWorkspace::identify(facts);
         known = &identities_.put(window, pid, {app.bundleID, {}});
     }
     if (known->id == id) return true;
@@ -218,11 +217,8 @@ bool DesktopAppCatalog::askToQuit(const std::string& id, int64_t pid) {
 }
 
 std::vector<uint64_t> DesktopAppCatalog::windowsOf(int64_t pid) {
-    std::vector<uint64_t> out;
-    if (pid <= 0 || ownProcess_(pid)) return out;
-    for (const auto& w : windows_.list().value_or(std::vector<platform::WindowInfo>{}))
-        if (w.pid == pid) out.push_back(w.id);
-    return out;
+    if (pid <= 0 || ownProcess_(pid)) return {};
+    return windows_.windowsOf(pid);
 }
 
 }  // namespace zuroru::adapters

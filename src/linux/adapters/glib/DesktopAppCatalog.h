@@ -1,8 +1,9 @@
 #pragma once
 // Desktop applications for the Mac app host: desktop files read and launched with GIO, and
-// their running instances found from the X11 windows (which window belongs to which desktop
-// file, tried in the desktop workspace's order, then against the given desktop file) and from
-// the processes this catalog started. An app without windows is asked to quit through its own
+// their running instances found from the desktop's windows (which window belongs to which
+// desktop file, tried in the desktop workspace's order, then against the given desktop file;
+// on Wayland the applications on the accessibility bus stand in for windows) and from the
+// processes this catalog started. An app without windows is asked to quit through its own
 // quit action where it exports one. This application's own processes (itself and what it
 // started) are left out of every answer.
 #include <functional>
@@ -10,9 +11,9 @@
 #include <mutex>
 #include <set>
 
+#include "linux/adapters/glib/AppWindowSource.h"
 #include "linux/adapters/process/OwnProcesses.h"
 #include "linux/adapters/x11/WindowCache.h"
-#include "linux/adapters/x11/X11DesktopWindows.h"
 #include "platform/AppCatalog.h"
 
 namespace zuroru::adapters {
@@ -20,7 +21,7 @@ namespace zuroru::adapters {
 class DesktopAppCatalog : public platform::AppCatalog {
   public:
     // `ownProcess`: whether a process is this application's own (tests may name others).
-    explicit DesktopAppCatalog(X11DesktopWindows& windows,
+    explicit DesktopAppCatalog(AppWindowSource& windows,
                                std::function<bool(int64_t)> ownProcess = isOwnProcess)
         : windows_(windows), ownProcess_(std::move(ownProcess)) {}
 
@@ -49,7 +50,7 @@ class DesktopAppCatalog : public platform::AppCatalog {
     // The window list without this application's own windows.
     std::vector<platform::WindowInfo> othersWindows();
 
-    X11DesktopWindows& windows_;
+    AppWindowSource& windows_;
     std::function<bool(int64_t)> ownProcess_;
     std::mutex mutex_;
     WindowCache<Identity> identities_;

@@ -142,6 +142,7 @@ platform::RunningApp DesktopWorkspace::identify(const WindowFacts& facts) {
 }
 
 std::optional<platform::RunningApp> DesktopWorkspace::frontmostApplication() {
+    if (front_) return front_();
     auto window = x11::activeWindow();
     if (!window) return std::nullopt;
     auto klass = x11::windowClass(*window);

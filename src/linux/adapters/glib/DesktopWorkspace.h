@@ -1,12 +1,19 @@
 #pragma once
 // The workspace of a Linux desktop: the application of the active X11 window (its desktop-file
-// id as the bundle identifier) and opening links with GIO's default handlers.
+// id as the bundle identifier), or where the display names no windows (Wayland) the one a
+// source of the composition's gives, and opening links with GIO's default handlers.
+#include <functional>
+
 #include "platform/Workspace.h"
 
 namespace zuroru::adapters {
 
 class DesktopWorkspace : public platform::Workspace {
   public:
+    using Front = std::function<std::optional<platform::RunningApp>()>;
+    // `front`: the application in front; null: the active X11 window's.
+    explicit DesktopWorkspace(Front front = nullptr) : front_(std::move(front)) {}
+
     std::optional<platform::RunningApp> frontmostApplication() override;
     bool openURL(const std::string& url) override;
 
@@ -20,6 +27,9 @@ class DesktopWorkspace : public platform::Workspace {
     // GTK application id, StartupWMClass, the id against WM_CLASS, the Exec name against the
     // process's executable. Empty id when none matches.
     static platform::RunningApp identify(const WindowFacts& facts);
+
+  private:
+    Front front_;
 };
 
 }  // namespace zuroru::adapters

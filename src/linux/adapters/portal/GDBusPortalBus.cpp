@@ -11,7 +11,7 @@ GDBusPortalBus::GDBusPortalBus() {
     GErrorHolder error;
     connection_.reset(g_bus_get_sync(G_BUS_TYPE_SESSION, nullptr, error.out()));
     if (!connection_)
-        base::log("ZuroRU: no session bus for the desktop portal: " + error.messageOr("unknown"));
+        base::log("no session bus for the desktop portal: " + error.messageOr("unknown"));
 }
 
 std::string GDBusPortalBus::uniqueName() const {
@@ -69,7 +69,7 @@ std::optional<uint32_t> GDBusPortalBus::versionNow(const std::string& interface,
         g_variant_new("(ss)", interface.c_str(), "version"), G_VARIANT_TYPE("(v)"),
         G_DBUS_CALL_FLAGS_NONE, timeoutMs, nullptr, error.out()));
     if (!reply)
-        base::log("ZuroRU: the desktop portal offers no " + interface + ": " +
+        base::log("the desktop portal offers no " + interface + ": " +
                   error.messageOr("no answer"));
     return portalVersionFromReply(reply.get());
 }

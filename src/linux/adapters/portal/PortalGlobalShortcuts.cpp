@@ -76,7 +76,7 @@ PortalGlobalShortcuts::~PortalGlobalShortcuts() {
 void PortalGlobalShortcuts::sessionCreated(const PortalResponse& r, const std::string& session) {
     if (!r.ok()) {
         stage_ = Stage::ended;
-        base::log("ZuroRU: the desktop gave no global shortcuts session (response " +
+        base::log("the desktop gave no global shortcuts session (response " +
                   std::to_string(r.response) + (r.error.empty() ? "" : ": " + r.error) + ")");
         return;
     }
@@ -85,7 +85,7 @@ void PortalGlobalShortcuts::sessionCreated(const PortalResponse& r, const std::s
     closed_ = bus_.subscribe(session_, portalSessionInterface, "Closed", [weak](GVariant*) {
         auto* self = weak.get();
         if (!self) return;
-        base::log("ZuroRU: the desktop closed the global shortcuts session");
+        base::log("the desktop closed the global shortcuts session");
         self->stage_ = Stage::ended;
         self->heard(nullptr);
     });
@@ -189,9 +189,9 @@ void PortalGlobalShortcuts::bind() {
                 self->heard(bound.get());
             } else {
                 base::log(r.response == PortalResponse::cancelled
-                              ? std::string("ZuroRU: global shortcuts: the desktop's dialog was "
+                              ? std::string("global shortcuts: the desktop's dialog was "
                                             "cancelled")
-                              : "ZuroRU: global shortcuts could not be bound" +
+                              : "global shortcuts could not be bound" +
                                     (r.error.empty() ? "" : ": " + r.error));
             }
             self->bind();  // a change made while the desktop was asking

@@ -143,7 +143,7 @@ void ScreenCastShare::start(const std::string& restoreToken, GtkWindow* parent, 
 
 void ScreenCastShare::finish(Starting* starting) {
     std::unique_ptr<Starting> s(starting);
-    if (!s->outcome.error.empty()) base::log("ZuroRU: screen cast: " + s->outcome.error);
+    if (!s->outcome.error.empty()) base::log("screen cast: " + s->outcome.error);
     if (s->done)
         s->done(s->outcome.response == 0 ? std::move(s->share) : nullptr, std::move(s->outcome));
 }

@@ -1,5 +1,7 @@
 #include "linux/adapters/process/ChildEnvironment.h"
 
+#include <gdk/gdk.h>
+
 #include <gio/gio.h>
 #include <stdlib.h>
 
@@ -52,8 +54,9 @@ std::vector<std::string> entries() {
     return out;
 }
 
-GRef<GAppLaunchContext> newLaunchContext() {
-    GRef<GAppLaunchContext> context{g_app_launch_context_new()};
+namespace {
+
+GRef<GAppLaunchContext> withUserValues(GRef<GAppLaunchContext> context) {
     for (const auto& [name, value] : userValues()) {
         if (value)
             g_app_launch_context_setenv(context.get(), name.c_str(), value->c_str());
@@ -61,6 +64,19 @@ GRef<GAppLaunchContext> newLaunchContext() {
             g_app_launch_context_unsetenv(context.get(), name.c_str());
     }
     return context;
+}
+
+}  // namespace
+
+GRef<GAppLaunchContext> newLaunchContext() {
+    return withUserValues(GRef<GAppLaunchContext>{g_app_launch_context_new()});
+}
+
+GRef<GAppLaunchContext> newActivatingLaunchContext() {
+    GdkDisplay* display = gdk_display_get_default();
+    if (!display) return newLaunchContext();
+    return withUserValues(
+        GRef<GAppLaunchContext>{G_APP_LAUNCH_CONTEXT(gdk_display_get_app_launch_context(display))});
 }
 
 bool openWithDefaultApp(const std::string& url) {

@@ -21,6 +21,9 @@ void remove(const std::string& name);
 std::vector<std::string> entries();
 // A launch context for GIO's launches with the user's values.
 GRef<GAppLaunchContext> newLaunchContext();
+// As newLaunchContext, from the display's own context: on Wayland the launch carries an
+// activation token, which lets the compositor bring the app forward. Main thread.
+GRef<GAppLaunchContext> newActivatingLaunchContext();
 // Opens `url` with the user's default application for it; false, logged, when none opened it.
 bool openWithDefaultApp(const std::string& url);
 

@@ -1,6 +1,9 @@
 #include "linux/shell/ask/GtkAskPanel.h"
 
+#include <gdk/gdk.h>
+#ifdef GDK_WINDOWING_X11
 #include <gdk/gdkx.h>
+#endif
 
 #include "ask/AskLayout.h"
 #include "linux/adapters/GRef.h"
@@ -44,6 +47,7 @@ GtkAskPanel::GtkAskPanel(AskPanelController& controller)
     gtk_window_set_title(window_.get(), windowTitle);
     gtk_window_set_type_hint(window_.get(), GDK_WINDOW_TYPE_HINT_UTILITY);
     gtk_window_set_decorated(window_.get(), FALSE);
+    // Asked of the window manager; a Wayland compositor keeps its own order and workspaces.
     gtk_window_set_keep_above(window_.get(), TRUE);
     gtk_window_stick(window_.get());
     gtk_window_set_skip_taskbar_hint(window_.get(), TRUE);
@@ -228,10 +232,14 @@ void GtkAskPanel::place() {
 void GtkAskPanel::present(bool position) {
     if (position) place();
     gtk_widget_show(GTK_WIDGET(window_.get()));
-    // Come forward even while another application is active (the hot key's case).
+    // Come forward even while another application is active (the hot key's case). An X
+    // window manager takes the server's time as proof; a Wayland compositor decides by
+    // itself (with the activation token of the desktop's shortcut, when it gave one).
     guint32 time = gtk_get_current_event_time();
     if (GdkWindow* w = gtk_widget_get_window(GTK_WIDGET(window_.get()))) {
-        if (time == GDK_CURRENT_TIME) time = gdk_x11_get_server_time(w);
+#ifdef GDK_WINDOWING_X11
+        if (time == GDK_CURRENT_TIME && GDK_IS_X11_WINDOW(w)) time = gdk_x11_get_server_time(w);
+#endif
         gdk_window_focus(w, time);
     }
     gtk_window_present_with_time(window_.get(), time);

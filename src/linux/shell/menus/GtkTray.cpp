@@ -1,5 +1,9 @@
 #include "linux/shell/menus/GtkTray.h"
 
+#include <gdk/gdk.h>
+#ifdef GDK_WINDOWING_X11
+#include <gdk/gdkx.h>
+#endif
 #include <libayatana-appindicator/app-indicator.h>
 
 #include "base/Log.h"
@@ -115,6 +119,16 @@ void GtkTray::showIndicator() {
 void GtkTray::showStatusIcon() {
     menu_ = std::make_unique<GtkTrayMenu>([this](const MenuItem& item) { activate(item); });
     menu_->show(controller_.items());
+#ifdef GDK_WINDOWING_X11
+    const bool xembed = GDK_IS_X11_DISPLAY(gdk_display_get_default());
+#else
+    const bool xembed = false;
+#endif
+    if (!xembed) {
+        // A system tray embeds X windows: a Wayland desktop has only StatusNotifier hosts.
+        base::log("no StatusNotifier host; the tray item waits for one");
+        return;
+    }
     // GtkStatusIcon is deprecated in GTK 3 but is what a desktop without a StatusNotifier
     // host (an XEmbed system tray) shows.
     G_GNUC_BEGIN_IGNORE_DEPRECATIONS
