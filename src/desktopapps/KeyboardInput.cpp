@@ -53,6 +53,7 @@ KeyboardInput::KeyTarget KeyboardInput::keyTarget(const std::string& bundle, int
 // sent to the window alone; only the last go where they go whatever has the focus.
 KeyboardInput::KeyPath KeyboardInput::keyPath(const KeyTarget& t, uint64_t window) {
     KeyPath path{t.pid, t.window.id, window, false, false};
+    if (!window && t.window.id) targeting_.aim(t.window);
     if (window) {
         const auto reach = ctx_.input().reach(window, true);
         path.lends = reach == platform::Reach::focus;

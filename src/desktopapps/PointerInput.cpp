@@ -90,9 +90,10 @@ InputDone PointerInput::click(const PointerRequest& r, InputMode mode) {
     auto hidPath = [&] {
         InputDone done = targeting_.bringFront(w, p);
         const InputSoFar soFar{done.raised, std::nullopt, std::nullopt};
-        done.inputVia = "hid-front";
+        done.inputVia = ctx_.systemWideWord();
         done.fallback = mode == InputMode::inside;
         targeting_.requireOnTop(w, p, kClickStopped, soFar);
+        targeting_.aim(w);
         if (!ctx_.input().move(p.x, p.y)) InputTargeting::refused(kClickStopped, soFar);
         ctx_.sleep(milliseconds(25));
         postClicks(r.button, p, numbers, w, 0, soFar);
@@ -219,6 +220,7 @@ InputDone PointerInput::scroll(const ScrollRequest& r, InputMode) {
     InputDone done = targeting_.bringFront(w, p);
     const InputSoFar soFar{done.raised, std::nullopt, std::nullopt};
     targeting_.requireOnTop(w, p, kScrollStopped, soFar);
+    targeting_.aim(w);
     if (!ctx_.input().wheel(wheel(r.dy), wheel(r.dx), p.x, p.y, 0))
         InputTargeting::refused(kScrollStopped, soFar);
     done.window = w;
