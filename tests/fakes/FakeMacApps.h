@@ -211,7 +211,10 @@ class FakeAccessibleWindow : public platform::AccessibleWindow {
         return focuses;
     }
     std::optional<int64_t> caretIndex() override { return caret; }
-    std::optional<int64_t> indexAt(double, double) override { return hit; }
+    std::optional<int64_t> indexAt(double x, double y) override {
+        hitAskedAt = {x, y};
+        return hit;
+    }
     bool setCaret(int64_t index) override {
         caret = index;
         return true;
@@ -239,6 +242,7 @@ class FakeAccessibleWindow : public platform::AccessibleWindow {
     int focusCalls = 0, frameReads = 0;
     Ptr ancestor, verticalBar, horizontalBar, focusedChild;
     std::optional<int64_t> caret, hit;
+    std::optional<std::pair<double, double>> hitAskedAt;
     std::string inserted;
     std::optional<double> position;
 };
@@ -249,7 +253,9 @@ class FakeAccessible : public platform::AccessibleWindows {
         ++queries[pid];
         return elements[pid];
     }
+    bool windowRelative() const override { return relative; }
     std::map<int64_t, std::vector<std::shared_ptr<platform::AccessibleWindow>>> elements;
+    bool relative = false;  // frames from their window's corner, as on Wayland
     std::map<int64_t, int> queries;
 };
 

@@ -481,6 +481,48 @@ TEST_F(MacAppInputTest, AClickOnTextFocusesItAndPlacesTheCaret) {
     EXPECT_EQ(r.fallback, true);
 }
 
+TEST_F(MacAppInputTest, ElementsPlacedInTheirWindowAreHitTestedThere) {
+    // Where the accessibility bus knows no screen (Wayland), the window is at its corner and
+    // so are its elements: the request's point is taken relative to the window.
+    rig.accessible.relative = true;
+    axWindow->rect = Rect{0, 0, 400, 300};
+    auto button = axWindow->add({0, 0, 200, 40}, "AXButton");
+    button->actionNames = {"AXPress"};
+    auto field = axWindow->add({10, 60, 380, 30}, "AXTextField");
+    field->hit = 3;
+    auto area = axWindow->add({0, 100, 400, 200}, "AXScrollArea");
+    auto bar = std::make_shared<Fake>(Rect{380, 100, 20, 200}, "AXScrollBar");
+    bar->position = 0.5;
+    area->verticalBar = bar;
+    struct Case {
+        std::string name;
+        std::function<InputDone()> act;
+        Fake::Fake touched;
+    };
+    const Case cases[] = {
+        {"a press", [&] { return click(150, 20, InputMode::inside); }, button},
+        {"a focus with the caret under the point", [&] { return click(50, 70, InputMode::inside); },
+         field},
+        {"a scroll bar",
+         [&] {
+             return host().pointer().scroll({"calc", 7, 200, 150, 0, 100}, InputMode::inside);
+         },
+         bar},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        rig.windows.windows->at(0).onscreen = c.touched != bar;  // scrolls come forward on screen
+        InputDone r = c.act();
+        EXPECT_EQ(r.inputVia, "ax-window");
+    }
+    EXPECT_EQ(button->performed, std::vector<std::string>{"AXPress"});
+    EXPECT_EQ(field->focusCalls, 1);
+    EXPECT_EQ(field->hitAskedAt, (std::pair<double, double>{50, 70}));
+    EXPECT_EQ(field->caret, 3);
+    EXPECT_NEAR(*bar->position, 0.55, 1e-9);
+    EXPECT_TRUE(events().empty());
+}
+
 TEST_F(MacAppInputTest, TheDescentFindsTheSmallestElementWithinItsBudget) {
     const ScreenPoint p{50, 50};
     auto root = std::make_shared<Fake>(Rect{0, 0, 100, 100});
