@@ -8,7 +8,7 @@
 #
 # PUBLIC: folders the folder's headers include, so its users see them too. PRIVATE: folders
 # only its sources include. EXCLUDE: sources under the folder that are not the library's. The
-# library is zuroru_<folder> (zuroru_adapters and zuroru_shell for the two under linux/).
+# library is zuroru_<folder> (zuroru_adapters, zuroru_pipewire and zuroru_shell under linux/).
 # The table itself is cmake/Layers.cmake; tools/check-layers checks that its links give each
 # folder what its row in docs/layers.md says.
 set(ZURORU_LAYERS_DIR ${CMAKE_BINARY_DIR}/layers)
@@ -18,6 +18,8 @@ function(zuroru_layer_library folder out)
     set(${out} zuroru_adapters PARENT_SCOPE)
   elseif(folder STREQUAL "linux/shell")
     set(${out} zuroru_shell PARENT_SCOPE)
+  elseif(folder STREQUAL "linux/adapters/pipewire")
+    set(${out} zuroru_pipewire PARENT_SCOPE)
   else()
     set(${out} zuroru_${folder} PARENT_SCOPE)
   endif()

@@ -37,11 +37,15 @@ endforeach()
 add_library(zuroru_logic INTERFACE)
 target_link_libraries(zuroru_logic INTERFACE ${ZURORU_LOGIC_LAYERS})
 
-# The Linux adapters and the toolkit glue.
-zuroru_layer(linux/adapters PUBLIC base platform)
+# The Linux adapters and the toolkit glue. The PipeWire stream client is a folder of its own
+# (no GLib, no GTK), so the unit tests can link its pixel handling alone.
+zuroru_layer(linux/adapters/pipewire PUBLIC base platform)
+target_link_libraries(zuroru_pipewire PRIVATE PkgConfig::PIPEWIRE)
+zuroru_layer(linux/adapters PUBLIC base platform PRIVATE linux/adapters/pipewire
+  EXCLUDE "/src/linux/adapters/pipewire/")
 target_link_libraries(zuroru_adapters PUBLIC PkgConfig::GTK PkgConfig::SECRET PkgConfig::ATSPI
   CURL::libcurl X11::X11 X11::Xtst X11::XRes PkgConfig::XCB ${KEYBINDER_LINK_LIBRARIES}
-  PkgConfig::PORTAL_INPUT)
+  PkgConfig::PORTAL PkgConfig::XKBCOMMON)
 zuroru_layer(linux/shell PUBLIC base platform core web desktopapps ask menus app linux/adapters
   EXCLUDE "/src/linux/shell/web/extension/")  # the extension is a module of its own
 target_link_libraries(zuroru_shell PUBLIC PkgConfig::GTK PkgConfig::WEBKIT

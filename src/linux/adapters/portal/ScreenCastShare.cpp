@@ -1,0 +1,239 @@
+#include "linux/adapters/portal/ScreenCastShare.h"
+
+#include <gio/gio.h>
+#include <libportal-gtk3/portal-gtk3.h>
+#include <libportal/portal.h>
+
+#include "base/Log.h"
+#include "linux/adapters/GErrorHolder.h"
+#include "linux/adapters/GOwned.h"
+#include "linux/adapters/GRef.h"
+#include "linux/adapters/pipewire/PipeWireCast.h"
+
+namespace zuroru::adapters {
+
+namespace {
+
+// Runs `fn` on the main context, later (also when called from the main thread).
+void onMainThread(std::function<void()> fn) {
+    g_main_context_invoke_full(
+        nullptr, G_PRIORITY_DEFAULT,
+        [](gpointer data) -> gboolean {
+            (*static_cast<std::function<void()>*>(data))();
+            return G_SOURCE_REMOVE;
+        },
+        new std::function<void()>(std::move(fn)),
+        [](gpointer data) { delete static_cast<std::function<void()>*>(data); });
+}
+
+void later(std::function<void()> fn) {
+    auto* copy = new std::function<void()>(std::move(fn));
+    g_idle_add_full(
+        G_PRIORITY_DEFAULT,
+        [](gpointer data) -> gboolean {
+            (*static_cast<std::function<void()>*>(data))();
+            return G_SOURCE_REMOVE;
+        },
+        copy, [](gpointer data) { delete static_cast<std::function<void()>*>(data); });
+}
+
+// A failed step as the portal's response: the person's cancel is 1, anything else 2.
+ShareOutcome failed(const GErrorHolder& error, const char* step) {
+    if (error.matches(G_IO_ERROR, G_IO_ERROR_CANCELLED)) return {1, "", {}, ""};
+    return {2, std::string(step) + ": " + error.messageOr("no reason given"), {}, ""};
+}
+
+std::vector<SharedStream> streamsOf(XdpSession* session) {
+    std::vector<SharedStream> out;
+    GVariant* streams = xdp_session_get_streams(session);  // the session's own
+    if (!streams || !g_variant_is_of_type(streams, G_VARIANT_TYPE("a(ua{sv})"))) return out;
+    GVariantIter it;
+    g_variant_iter_init(&it, streams);
+    guint32 node = 0;
+    GVariant* properties = nullptr;
+    while (g_variant_iter_loop(&it, "(u@a{sv})", &node, &properties)) {
+        SharedStream s{node, 0, 0};
+        gint32 w = 0, h = 0;
+        if (g_variant_lookup(properties, "size", "(ii)", &w, &h) && w > 0 && h > 0) {
+            s.width = w;
+            s.height = h;
+        }
+        out.push_back(s);
+    }
+    return out;
+}
+
+}  // namespace
+
+struct ScreenCastShare::Starting {
+    GRef<XdpPortal> portal;
+    XdpParent* parent = nullptr;
+    XdpSession* session = nullptr;
+    Done done;
+    ShareOutcome outcome;
+    std::shared_ptr<ScreenCastShare> share;
+    ~Starting() {
+        if (parent) xdp_parent_free(parent);
+        if (session) g_object_unref(session);
+    }
+};
+
+void ScreenCastShare::start(const std::string& restoreToken, GtkWindow* parent, Done done) {
+    auto* s = new Starting;
+    s->done = std::move(done);
+    s->portal.reset(xdp_portal_new());
+    if (!s->portal) {
+        s->outcome = {2, "the desktop portal could not be reached", {}, ""};
+        later([s] { finish(s); });
+        return;
+    }
+    if (parent) s->parent = xdp_parent_new_gtk(parent);
+    xdp_portal_create_screencast_session(
+        s->portal.get(), XDP_OUTPUT_WINDOW, XDP_SCREENCAST_FLAG_NONE, XDP_CURSOR_MODE_HIDDEN,
+        XDP_PERSIST_MODE_PERSISTENT, restoreToken.empty() ? nullptr : restoreToken.c_str(), nullptr,
+        [](GObject* portal, GAsyncResult* result, gpointer data) {
+            auto* s = static_cast<Starting*>(data);
+            GErrorHolder error;
+            s->session = xdp_portal_create_screencast_session_finish(XDP_PORTAL(portal), result,
+                                                                     error.out());
+            if (!s->session) {
+                s->outcome = failed(error, "the screen-cast session could not be made");
+                return finish(s);
+            }
+            xdp_session_start(
+                s->session, s->parent, nullptr,
+                [](GObject* session, GAsyncResult* result, gpointer data) {
+                    auto* s = static_cast<Starting*>(data);
+                    GErrorHolder error;
+                    if (!xdp_session_start_finish(XDP_SESSION(session), result, error.out())) {
+                        s->outcome = failed(error, "the share did not start");
+                        return finish(s);
+                    }
+                    auto share = std::shared_ptr<ScreenCastShare>(new ScreenCastShare);
+                    share->session_ = std::exchange(s->session, nullptr);
+                    share->streams_ = streamsOf(share->session_);
+                    s->outcome.streams = share->streams_;
+                    s->outcome.restoreToken =
+                        GChars(xdp_session_get_restore_token(share->session_)).str();
+                    std::vector<uint32_t> nodes;
+                    for (auto& stream : share->streams_) nodes.push_back(stream.node);
+                    // The PipeWire thread's word of the end goes to the main thread, to a
+                    // share that may be gone by then.
+                    std::weak_ptr<ScreenCastShare> weak = share;
+                    share->cast_ = std::make_unique<PipeWireCast>(
+                        xdp_session_open_pipewire_remote(share->session_), nodes, [weak] {
+                            onMainThread([weak] {
+                                if (auto alive = weak.lock()) alive->end();
+                            });
+                        });
+                    if (nodes.empty() || !share->cast_->error().empty()) {
+                        s->outcome.response = 2;
+                        s->outcome.error =
+                            nodes.empty() ? "the portal shared no window" : share->cast_->error();
+                        share->close();
+                        return finish(s);
+                    }
+                    share->closedHandler_ = g_signal_connect(
+                        share->session_, "closed", G_CALLBACK(+[](XdpSession*, gpointer self) {
+                            static_cast<ScreenCastShare*>(self)->end();
+                        }),
+                        share.get());
+                    s->outcome.response = 0;
+                    s->share = std::move(share);
+                    finish(s);
+                },
+                s);
+        },
+        s);
+}
+
+void ScreenCastShare::finish(Starting* starting) {
+    std::unique_ptr<Starting> s(starting);
+    if (!s->outcome.error.empty()) base::log("ZuroRU: screen cast: " + s->outcome.error);
+    if (s->done)
+        s->done(s->outcome.response == 0 ? std::move(s->share) : nullptr, std::move(s->outcome));
+}
+
+ScreenCastShare::~ScreenCastShare() {
+    cast_.reset();  // joins the PipeWire thread
+    if (!session_) return;
+    if (closedHandler_) g_signal_handler_disconnect(session_, closedHandler_);
+    // The last owner may be the host's queue: the session is closed and released on the main
+    // thread (at once when this is it).
+    g_main_context_invoke_full(
+        nullptr, G_PRIORITY_DEFAULT,
+        [](gpointer data) -> gboolean {
+            auto* session = static_cast<XdpSession*>(data);
+            if (xdp_session_get_session_state(session) == XDP_SESSION_ACTIVE)
+                xdp_session_close(session);
+            return G_SOURCE_REMOVE;
+        },
+        session_, g_object_unref);
+}
+
+std::optional<platform::Image> ScreenCastShare::latest(uint32_t node, uint64_t* sequence) const {
+    if (sequence) *sequence = 0;
+    const LatestFrame* frames = cast_ ? cast_->frames(node) : nullptr;
+    if (!frames || closed_) return std::nullopt;
+    return frames->latest(sequence);
+}
+
+std::optional<std::pair<int, int>> ScreenCastShare::frameSize(uint32_t node) const {
+    const LatestFrame* frames = cast_ ? cast_->frames(node) : nullptr;
+    if (!frames || closed_) return std::nullopt;
+    return frames->size();
+}
+
+bool ScreenCastShare::ended() const {
+    return closed_ || !cast_ || cast_->ended();
+}
+
+void ScreenCastShare::onEnded(std::function<void()> listener) {
+    listener_ = std::move(listener);
+    if (ended() && !told_) {
+        told_ = true;
+        later([weak = weak_from_this()] {
+            if (auto alive = weak.lock(); alive && alive->listener_) alive->listener_();
+        });
+    }
+}
+
+void ScreenCastShare::end() {
+    closed_ = true;
+    if (cast_) cast_->stop();
+    if (told_) return;
+    told_ = true;
+    if (listener_) listener_();
+}
+
+void ScreenCastShare::close() {
+    if (closed_.exchange(true)) return;
+    told_ = true;
+    if (session_ && xdp_session_get_session_state(session_) == XDP_SESSION_ACTIVE)
+        xdp_session_close(session_);
+    if (cast_) cast_->stop();
+}
+
+unsigned screenCastVersion() {
+    GErrorHolder error;
+    GRef<GDBusConnection> bus(g_bus_get_sync(G_BUS_TYPE_SESSION, nullptr, error.out()));
+    if (!bus) return 0;
+    GVariantRef reply(g_dbus_connection_call_sync(
+        bus.get(), "org.freedesktop.portal.Desktop", "/org/freedesktop/portal/desktop",
+        "org.freedesktop.DBus.Properties", "Get",
+        g_variant_new("(ss)", "org.freedesktop.portal.ScreenCast", "version"),
+        G_VARIANT_TYPE("(v)"), G_DBUS_CALL_FLAGS_NONE, 5000, nullptr, error.out()));
+    if (!reply) return 0;
+    GVariant* boxed = nullptr;
+    g_variant_get(reply.get(), "(v)", &boxed);
+    GVariantRef value(boxed);
+    return g_variant_is_of_type(value.get(), G_VARIANT_TYPE_UINT32)
+               ? g_variant_get_uint32(value.get())
+               : 0;
+}
+
+bool screenCastAvailable() {
+    return screenCastVersion() > 0;
+}
+
+}  // namespace zuroru::adapters

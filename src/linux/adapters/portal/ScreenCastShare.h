@@ -1,0 +1,87 @@
+#pragma once
+// One ScreenCast portal session: the windows the person shared in the desktop's share dialog,
+// and the newest frame of each through PipeWire. The session asks for windows only (no
+// monitors), one window a share (the dialog lets the person pick one), the cursor hidden, and
+// a share that persists until the person revokes it, so the restore token it answers lets a
+// later start skip the dialog.
+#include <atomic>
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "platform/WindowCapture.h"
+
+typedef struct _GtkWindow GtkWindow;
+typedef struct _XdpSession XdpSession;
+
+namespace zuroru::adapters {
+
+class PipeWireCast;
+
+struct SharedStream {           // one window the person shared
+    uint32_t node = 0;          // PipeWire node id, also the window's id in the route
+    int width = 0, height = 0;  // logical size the portal reported (0 when it gave none)
+};
+
+struct ShareOutcome {
+    int response = 2;   // the portal's: 0 shared, 1 the person cancelled, 2 other end
+    std::string error;  // "" unless something failed (text for the logs and answers)
+    std::vector<SharedStream> streams;
+    std::string restoreToken;  // "" when the portal gave none
+};
+
+class ScreenCastShare : public std::enable_shared_from_this<ScreenCastShare> {
+  public:
+    using Done = std::function<void(std::shared_ptr<ScreenCastShare>, ShareOutcome)>;
+
+    // Main thread. Creates the session (restoreToken when not ""), starts it with the share
+    // dialog over `parent` (null: no parent) and opens the PipeWire remote. `done` runs once,
+    // later, on the main thread; the share is null unless the response is 0.
+    static void start(const std::string& restoreToken, GtkWindow* parent, Done done);
+
+    ~ScreenCastShare();
+    ScreenCastShare(const ScreenCastShare&) = delete;
+    ScreenCastShare& operator=(const ScreenCastShare&) = delete;
+
+    const std::vector<SharedStream>& streams() const { return streams_; }
+    // Any one thread (the host's queue): the newest frame of a stream, 32 bits B, G, R, X, and
+    // a count that grows with every new buffer (for a frame cache); absent before the first
+    // buffer, after the stream ended, and for a node this share does not have.
+    std::optional<platform::Image> latest(uint32_t node, uint64_t* sequence = nullptr) const;
+    // Any thread: the window's size in pixels as its newest frame has it (the crop of the
+    // stream's buffer); absent as latest() is.
+    std::optional<std::pair<int, int>> frameSize(uint32_t node) const;
+    // Any thread: the person stopped sharing, the window closed, or the session closed.
+    bool ended() const;
+    // Main thread: `listener` runs once, on the main thread, when the share ends (at once
+    // when it has ended already); a later call replaces it. Not run by close().
+    void onEnded(std::function<void()> listener);
+    // Main thread: ends the session and its streams (ended() is true from then on).
+    void close();
+
+  private:
+    struct Starting;
+    ScreenCastShare() = default;
+    static void finish(Starting* starting);
+    void end();
+
+    XdpSession* session_ = nullptr;  // one reference
+    unsigned long closedHandler_ = 0;
+    std::vector<SharedStream> streams_;
+    std::unique_ptr<PipeWireCast> cast_;
+    std::atomic<bool> closed_{false};
+    std::function<void()> listener_;
+    bool told_ = false;
+};
+
+// Whether the desktop offers ScreenCast: the portal's interface answers a `version`; main
+// thread, a bounded wait.
+bool screenCastAvailable();
+// The interface's version, 0 when the desktop has none (persisting a share needs 4).
+unsigned screenCastVersion();
+
+}  // namespace zuroru::adapters
