@@ -14,6 +14,7 @@ namespace {
 
 constexpr int kActivationChecks = 15;
 constexpr const char* kTypingStopped = "Typing stopped";
+constexpr auto kKeysLand = milliseconds(50);
 
 }  // namespace
 
@@ -112,9 +113,24 @@ InputDone KeyboardInput::typeText(const TypeRequest& r, InputMode mode) {
     }
     KeyPath path = keyPath(t, window);
     size_t typed = 0;
+    std::shared_ptr<platform::AccessibleWindow> axWindow;  // found when first needed
     for (std::string_view ch : characters) {
         const InputSoFar soFar{std::nullopt, std::nullopt, typed};
-        if (ch == "\n" || ch == "\r") {
+        if (!ctx_.input().canKey(ch)) {
+            // No key types it (a layout without it, where the display cannot lend keys): it
+            // goes in through accessibility, at the caret of the element with the focus.
+            if (!focusOnTarget(path))
+                throw Fail(std::string(kTypingStopped) + ": another window took the keyboard focus",
+                           "error", "", soFar);
+            if (!axWindow && t.window.id) axWindow = windows_.axWindow(t.pid, t.window);
+            // The keys before it travel through the display: they land first.
+            if (path.pressed) ctx_.sleep(kKeysLand);
+            auto focused = axWindow ? axWindow->focusedElement() : nullptr;
+            if (!focused || !focused->insertText(std::string(ch)))
+                throw Fail(std::string(kTypingStopped) + ": no key types \"" + std::string(ch) +
+                               "\" and the app takes no text through accessibility",
+                           "error", "none", soFar);
+        } else if (ch == "\n" || ch == "\r") {
             press(path, {keyboard::kReturn, 0, "", true}, milliseconds(15), milliseconds(20),
                   kTypingStopped, soFar);
         } else {

@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <string_view>
 
 namespace zuroru::platform {
 
@@ -66,6 +67,9 @@ class InputSynth {
     // Wheel distances in pixels; positive `wheel1` scrolls up, positive `wheel2` left.
     virtual bool wheel(int32_t wheel1, int32_t wheel2, double x, double y, uint64_t window) = 0;
     virtual bool key(const KeyEvent& event, uint64_t window) = 0;
+    // Whether keys can type the character (one user-perceived character) at all; one they
+    // cannot is for the caller to deliver another way.
+    virtual bool canKey(std::string_view /*character*/) { return true; }
     virtual Reach reach(uint64_t window, bool keyboard) = 0;
     // The keyboard focus now; absent when no window holds it or the display cannot be asked.
     // A focus lent for an operation is given back at once when the user presses a key or a

@@ -270,6 +270,7 @@ class FakeInputSynth : public platform::InputSynth {
 
     void aim(const platform::InputAim& a) override { aims.push_back(a); }
     std::string systemWideWord() const override { return word; }
+    bool canKey(std::string_view ch) override { return !unkeyable.contains(std::string(ch)); }
     bool move(double x, double y) override { return record("move " + at(x, y)); }
     bool button(platform::MouseButton b, bool down, double x, double y, int n,
                 uint64_t window) override {
@@ -312,6 +313,7 @@ class FakeInputSynth : public platform::InputSynth {
     std::vector<platform::KeyEvent> keys;
     std::vector<platform::InputAim> aims;  // each operation's window for system-wide events
     std::string word = "hid-front";
+    std::set<std::string> unkeyable;  // characters no key types
     std::map<uint64_t, platform::Reach> reaches;
     int finished = 0;
     uint64_t lentTo = 0;  // the window the keyboard focus is lent to; 0 none

@@ -3,6 +3,7 @@
 // alone, or system-wide after bringing the window forward), and the accessibility descent.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 
 #include "base/Graphemes.h"
@@ -257,6 +258,60 @@ TEST_F(MacAppInputTest, TypingStopsWhenAnotherWindowTakesTheKeyboardFocus) {
         if (c.path.find("do=type") != std::string::npos) {
             EXPECT_EQ(a["typed"], c.keysDown);
         }
+    }
+}
+
+TEST_F(MacAppInputTest, CharactersNoKeyTypesGoInThroughAccessibility) {
+    // A display whose keys cannot type "é" (a layout without it, nothing lent): it goes in at
+    // the caret of the focused element, after the keys before it had the time to land.
+    rig.windows.active = 7;
+    rig.input.unkeyable = {"é"};
+    auto field = axWindow->add({110, 60, 380, 30}, "AXTextField");
+    field->editable = true;
+    axWindow->focusedChild = field;
+    rig.clock.clearSleeps();
+    InputDone r = type("Hé!", InputMode::front);
+    EXPECT_EQ(r.typed, 3u);
+    EXPECT_EQ(field->inserted, "é");
+    EXPECT_EQ(events(), (std::vector<std::string>{
+                            "key down 4 flags 131072 'H'", "key up 4 flags 131072 'H'",
+                            "key down 18 flags 131072 '!'", "key up 18 flags 131072 '!'"}));
+    const auto sleeps = rig.clock.sleeps();
+    EXPECT_NE(std::find(sleeps.begin(), sleeps.end(), 0.05), sleeps.end());
+
+    // Nothing takes it: typing stops there, saying how far it came.
+    struct Case {
+        std::string name;
+        std::function<void()> arrange;
+        std::string message;
+    };
+    const Case cases[] = {
+        {"no element takes text", [&] { field->editable = false; },
+         "Typing stopped: no key types \"é\" and the app takes no text through accessibility"},
+        {"another app keeps the focus",
+         [&] {
+             rig.windows.activationTakes = false;
+             rig.windows.active = 99;
+         },
+         "Typing stopped: another window took the keyboard focus"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        field->editable = true;
+        field->inserted.clear();
+        rig.windows.active = 7;
+        rig.windows.activationTakes = true;
+        events().clear();
+        c.arrange();
+        try {
+            type("éa", InputMode::front);
+            ADD_FAILURE() << "typed";
+        } catch (const Fail& f) {
+            EXPECT_EQ(f.msg, c.message);
+            EXPECT_EQ(f.soFar.typed, 0u);
+        }
+        EXPECT_EQ(field->inserted, "");
+        EXPECT_TRUE(events().empty());
     }
 }
 

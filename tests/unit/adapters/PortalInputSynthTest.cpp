@@ -217,6 +217,24 @@ TEST(PortalInputSynthTest, RefusesWhatItCannotDeliverAndLetsGoOfWhatIsHeld) {
     }
 }
 
+TEST(PortalInputSynthTest, KeysTypeOnlyCharactersWhoseKeysymsAreOnTheLayout) {
+    Rig r;
+    r.missingFromLayout = {0xe9, 0x1000301};
+    struct Case {
+        std::string character;
+        bool keyed;
+    };
+    for (const auto& c : std::vector<Case>{{"H", true},
+                                           {"\r\n", true},
+                                           {"\t", true},
+                                           {"é", false},
+                                           {"e\u0301", false},
+                                           {"\uFDD0", false}}) {
+        SCOPED_TRACE(c.character);
+        EXPECT_EQ(r.synth->canKey(c.character), c.keyed);
+    }
+}
+
 TEST(PortalInputSynthTest, FinishLetsGoOfEverythingAndForgetsTheWindow) {
     Rig r;
     r.aim();

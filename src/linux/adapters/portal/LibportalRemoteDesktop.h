@@ -30,6 +30,8 @@ class LibportalRemoteDesktop : public RemoteDesktopInput {
     bool pointerAllowed() const { return pointer_; }
     bool keyboardAllowed() const { return keyboard_; }
     bool ended() const { return closed_->load(); }
+    // Refuses every call from now on (the share ended: its window closed, say).
+    void stop() { closed_->store(true); }
 
   private:
     bool can(bool device) const { return device && !closed_->load(); }

@@ -189,6 +189,14 @@ bool PortalInputSynth::key(const platform::KeyEvent& e, uint64_t window) {
     return true;
 }
 
+bool PortalInputSynth::canKey(std::string_view character) {
+    auto keysyms = keysymsOf(std::string(character));
+    if (!keysyms) return false;
+    for (uint32_t keysym : *keysyms)
+        if (s_.onLayout && !s_.onLayout(keysym)) return false;
+    return true;
+}
+
 std::optional<platform::KeyFocus> PortalInputSynth::keyFocus() {
     return s_.focus ? s_.focus() : std::nullopt;
 }

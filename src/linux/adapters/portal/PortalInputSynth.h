@@ -44,6 +44,8 @@ class PortalInputSynth : public platform::InputSynth {
                 uint64_t window) override;
     bool wheel(int32_t wheel1, int32_t wheel2, double x, double y, uint64_t window) override;
     bool key(const platform::KeyEvent& event, uint64_t window) override;
+    // Only characters with keysyms on the layout: the compositor drops the others.
+    bool canKey(std::string_view character) override;
     platform::Reach reach(uint64_t, bool) override { return platform::Reach::none; }
     std::optional<platform::KeyFocus> keyFocus() override;
     bool finish() override;
