@@ -9,8 +9,21 @@
 #   trap zuroru_session_stop EXIT
 #   zuroru_session_start            # exports HOME, XDG_*, DISPLAY, DBUS_SESSION_BUS_ADDRESS, ...
 #
+# With ZURORU_SESSION=wayland it starts a headless GNOME Wayland session instead (always
+# headless, whatever display there is): a private system bus with a login-manager stand-in, the
+# session bus, keyring and accessibility bus, PipeWire and WirePlumber, GNOME Shell on a
+# virtual monitor (with XWayland and its notification service) and the desktop portals.
+# Clients get WAYLAND_DISPLAY, XDG_RUNTIME_DIR, DISPLAY and XAUTHORITY (XWayland's),
+# XDG_CURRENT_DESKTOP=GNOME, XDG_SESSION_TYPE=wayland, DBUS_SYSTEM_BUS_ADDRESS and
+# ZURORU_GLOBAL_SHORTCUTS_CONTROL (the test backend's bus name, see below).
+#
 # Settings: ZURORU_HEADLESS=1 always starts a virtual display; ZURORU_SESSION_KEEP=1 keeps the
-# session's folder (logs, home) after stopping; ZURORU_SCREEN (default 1600x1000x24).
+# session's folder (logs, home) after stopping; ZURORU_SCREEN (default 1600x1000x24, the
+# Wayland session's monitor takes its width and height); ZURORU_BUILD_DIR (default build) holds
+# the Wayland session's stand-ins (the targets zuroru-logind-stand-in and
+# zuroru-global-shortcuts-backend).
+# shellcheck source=scripts/lib/wayland-session.sh
+source "$(dirname "${BASH_SOURCE[0]}")/wayland-session.sh"
 
 ZS_PIDS=()
 ZS_DIR=""
@@ -99,6 +112,17 @@ zs_start_display() {
 
 # The session bus and the services on it.
 zs_start_bus() {
+    zs_start_session_bus || return 1
+    zs_start_keyring || return 1
+    zs_start_accessibility || return 1
+    if [ -n "${DISPLAY:-}" ]; then
+        zs_spawn dunst dunst
+        zs_wait_for 60 "the notification daemon" zs_bus_has_name org.freedesktop.Notifications \
+            || return 1
+    fi
+}
+
+zs_start_session_bus() {
     local addrfile="$ZS_DIR/bus-address"
     zs_spawn dbus dbus-daemon --session --nofork --nopidfile \
         --address="unix:path=$XDG_RUNTIME_DIR/bus" --print-address=1
@@ -107,14 +131,18 @@ zs_start_bus() {
     DBUS_SESSION_BUS_ADDRESS=$(grep -m1 '^unix:' "$ZS_DIR/logs/dbus.log")
     export DBUS_SESSION_BUS_ADDRESS
     echo "$DBUS_SESSION_BUS_ADDRESS" >"$addrfile"
+}
 
-    # The keyring works headless only when started unlocked; on a new home this creates the
-    # "login" keyring with that password and makes it the default collection.
+# The keyring works headless only when started unlocked; on a new home this creates the
+# "login" keyring with that password and makes it the default collection.
+zs_start_keyring() {
     setsid sh -c "printf '%s' '$ZS_KEYRING_PASSWORD' | exec gnome-keyring-daemon --foreground --unlock --components=secrets" \
         >"$ZS_DIR/logs/keyring.log" 2>&1 </dev/null &
     ZS_PIDS+=("$!")
     zs_wait_for 60 "the secret service" zs_bus_has_name org.freedesktop.secrets || return 1
+}
 
+zs_start_accessibility() {
     local launcher
     for launcher in /usr/libexec/at-spi-bus-launcher /usr/lib/at-spi2-core/at-spi-bus-launcher; do
         [ -x "$launcher" ] && break
@@ -126,12 +154,6 @@ zs_start_bus() {
         zs_log "no at-spi-bus-launcher; accessibility starts on demand"
     fi
     unset NO_AT_BRIDGE
-
-    if [ -n "${DISPLAY:-}" ]; then
-        zs_spawn dunst dunst
-        zs_wait_for 60 "the notification daemon" zs_bus_has_name org.freedesktop.Notifications \
-            || return 1
-    fi
 }
 
 # Checks that a secret can be stored and read back without a prompt.
@@ -145,13 +167,19 @@ zuroru_keyring_check() {
 # the caller's trap then stops what was started.
 zuroru_session_start() {
     zs_private_dirs
-    if [ "${ZURORU_HEADLESS:-0}" = 1 ] || ! zuroru_display_usable; then
-        zs_start_display || return 1
+    if [ "${ZURORU_SESSION:-x11}" = wayland ]; then
+        # GTK chooses its Wayland backend by itself when WAYLAND_DISPLAY is set.
+        unset GDK_BACKEND
+        zs_start_wayland_session || return 1
     else
-        zs_log "using display $DISPLAY"
+        if [ "${ZURORU_HEADLESS:-0}" = 1 ] || ! zuroru_display_usable; then
+            zs_start_display || return 1
+        else
+            zs_log "using display $DISPLAY"
+        fi
+        export GDK_BACKEND=x11
+        zs_start_bus || return 1
     fi
-    export GDK_BACKEND=x11
-    zs_start_bus || return 1
     if ! zuroru_keyring_check; then
         zs_log "the keyring does not store secrets; see $ZS_DIR/logs/keyring.log"
         return 1
@@ -159,21 +187,51 @@ zuroru_session_start() {
     zs_log "ready: HOME=$HOME DISPLAY=$DISPLAY logs in $ZS_DIR/logs"
 }
 
-# Stops everything zuroru_session_start started (newest first) and removes its folder.
-zuroru_session_stop() {
-    local i pid
-    for ((i = ${#ZS_PIDS[@]} - 1; i >= 0; i--)); do
-        pid=${ZS_PIDS[i]}
-        kill -TERM -- "-$pid" 2>/dev/null || kill -TERM "$pid" 2>/dev/null || true
+# The processes below PID (children, grandchildren...), from /proc.
+zs_descendants() {
+    local -A children=()
+    local stat pid ppid rest
+    for stat in /proc/[0-9]*/stat; do
+        read -r pid rest 2>/dev/null <"$stat" || continue
+        rest=${rest##*) }  # past the command name, which may hold spaces
+        read -r _ ppid _ <<<"$rest"
+        children[$ppid]+=" $pid"
     done
-    for pid in "${ZS_PIDS[@]}"; do
-        for _ in $(seq 30); do
-            zs_alive "$pid" || break
-            sleep 0.1
+    local queue=("$1") next
+    while [ ${#queue[@]} -gt 0 ]; do
+        next=${queue[0]}
+        queue=("${queue[@]:1}")
+        for pid in ${children[$next]:-}; do
+            echo "$pid"
+            queue+=("$pid")
         done
-        kill -KILL -- "-$pid" 2>/dev/null || true
-        wait "$pid" 2>/dev/null || true
     done
+}
+
+# Stops everything zuroru_session_start started (newest first) and removes its folder. What
+# the buses started on demand (the settings store, the document portal...) runs below them and
+# is stopped with them, even where it left their process group.
+zuroru_session_stop() {
+    local i pid tree
+    for ((i = ${#ZS_PIDS[@]} - 1; i >= 0; i--)); do
+        mapfile -t tree < <(echo "${ZS_PIDS[i]}"; zs_descendants "${ZS_PIDS[i]}")
+        for pid in "${tree[@]}"; do
+            kill -TERM -- "-$pid" 2>/dev/null || kill -TERM "$pid" 2>/dev/null || true
+        done
+        for pid in "${tree[@]}"; do
+            for _ in $(seq 30); do
+                zs_alive "$pid" || break
+                sleep 0.1
+            done
+            kill -KILL -- "-$pid" 2>/dev/null || kill -KILL "$pid" 2>/dev/null || true
+            wait "$pid" 2>/dev/null || true
+        done
+    done
+    zs_remove_xwayland_locks
+    # The document portal's file system, should its process have gone without unmounting it.
+    if [ -n "$ZS_DIR" ] && mountpoint -q "$ZS_DIR/runtime/doc" 2>/dev/null; then
+        fusermount -u -z "$ZS_DIR/runtime/doc" 2>/dev/null || umount -l "$ZS_DIR/runtime/doc" 2>/dev/null || true
+    fi
     ZS_PIDS=()
     if [ -n "$ZS_DIR" ] && [ -d "$ZS_DIR" ]; then
         if [ "${ZURORU_SESSION_KEEP:-0}" = 1 ]; then
