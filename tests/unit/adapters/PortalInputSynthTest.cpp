@@ -6,6 +6,7 @@
 #include <functional>
 #include <set>
 
+#include "base/VirtualClock.h"
 #include "linux/adapters/portal/PortalInputSynth.h"
 
 using namespace zuroru;
@@ -233,6 +234,20 @@ TEST(PortalInputSynthTest, KeysTypeOnlyCharactersWhoseKeysymsAreOnTheLayout) {
         SCOPED_TRACE(c.character);
         EXPECT_EQ(r.synth->canKey(c.character), c.keyed);
     }
+}
+
+TEST(PortalInputSynthTest, CallsCloserThanTheGapWaitForIt) {
+    // The portal confirms nothing and may reorder calls that come close together.
+    base::VirtualClock clock;
+    auto session = std::make_shared<FakeSession>();
+    PortalInputSynth synth({.sessionOf = [&](uint64_t) { return session; }, .clock = &clock});
+    synth.aim({kStream, kApp, 0, 0, 100, 100});
+    ASSERT_TRUE(synth.button(MouseButton::primary, true, 5, 5, 1, 0));  // a place, then a press
+    clock.advance(std::chrono::milliseconds(20));
+    ASSERT_TRUE(synth.button(MouseButton::primary, false, 5, 5, 1, 0));  // long after
+    EXPECT_TRUE(synth.finish());
+    EXPECT_EQ(session->calls.size(), 3u);
+    EXPECT_EQ(clock.sleeps(), std::vector<double>{0.005});
 }
 
 TEST(PortalInputSynthTest, FinishLetsGoOfEverythingAndForgetsTheWindow) {

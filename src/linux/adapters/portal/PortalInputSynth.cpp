@@ -59,14 +59,25 @@ bool PortalInputSynth::focusAllows() {
     return aim_.pid <= 0 || focus->pid <= 0 || focus->pid == aim_.pid;
 }
 
+void PortalInputSynth::pace() {
+    if (!s_.clock) return;
+    if (lastCall_) {
+        const auto since = s_.clock->now() - *lastCall_;
+        if (since < kCallGap) s_.clock->sleepFor(kCallGap - since, {});
+    }
+    lastCall_ = s_.clock->now();
+}
+
 bool PortalInputSynth::place(RemoteDesktopInput& session, double x, double y) {
     // The stream's coordinates are the window's own, from its top-left corner.
     const double sx = std::clamp(x - aim_.x, 0.0, std::max(0.0, aim_.w - 1));
     const double sy = std::clamp(y - aim_.y, 0.0, std::max(0.0, aim_.h - 1));
+    pace();
     return session.pointerPosition(uint32_t(aim_.window), sx, sy);
 }
 
 bool PortalInputSynth::send(RemoteDesktopInput& session, const Press& p, bool pressed) {
+    pace();
     switch (p.kind) {
         case Press::keysym:
             return session.keysym(uint32_t(p.code), pressed);
@@ -125,14 +136,17 @@ bool PortalInputSynth::wheel(int32_t wheel1, int32_t wheel2, double x, double y,
     auto session = this->session();
     if (!session || !focusAllows() || !place(*session, x, y)) return false;
     // Positive wheel distances scroll up and left; the portal's axes grow down and right.
-    if (s_.wheel == Wheel::smooth)
-        return (wheel1 == 0 && wheel2 == 0) ||
-               session->pointerAxis(-double(wheel2), -double(wheel1), true);
+    if (s_.wheel == Wheel::smooth) {
+        if (wheel1 == 0 && wheel2 == 0) return true;
+        pace();
+        return session->pointerAxis(-double(wheel2), -double(wheel1), true);
+    }
     for (auto [axis, distance] :
          {std::pair{ScrollAxis::vertical, wheel1}, std::pair{ScrollAxis::horizontal, wheel2}}) {
         const int steps = notches(distance);
-        if (steps && !session->pointerAxisDiscrete(axis, distance > 0 ? -steps : steps))
-            return false;
+        if (!steps) continue;
+        pace();
+        if (!session->pointerAxisDiscrete(axis, distance > 0 ? -steps : steps)) return false;
     }
     return true;
 }

@@ -13,6 +13,7 @@
 #include <utility>
 #include <vector>
 
+#include "base/Clock.h"
 #include "linux/adapters/portal/RemoteDesktopInput.h"
 #include "platform/InputSynth.h"
 
@@ -33,6 +34,10 @@ class PortalInputSynth : public platform::InputSynth {
         std::function<bool(uint32_t keysym)> onLayout;
         int64_t ownPid = 0;  // this application's process: input never goes to it
         Wheel wheel = Wheel::smooth;
+        // Spaces the calls (null: no spacing). The portal's front end handles each call on a
+        // thread of a pool and confirms nothing, so two calls close together may reach the
+        // compositor in the wrong order (a key's release before its press).
+        base::Clock* clock = nullptr;
     };
     explicit PortalInputSynth(Services services) : s_(std::move(services)) {}
     ~PortalInputSynth() override;
@@ -53,6 +58,8 @@ class PortalInputSynth : public platform::InputSynth {
     // Pixels of wheel distance per notch, and the most notches one event sends.
     static constexpr int kPixelsPerNotch = 50;
     static constexpr int kMaxNotches = 100;
+    // The least time between two calls to the session.
+    static constexpr auto kCallGap = std::chrono::milliseconds(5);
 
   private:
     // One key or button held down: a keysym, an evdev key code or an evdev button.
@@ -67,6 +74,8 @@ class PortalInputSynth : public platform::InputSynth {
     // Whether the person's focus allows pressing now: it is not this application's, and not
     // another process's than the aimed window's.
     bool focusAllows();
+    // Waits until the previous call is kCallGap old.
+    void pace();
     bool place(RemoteDesktopInput& session, double x, double y);
     bool send(RemoteDesktopInput& session, const Press& press, bool pressed);
     // Lets go of everything held, newest first; false when the session refused some of it.
@@ -75,6 +84,7 @@ class PortalInputSynth : public platform::InputSynth {
 
     Services s_;
     platform::InputAim aim_;
+    std::optional<base::Clock::TimePoint> lastCall_;
     std::shared_ptr<RemoteDesktopInput> heldOn_;  // the session the held presses went through
     std::vector<std::pair<Id, std::vector<Press>>> held_;
 };

@@ -1,0 +1,265 @@
+// Input through the remote-desktop portal into a native Wayland window, in the headless GNOME
+// Wayland session: the share is started with input, its dialog answered on the accessibility
+// bus as a person would (the window picked, remote interaction allowed), and the probe's
+// button, entry and scrolled text then take a click, typed text with capitals, punctuation and
+// keys, and a wheel.
+#include <gtest/gtest.h>
+
+#include <atspi/atspi.h>
+#include <gdk/gdk.h>
+#include <xkbcommon/xkbcommon-keysyms.h>
+
+#include <cstdlib>
+#include <fstream>
+#include <sstream>
+
+#include "base/ManualMainQueue.h"
+#include "linux/adapters/GOwned.h"
+#include "linux/adapters/GRef.h"
+#include "linux/adapters/gtk/GdkKeyLayout.h"
+#include "linux/adapters/portal/PortalInputSynth.h"
+#include "linux/adapters/portal/ScreenCastShare.h"
+#include "support/ChildProcess.h"
+#include "support/MainLoop.h"
+#include "support/TempDir.h"
+#include "support/WaitFor.h"
+
+using namespace zuroru;
+using namespace std::chrono_literals;
+using adapters::GChars;
+using adapters::GRef;
+using testsupport::waitFor;
+
+namespace {
+
+// Depth first under `node`: the first element `match` takes.
+GRef<AtspiAccessible> find(AtspiAccessible* node,
+                           const std::function<bool(AtspiAccessible*)>& match, int depth = 0) {
+    if (!node || depth > 40) return {};
+    if (match(node)) return GRef<AtspiAccessible>::retain(node);
+    const int count = atspi_accessible_get_child_count(node, nullptr);
+    for (int i = 0; i < count && i < 500; ++i) {
+        GRef<AtspiAccessible> child{atspi_accessible_get_child_at_index(node, i, nullptr)};
+        if (auto found = find(child.get(), match, depth + 1)) return found;
+    }
+    return {};
+}
+
+std::string nameOf(AtspiAccessible* a) {
+    return GChars{atspi_accessible_get_name(a, nullptr)}.str();
+}
+
+bool hasState(AtspiAccessible* a, AtspiStateType state) {
+    GRef<AtspiStateSet> states{atspi_accessible_get_state_set(a)};
+    return states && atspi_state_set_contains(states.get(), state);
+}
+
+bool act(AtspiAccessible* a) {
+    GRef<AtspiAction> action{atspi_accessible_get_action_iface(a)};
+    return action && atspi_action_get_n_actions(action.get(), nullptr) > 0 &&
+           atspi_action_do_action(action.get(), 0, nullptr);
+}
+
+// The tree under `node` as lines of role and name, for a failure's message.
+std::string dump(AtspiAccessible* node, int depth = 0) {
+    if (!node || depth > 30) return "";
+    std::string out(size_t(depth) * 2, ' ');
+    out +=
+        GChars{atspi_accessible_get_role_name(node, nullptr)}.str() + " '" + nameOf(node) + "'\n";
+    const int count = atspi_accessible_get_child_count(node, nullptr);
+    for (int i = 0; i < count && i < 200; ++i) {
+        GRef<AtspiAccessible> child{atspi_accessible_get_child_at_index(node, i, nullptr)};
+        out += dump(child.get(), depth + 1);
+    }
+    return out;
+}
+
+// One try at the desktop's remote-desktop dialog: picks the window titled `title` in its list,
+// allows remote interaction and presses Share. False while the dialog is not (fully) there.
+bool answerRemoteDesktop(const std::string& title) {
+    GRef<AtspiAccessible> desktop{atspi_get_desktop(0)};
+    auto portal = find(desktop.get(), [](AtspiAccessible* a) {
+        return nameOf(a).find("xdg-desktop-portal-gnome") != std::string::npos;
+    });
+    if (!portal) return false;
+    auto role = [](AtspiAccessible* a) { return atspi_accessible_get_role(a, nullptr); };
+    auto row = find(portal.get(), [&](AtspiAccessible* a) {
+        return role(a) == ATSPI_ROLE_LIST_ITEM && nameOf(a) == title;
+    });
+    auto box = find(portal.get(), [&](AtspiAccessible* a) {
+        return role(a) == ATSPI_ROLE_CHECK_BOX && nameOf(a) == "Allow remote interaction";
+    });
+    // (The button's name holds its mnemonic and its label: "_Share Share".)
+    auto share = find(portal.get(), [&](AtspiAccessible* a) {
+        const std::string name = nameOf(a);
+        return role(a) == ATSPI_ROLE_PUSH_BUTTON && name.size() >= 5 &&
+               name.compare(name.size() - 5, 5, "Share") == 0;
+    });
+    if (!row || !box || !share) return false;
+    // The item is selected through its list's selection, as a click on it would.
+    GRef<AtspiAccessible> list{atspi_accessible_get_parent(row.get(), nullptr)};
+    GRef<AtspiSelection> selection{list ? atspi_accessible_get_selection_iface(list.get())
+                                        : nullptr};
+    const int index = atspi_accessible_get_index_in_parent(row.get(), nullptr);
+    if (!selection || !atspi_selection_select_child(selection.get(), index, nullptr)) return false;
+    if (!hasState(box.get(), ATSPI_STATE_CHECKED) && !act(box.get())) return false;
+    return waitFor([&] { return hasState(share.get(), ATSPI_STATE_SENSITIVE); }, 5s) &&
+           act(share.get());
+}
+
+// Whether GNOME Shell shows its overview, or is still animating it away (it takes no clicks for
+// windows then); the shell's own property says.
+bool overviewActive() {
+    GRef<GDBusConnection> bus{g_bus_get_sync(G_BUS_TYPE_SESSION, nullptr, nullptr)};
+    if (!bus) return true;
+    adapters::GVariantRef reply{g_dbus_connection_call_sync(
+        bus.get(), "org.gnome.Shell", "/org/gnome/Shell", "org.freedesktop.DBus.Properties", "Get",
+        g_variant_new("(ss)", "org.gnome.Shell", "OverviewActive"), G_VARIANT_TYPE("(v)"),
+        G_DBUS_CALL_FLAGS_NONE, 5000, nullptr, nullptr)};
+    if (!reply) return true;
+    GVariant* boxed = nullptr;
+    g_variant_get(reply.get(), "(v)", &boxed);
+    adapters::GVariantRef value{boxed};
+    return !g_variant_is_of_type(value.get(), G_VARIANT_TYPE_BOOLEAN) ||
+           g_variant_get_boolean(value.get());
+}
+
+class WaylandPortalInputTest : public testing::Test {
+  protected:
+    void SetUp() override {
+        ASSERT_TRUE(std::getenv("WAYLAND_DISPLAY")) << "runs in the Wayland session";
+        atspi_init();
+    }
+    std::string log() {
+        std::ifstream in(probeLog);
+        std::stringstream s;
+        s << in.rdbuf();
+        return s.str();
+    }
+    bool said(const std::string& line) {
+        std::istringstream lines(log());
+        for (std::string l; std::getline(lines, l);)
+            if (l == line) return true;
+        return false;
+    }
+    // The probe's widget `name`: x, y, width, height in its window.
+    std::array<int, 4> layout(const std::string& name) {
+        std::istringstream lines(log());
+        std::array<int, 4> r{};
+        for (std::string l; std::getline(lines, l);) {
+            std::istringstream words(l);
+            std::string word, widget;
+            words >> word >> widget;
+            if (word == "layout" && widget == name) words >> r[0] >> r[1] >> r[2] >> r[3];
+        }
+        return r;
+    }
+
+    testsupport::TempDir folder;
+    std::string probeLog = folder / "probe.log";
+};
+
+TEST_F(WaylandPortalInputTest, ClicksTypingAndTheWheelReachANativeWindow) {
+    testsupport::ChildProcess probe(
+        {{std::string(ZURORU_TESTS_BINARY_DIR) + "/zuroru-input-probe", probeLog},
+         {{"GDK_BACKEND", "wayland"}}});
+    ASSERT_TRUE(waitFor([&] { return layout("scroller")[3] > 0; })) << log();
+
+    std::shared_ptr<adapters::ScreenCastShare> share;
+    std::optional<adapters::ShareOutcome> outcome;
+    adapters::ScreenCastShare::startWithInput(nullptr, [&](auto s, auto o) {
+        share = std::move(s);
+        outcome = std::move(o);
+    });
+    bool answered = false;
+    ASSERT_TRUE(testsupport::runMainLoopUntil(
+        [&] {
+            if (!answered) answered = answerRemoteDesktop("ZuroRU-Probe");
+            return outcome.has_value();
+        },
+        60s))
+        << "answered: " << answered << "\n"
+        << dump(GRef<AtspiAccessible>{atspi_get_desktop(0)}.get());
+    ASSERT_EQ(outcome->response, 0) << outcome->error;
+    EXPECT_TRUE(outcome->keyboard);
+    EXPECT_TRUE(outcome->pointer);
+    ASSERT_EQ(outcome->streams.size(), 1u);
+    const uint32_t node = outcome->streams[0].node;
+    std::optional<std::pair<int, int>> size;
+    ASSERT_TRUE(
+        testsupport::runMainLoopUntil([&] { return bool(size = share->frameSize(node)); }, 20s));
+    ASSERT_TRUE(share->input());
+
+    base::SteadyClock clock;
+    adapters::PortalInputSynth synth(
+        {.sessionOf = [&](uint64_t window) { return window == node ? share->input() : nullptr; },
+         .clock = &clock});
+    auto aim = [&] {
+        synth.aim({node, probe.pid(), 0, 0, double(size->first), double(size->second)});
+    };
+    auto centre = [&](const std::string& name) {
+        auto r = layout(name);
+        return std::pair<double, double>{r[0] + r[2] / 2.0, r[1] + r[3] / 2.0};
+    };
+    auto click = [&](const std::string& name) {
+        aim();
+        auto [x, y] = centre(name);
+        EXPECT_TRUE(synth.button(platform::MouseButton::primary, true, x, y, 1, 0));
+        EXPECT_TRUE(synth.button(platform::MouseButton::primary, false, x, y, 1, 0));
+        EXPECT_TRUE(synth.finish());
+    };
+    // GNOME Shell starts in its overview: Escape leaves it, as a person would.
+    aim();
+    EXPECT_TRUE(synth.key({53, 0, "", true}, 0));
+    EXPECT_TRUE(synth.key({53, 0, "", false}, 0));
+    EXPECT_TRUE(synth.finish());
+    ASSERT_TRUE(waitFor([] { return !overviewActive(); }, 20s));
+    click("button");
+    EXPECT_TRUE(waitFor([&] { return said("pressed"); }, 20s))
+        << "stream " << size->first << "x" << size->second << "\n"
+        << log();
+
+    click("entry");
+    aim();
+    for (std::string ch : {"H", "e", "l", "l", "o", ",", " ", "W", "!"}) {
+        EXPECT_TRUE(synth.key({0, 0, ch, true}, 0)) << ch;
+        EXPECT_TRUE(synth.key({0, 0, ch, false}, 0)) << ch;
+    }
+    EXPECT_TRUE(synth.finish());
+    EXPECT_TRUE(waitFor([&] { return said("entry Hello, W!"); }, 20s)) << log();
+    // A named key with a modifier: Control+A selects all, Backspace empties the entry.
+    aim();
+    for (auto [code, flags] : {std::pair{0, platform::modifier::control}, std::pair{51, 0ul}}) {
+        EXPECT_TRUE(synth.key({code, flags, "", true}, 0));
+        EXPECT_TRUE(synth.key({code, flags, "", false}, 0));
+    }
+    EXPECT_TRUE(synth.finish());
+    EXPECT_TRUE(waitFor([&] { return said("entry "); }, 20s)) << log();
+
+    aim();
+    auto [x, y] = centre("scroller");
+    EXPECT_TRUE(synth.wheel(-240, 0, x, y, 0));
+    EXPECT_TRUE(synth.finish());
+    EXPECT_TRUE(waitFor([&] { return log().find("scrolled ") != std::string::npos; }, 20s))
+        << log();
+    share->close();
+}
+
+TEST_F(WaylandPortalInputTest, TheLayoutTellsWhichCharactersKeysCanType) {
+    // The compositor types a keysym only with a key of its layout (the session's is "us"), and
+    // gives this application the same layout.
+    gdk_set_allowed_backends("wayland");
+    ASSERT_TRUE(gdk_init_check(nullptr, nullptr));
+    base::ManualMainQueue main;
+    adapters::GdkKeyLayout layout{main};
+    EXPECT_TRUE(layout.has(XKB_KEY_H));
+    EXPECT_TRUE(layout.has(XKB_KEY_exclam));
+    EXPECT_FALSE(layout.has(XKB_KEY_eacute));
+    adapters::PortalInputSynth synth(
+        {.onLayout = [&](uint32_t keysym) { return layout.has(keysym); }});
+    EXPECT_TRUE(synth.canKey("W"));
+    EXPECT_FALSE(synth.canKey("é"));
+    EXPECT_FALSE(synth.canKey("👍"));
+}
+
+}  // namespace
