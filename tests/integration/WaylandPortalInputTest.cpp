@@ -16,6 +16,7 @@
 #include "base/ManualMainQueue.h"
 #include "linux/adapters/GOwned.h"
 #include "linux/adapters/GRef.h"
+#include "linux/adapters/atspi/AtspiAccessibleWindows.h"
 #include "linux/adapters/gtk/GdkKeyLayout.h"
 #include "linux/adapters/portal/PortalInputSynth.h"
 #include "linux/adapters/portal/ScreenCastShare.h"
@@ -243,6 +244,33 @@ TEST_F(WaylandPortalInputTest, ClicksTypingAndTheWheelReachANativeWindow) {
     EXPECT_TRUE(waitFor([&] { return log().find("scrolled ") != std::string::npos; }, 20s))
         << log();
     share->close();
+}
+
+TEST_F(WaylandPortalInputTest, ElementsStandInTheirWindowWhereItsStreamShowsThem) {
+    // Inside input finds elements by their place relative to their window; the stream's
+    // picture, and so the route's window points, start at the same corner (shadows included).
+    testsupport::ChildProcess probe(
+        {{std::string(ZURORU_TESTS_BINARY_DIR) + "/zuroru-input-probe", probeLog},
+         {{"GDK_BACKEND", "wayland"}}});
+    ASSERT_TRUE(waitFor([&] { return layout("scroller")[3] > 0; })) << log();
+    base::ManualMainQueue main;
+    adapters::AtspiAccessibility atspi;
+    adapters::AtspiAccessibleWindows windows{main, atspi, adapters::AtspiCoords::window};
+    std::vector<std::shared_ptr<platform::AccessibleWindow>> found;
+    ASSERT_TRUE(waitFor([&] { return !(found = windows.windowsOf(probe.pid())).empty(); }));
+    // Breadth first to the button.
+    std::vector<platform::AccessibleElement::Ptr> queue{found.front()};
+    platform::AccessibleElement::Ptr button;
+    for (size_t i = 0; i < queue.size() && !button && i < 200; ++i) {
+        if (queue[i]->role() == "AXButton") button = queue[i];
+        for (auto& child :
+             queue[i]->children().value_or(std::vector<platform::AccessibleElement::Ptr>{}))
+            queue.push_back(child);
+    }
+    ASSERT_TRUE(button);
+    auto r = layout("button");
+    EXPECT_EQ(button->frame(),
+              (platform::Rect{double(r[0]), double(r[1]), double(r[2]), double(r[3])}));
 }
 
 TEST_F(WaylandPortalInputTest, TheLayoutTellsWhichCharactersKeysCanType) {
