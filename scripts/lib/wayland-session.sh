@@ -9,10 +9,13 @@
 #   GNOME Shell on a virtual monitor, not bare mutter: the portal's window picker gets its
 #     window list from the shell. It starts XWayland and is the notification service;
 #   the portal backend of GNOME and the portal frontend, started here with the Wayland display
-#     (a bus activation would start them without it).
+#     (a bus activation would start them without it), and a GlobalShortcuts backend for tests
+#     (tests/support/session/GlobalShortcutsBackend.cpp), which the frontend finds through
+#     XDG_DESKTOP_PORTAL_DIR.
 
 ZS_WAYLAND_NAME=wayland-zuroru
 ZS_SHELL_PID=""
+ZS_GLOBAL_SHORTCUTS_NAME=org.freedesktop.impl.portal.desktop.zurorutest
 ZS_ROOT=$(cd "$(dirname "${BASH_SOURCE[0]}")/../.." && pwd)
 
 # zs_stand_in TARGET: the path of a stand-in program the build made (tests/CMakeLists.txt).
@@ -127,14 +130,39 @@ zs_portal_version() {
         --method org.freedesktop.DBus.Properties.Get "org.freedesktop.portal.$1" version
 }
 
+# The frontend reads its backends from XDG_DESKTOP_PORTAL_DIR when it is set: GNOME's and
+# GTK's as installed, and the test backend of GlobalShortcuts, which GNOME 43 lacks.
+zs_portal_dir() {
+    local dir="$ZS_DIR/portals" installed=/usr/share/xdg-desktop-portal/portals
+    mkdir -p "$dir"
+    cp "$installed/gnome.portal" "$installed/gtk.portal" "$dir/" || return 1
+    cat >"$dir/zurorutest.portal" <<EOF
+[portal]
+DBusName=$ZS_GLOBAL_SHORTCUTS_NAME
+Interfaces=org.freedesktop.impl.portal.GlobalShortcuts;
+UseIn=gnome
+EOF
+    echo "$dir"
+}
+
 zs_start_portals() {
+    local backend dir
+    backend=$(zs_stand_in zuroru-global-shortcuts-backend) || return 1
+    dir=$(zs_portal_dir) || return 1
+    zs_spawn global-shortcuts "$backend"
+    zs_wait_for 60 "the GlobalShortcuts test backend" zs_bus_has_name "$ZS_GLOBAL_SHORTCUTS_NAME" ||
+        return 1
     zs_spawn portal-gnome /usr/libexec/xdg-desktop-portal-gnome
     zs_wait_for 60 "the GNOME portal backend" \
         zs_bus_has_name org.freedesktop.impl.portal.desktop.gnome || return 1
+    # A frontend the bus starts later (should this one end) reads the same folder.
+    export XDG_DESKTOP_PORTAL_DIR=$dir
+    dbus-update-activation-environment XDG_DESKTOP_PORTAL_DIR
     zs_spawn portal /usr/libexec/xdg-desktop-portal
     # The frontend exports ScreenCast a moment after it owns its name. Asked before, the bus
     # would start a second frontend to answer.
-    zs_wait_for 60 "the portal's ScreenCast" zs_portal_ready "${ZS_PIDS[-1]}"
+    zs_wait_for 60 "the portal's ScreenCast" zs_portal_ready "${ZS_PIDS[-1]}" || return 1
+    zs_wait_for 60 "the portal's GlobalShortcuts" zs_portal_version GlobalShortcuts
 }
 
 zs_portal_ready() {
@@ -155,8 +183,9 @@ zs_start_wayland_session() {
     zs_start_pipewire || return 1
     zs_start_gnome_shell || return 1
     zs_start_portals || return 1
-    zs_log "Wayland session: WAYLAND_DISPLAY=$WAYLAND_DISPLAY (XWayland $DISPLAY)," \
-        "portal ScreenCast $(zs_portal_version ScreenCast)"
+    zs_log "Wayland session: WAYLAND_DISPLAY=$WAYLAND_DISPLAY (XWayland $DISPLAY); portal versions:" \
+        "ScreenCast $(zs_portal_version ScreenCast), RemoteDesktop $(zs_portal_version RemoteDesktop)," \
+        "GlobalShortcuts $(zs_portal_version GlobalShortcuts)"
 }
 
 # The compositor leaves its X display's lock file and socket behind when it is stopped; a lock

@@ -1,0 +1,40 @@
+// The headless GNOME Wayland session the Wayland tests run in (scripts/lib/session.sh with
+// ZURORU_SESSION=wayland): what it tells clients, a native Wayland GTK app seen on the
+// accessibility bus, and the real portal frontend offering ScreenCast and RemoteDesktop.
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+
+#include "support/PortalClient.h"
+#include "support/WaitFor.h"
+#include "support/WaylandApps.h"
+
+namespace zuroru {
+
+using namespace std::chrono_literals;
+
+TEST(WaylandSession, ExportsWhatClientsNeed) {
+    for (const char* name : {"WAYLAND_DISPLAY", "XDG_RUNTIME_DIR", "DISPLAY", "XAUTHORITY",
+                             "DBUS_SESSION_BUS_ADDRESS", "DBUS_SYSTEM_BUS_ADDRESS"})
+        EXPECT_NE(std::getenv(name), nullptr) << name;
+    EXPECT_STREQ(std::getenv("XDG_SESSION_TYPE"), "wayland");
+    EXPECT_STREQ(std::getenv("XDG_CURRENT_DESKTOP"), "GNOME");
+}
+
+TEST(WaylandSession, NativeWaylandAppIsSeenOnTheAccessibilityBus) {
+    auto app = testsupport::startNativeWaylandApp();
+    EXPECT_TRUE(testsupport::waitFor([&] { return testsupport::showsFrame(app->pid()); }, 60s))
+        << "no showing frame of " << testsupport::kNativeWaylandApp << " (pid " << app->pid()
+        << "); its log:\n"
+        << app->output();
+    EXPECT_TRUE(app->running()) << app->output();
+}
+
+TEST(WaylandSession, PortalOffersScreenCastAndRemoteDesktop) {
+    testsupport::PortalClient portal;
+    // Version 4 brings persist_mode and restore tokens.
+    EXPECT_GE(portal.version("org.freedesktop.portal.ScreenCast").value_or(0), 4u);
+    EXPECT_GE(portal.version("org.freedesktop.portal.RemoteDesktop").value_or(0), 1u);
+}
+
+}  // namespace zuroru
