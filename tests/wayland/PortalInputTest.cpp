@@ -2,7 +2,8 @@
 // Wayland session: the share is started with input, its dialog answered on the accessibility
 // bus as a person would (the window picked, remote interaction allowed), and the probe's
 // button, entry and scrolled text then take a click, typed text with capitals, punctuation and
-// keys, and a wheel.
+// keys, and a wheel; the accessibility bus places the window's elements where its stream shows
+// them; the layout tells which characters keys can type.
 #include <gtest/gtest.h>
 
 #include <atspi/atspi.h>
@@ -11,6 +12,7 @@
 
 #include <cstdlib>
 #include <fstream>
+#include <future>
 #include <sstream>
 
 #include "base/ManualMainQueue.h"
@@ -22,91 +24,16 @@
 #include "linux/adapters/portal/ScreenCastShare.h"
 #include "support/ChildProcess.h"
 #include "support/MainLoop.h"
+#include "support/PortalDialogs.h"
 #include "support/TempDir.h"
 #include "support/WaitFor.h"
 
 using namespace zuroru;
 using namespace std::chrono_literals;
-using adapters::GChars;
 using adapters::GRef;
 using testsupport::waitFor;
 
 namespace {
-
-// Depth first under `node`: the first element `match` takes.
-GRef<AtspiAccessible> find(AtspiAccessible* node,
-                           const std::function<bool(AtspiAccessible*)>& match, int depth = 0) {
-    if (!node || depth > 40) return {};
-    if (match(node)) return GRef<AtspiAccessible>::retain(node);
-    const int count = atspi_accessible_get_child_count(node, nullptr);
-    for (int i = 0; i < count && i < 500; ++i) {
-        GRef<AtspiAccessible> child{atspi_accessible_get_child_at_index(node, i, nullptr)};
-        if (auto found = find(child.get(), match, depth + 1)) return found;
-    }
-    return {};
-}
-
-std::string nameOf(AtspiAccessible* a) {
-    return GChars{atspi_accessible_get_name(a, nullptr)}.str();
-}
-
-bool hasState(AtspiAccessible* a, AtspiStateType state) {
-    GRef<AtspiStateSet> states{atspi_accessible_get_state_set(a)};
-    return states && atspi_state_set_contains(states.get(), state);
-}
-
-bool act(AtspiAccessible* a) {
-    GRef<AtspiAction> action{atspi_accessible_get_action_iface(a)};
-    return action && atspi_action_get_n_actions(action.get(), nullptr) > 0 &&
-           atspi_action_do_action(action.get(), 0, nullptr);
-}
-
-// The tree under `node` as lines of role and name, for a failure's message.
-std::string dump(AtspiAccessible* node, int depth = 0) {
-    if (!node || depth > 30) return "";
-    std::string out(size_t(depth) * 2, ' ');
-    out +=
-        GChars{atspi_accessible_get_role_name(node, nullptr)}.str() + " '" + nameOf(node) + "'\n";
-    const int count = atspi_accessible_get_child_count(node, nullptr);
-    for (int i = 0; i < count && i < 200; ++i) {
-        GRef<AtspiAccessible> child{atspi_accessible_get_child_at_index(node, i, nullptr)};
-        out += dump(child.get(), depth + 1);
-    }
-    return out;
-}
-
-// One try at the desktop's remote-desktop dialog: picks the window titled `title` in its list,
-// allows remote interaction and presses Share. False while the dialog is not (fully) there.
-bool answerRemoteDesktop(const std::string& title) {
-    GRef<AtspiAccessible> desktop{atspi_get_desktop(0)};
-    auto portal = find(desktop.get(), [](AtspiAccessible* a) {
-        return nameOf(a).find("xdg-desktop-portal-gnome") != std::string::npos;
-    });
-    if (!portal) return false;
-    auto role = [](AtspiAccessible* a) { return atspi_accessible_get_role(a, nullptr); };
-    auto row = find(portal.get(), [&](AtspiAccessible* a) {
-        return role(a) == ATSPI_ROLE_LIST_ITEM && nameOf(a) == title;
-    });
-    auto box = find(portal.get(), [&](AtspiAccessible* a) {
-        return role(a) == ATSPI_ROLE_CHECK_BOX && nameOf(a) == "Allow remote interaction";
-    });
-    // (The button's name holds its mnemonic and its label: "_Share Share".)
-    auto share = find(portal.get(), [&](AtspiAccessible* a) {
-        const std::string name = nameOf(a);
-        return role(a) == ATSPI_ROLE_PUSH_BUTTON && name.size() >= 5 &&
-               name.compare(name.size() - 5, 5, "Share") == 0;
-    });
-    if (!row || !box || !share) return false;
-    // The item is selected through its list's selection, as a click on it would.
-    GRef<AtspiAccessible> list{atspi_accessible_get_parent(row.get(), nullptr)};
-    GRef<AtspiSelection> selection{list ? atspi_accessible_get_selection_iface(list.get())
-                                        : nullptr};
-    const int index = atspi_accessible_get_index_in_parent(row.get(), nullptr);
-    if (!selection || !atspi_selection_select_child(selection.get(), index, nullptr)) return false;
-    if (!hasState(box.get(), ATSPI_STATE_CHECKED) && !act(box.get())) return false;
-    return waitFor([&] { return hasState(share.get(), ATSPI_STATE_SENSITIVE); }, 5s) &&
-           act(share.get());
-}
 
 // Whether GNOME Shell shows its overview, or is still animating it away (it takes no clicks for
 // windows then); the shell's own property says.
@@ -125,7 +52,7 @@ bool overviewActive() {
            g_variant_get_boolean(value.get());
 }
 
-class WaylandPortalInputTest : public testing::Test {
+class PortalInputTest : public testing::Test {
   protected:
     void SetUp() override {
         ASSERT_TRUE(std::getenv("WAYLAND_DISPLAY")) << "runs in the Wayland session";
@@ -160,9 +87,9 @@ class WaylandPortalInputTest : public testing::Test {
     std::string probeLog = folder / "probe.log";
 };
 
-TEST_F(WaylandPortalInputTest, ClicksTypingAndTheWheelReachANativeWindow) {
+TEST_F(PortalInputTest, ClicksTypingAndTheWheelReachANativeWindow) {
     testsupport::ChildProcess probe(
-        {{std::string(ZURORU_TESTS_BINARY_DIR) + "/zuroru-input-probe", probeLog},
+        {{std::string(ZURORU_BUILD_DIR) + "/tests/zuroru-input-probe", probeLog},
          {{"GDK_BACKEND", "wayland"}}});
     ASSERT_TRUE(waitFor([&] { return layout("scroller")[3] > 0; })) << log();
 
@@ -172,15 +99,14 @@ TEST_F(WaylandPortalInputTest, ClicksTypingAndTheWheelReachANativeWindow) {
         share = std::move(s);
         outcome = std::move(o);
     });
-    bool answered = false;
-    ASSERT_TRUE(testsupport::runMainLoopUntil(
-        [&] {
-            if (!answered) answered = answerRemoteDesktop("ZuroRU-Probe");
-            return outcome.has_value();
-        },
-        60s))
-        << "answered: " << answered << "\n"
-        << dump(GRef<AtspiAccessible>{atspi_get_desktop(0)}.get());
+    // The session's requests go on in this thread's main loop while another thread answers the
+    // dialog; the portal's window list names the probe's window by its title.
+    std::string why;
+    auto answered = std::async(std::launch::async, [&] {
+        return testsupport::answerRemoteDesktopDialog("ZuroRU-Probe", true, 60s, &why);
+    });
+    ASSERT_TRUE(testsupport::runMainLoopUntil([&] { return outcome.has_value(); }, 90s));
+    ASSERT_TRUE(answered.get()) << why;
     ASSERT_EQ(outcome->response, 0) << outcome->error;
     EXPECT_TRUE(outcome->keyboard);
     EXPECT_TRUE(outcome->pointer);
@@ -246,11 +172,11 @@ TEST_F(WaylandPortalInputTest, ClicksTypingAndTheWheelReachANativeWindow) {
     share->close();
 }
 
-TEST_F(WaylandPortalInputTest, ElementsStandInTheirWindowWhereItsStreamShowsThem) {
+TEST_F(PortalInputTest, ElementsStandInTheirWindowWhereItsStreamShowsThem) {
     // Inside input finds elements by their place relative to their window; the stream's
     // picture, and so the route's window points, start at the same corner (shadows included).
     testsupport::ChildProcess probe(
-        {{std::string(ZURORU_TESTS_BINARY_DIR) + "/zuroru-input-probe", probeLog},
+        {{std::string(ZURORU_BUILD_DIR) + "/tests/zuroru-input-probe", probeLog},
          {{"GDK_BACKEND", "wayland"}}});
     ASSERT_TRUE(waitFor([&] { return layout("scroller")[3] > 0; })) << log();
     base::ManualMainQueue main;
@@ -273,7 +199,7 @@ TEST_F(WaylandPortalInputTest, ElementsStandInTheirWindowWhereItsStreamShowsThem
               (platform::Rect{double(r[0]), double(r[1]), double(r[2]), double(r[3])}));
 }
 
-TEST_F(WaylandPortalInputTest, TheLayoutTellsWhichCharactersKeysCanType) {
+TEST_F(PortalInputTest, TheLayoutTellsWhichCharactersKeysCanType) {
     // The compositor types a keysym only with a key of its layout (the session's is "us"), and
     // gives this application the same layout.
     gdk_set_allowed_backends("wayland");
