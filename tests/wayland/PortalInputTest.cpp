@@ -93,6 +93,7 @@ TEST_F(PortalInputTest, ClicksTypingAndTheWheelReachANativeWindow) {
          {{"GDK_BACKEND", "wayland"}}});
     ASSERT_TRUE(waitFor([&] { return layout("scroller")[3] > 0; })) << log();
 
+    ASSERT_GE(adapters::remoteDesktopVersion(), 1u);
     std::shared_ptr<adapters::ScreenCastShare> share;
     std::optional<adapters::ShareOutcome> outcome;
     adapters::ScreenCastShare::startWithInput(nullptr, [&](auto s, auto o) {

@@ -250,14 +250,15 @@ void ScreenCastShare::close() {
     if (cast_) cast_->stop();
 }
 
-unsigned screenCastVersion() {
+namespace {
+
+unsigned portalVersion(const char* interface) {
     GErrorHolder error;
     GRef<GDBusConnection> bus(g_bus_get_sync(G_BUS_TYPE_SESSION, nullptr, error.out()));
     if (!bus) return 0;
     GVariantRef reply(g_dbus_connection_call_sync(
         bus.get(), "org.freedesktop.portal.Desktop", "/org/freedesktop/portal/desktop",
-        "org.freedesktop.DBus.Properties", "Get",
-        g_variant_new("(ss)", "org.freedesktop.portal.ScreenCast", "version"),
+        "org.freedesktop.DBus.Properties", "Get", g_variant_new("(ss)", interface, "version"),
         G_VARIANT_TYPE("(v)"), G_DBUS_CALL_FLAGS_NONE, 5000, nullptr, error.out()));
     if (!reply) return 0;
     GVariant* boxed = nullptr;
@@ -266,6 +267,16 @@ unsigned screenCastVersion() {
     return g_variant_is_of_type(value.get(), G_VARIANT_TYPE_UINT32)
                ? g_variant_get_uint32(value.get())
                : 0;
+}
+
+}  // namespace
+
+unsigned screenCastVersion() {
+    return portalVersion("org.freedesktop.portal.ScreenCast");
+}
+
+unsigned remoteDesktopVersion() {
+    return portalVersion("org.freedesktop.portal.RemoteDesktop");
 }
 
 bool screenCastAvailable() {

@@ -97,5 +97,8 @@ class ScreenCastShare : public std::enable_shared_from_this<ScreenCastShare> {
 bool screenCastAvailable();
 // The interface's version, 0 when the desktop has none (persisting a share needs 4).
 unsigned screenCastVersion();
+// The RemoteDesktop interface's version, 0 when the desktop has none: startWithInput() needs
+// 1 (GNOME 43 has 1; persisting a remote-desktop share would need 2).
+unsigned remoteDesktopVersion();
 
 }  // namespace zuroru::adapters
