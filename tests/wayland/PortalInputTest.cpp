@@ -2,8 +2,9 @@
 // Wayland session: the share is started with input, its dialog answered on the accessibility
 // bus as a person would (the window picked, remote interaction allowed), and the probe's
 // button, entry and scrolled text then take a click, typed text with capitals, punctuation and
-// keys, and a wheel; the accessibility bus places the window's elements where its stream shows
-// them; the layout tells which characters keys can type.
+// keys, and a wheel, and nothing once another app has the keyboard focus; the accessibility bus
+// places the window's elements where its stream shows them; the layout tells which characters
+// keys can type.
 #include <gtest/gtest.h>
 
 #include <atspi/atspi.h>
@@ -20,6 +21,7 @@
 #include "linux/adapters/GRef.h"
 #include "linux/adapters/atspi/AtspiAccessibleWindows.h"
 #include "linux/adapters/gtk/GdkKeyLayout.h"
+#include "linux/adapters/portal/PortalInput.h"
 #include "linux/adapters/portal/PortalInputSynth.h"
 #include "linux/adapters/portal/ScreenCastShare.h"
 #include "support/ChildProcess.h"
@@ -27,6 +29,7 @@
 #include "support/PortalDialogs.h"
 #include "support/TempDir.h"
 #include "support/WaitFor.h"
+#include "support/WaylandApps.h"
 
 using namespace zuroru;
 using namespace std::chrono_literals;
@@ -57,6 +60,9 @@ class PortalInputTest : public testing::Test {
     void SetUp() override {
         ASSERT_TRUE(std::getenv("WAYLAND_DISPLAY")) << "runs in the Wayland session";
         atspi_init();
+        // GDK on Wayland, as the application runs there: its keymap is the compositor's.
+        gdk_set_allowed_backends("wayland");
+        ASSERT_TRUE(gdk_init_check(nullptr, nullptr));
     }
     std::string log() {
         std::ifstream in(probeLog);
@@ -118,10 +124,15 @@ TEST_F(PortalInputTest, ClicksTypingAndTheWheelReachANativeWindow) {
         testsupport::runMainLoopUntil([&] { return bool(size = share->frameSize(node)); }, 20s));
     ASSERT_TRUE(share->input());
 
+    // Made as the composition makes it: the share is the probe's, the keyboard focus comes
+    // from the accessibility bus.
+    adapters::ScreenCastShares shares;
+    shares.put("probe", share);
     base::SteadyClock clock;
-    adapters::PortalInputSynth synth(
-        {.sessionOf = [&](uint64_t window) { return window == node ? share->input() : nullptr; },
-         .clock = &clock});
+    base::ManualMainQueue main;
+    adapters::AtspiAccessibility atspi;
+    adapters::PortalInput input({main, atspi, shares, clock, "ai.vesk.Own"});
+    platform::InputSynth& synth = input.synth();
     auto aim = [&] {
         synth.aim({node, probe.pid(), 0, 0, double(size->first), double(size->second)});
     };
@@ -170,6 +181,14 @@ TEST_F(PortalInputTest, ClicksTypingAndTheWheelReachANativeWindow) {
     EXPECT_TRUE(synth.finish());
     EXPECT_TRUE(waitFor([&] { return log().find("scrolled ") != std::string::npos; }, 20s))
         << log();
+
+    // Another app takes the keyboard focus: no key goes to it in the probe's name.
+    auto other = testsupport::startNativeWaylandApp();
+    ASSERT_TRUE(waitFor([&] { return atspi.activeProcess() == other->pid(); }, 30s));
+    aim();
+    EXPECT_FALSE(synth.key({4, 0, "h", true}, 0));
+    EXPECT_FALSE(synth.button(platform::MouseButton::primary, true, x, y, 1, 0));
+    EXPECT_TRUE(synth.finish());
     share->close();
 }
 
@@ -203,8 +222,6 @@ TEST_F(PortalInputTest, ElementsStandInTheirWindowWhereItsStreamShowsThem) {
 TEST_F(PortalInputTest, TheLayoutTellsWhichCharactersKeysCanType) {
     // The compositor types a keysym only with a key of its layout (the session's is "us"), and
     // gives this application the same layout.
-    gdk_set_allowed_backends("wayland");
-    ASSERT_TRUE(gdk_init_check(nullptr, nullptr));
     base::ManualMainQueue main;
     adapters::GdkKeyLayout layout{main};
     EXPECT_TRUE(layout.has(XKB_KEY_H));
