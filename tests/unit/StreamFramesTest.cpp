@@ -159,11 +159,16 @@ TEST(StreamFramesTest, TheStoreKeepsTheNewestFrameNumberedUntilTheEnd) {
     EXPECT_EQ(image->pixels.size(), 6u * 3 * 4);
     EXPECT_EQ(image->pixels[0], 3);
     EXPECT_EQ(frames.size(), std::pair(6, 3));
+    int readWidth = 0;
+    EXPECT_TRUE(frames.read([&](const platform::Image& newest) { readWidth = newest.width; }));
+    EXPECT_EQ(readWidth, 6);
 
     frames.end();
     EXPECT_TRUE(frames.ended());
     EXPECT_FALSE(frames.latest());
     EXPECT_FALSE(frames.size());
+    EXPECT_FALSE(
+        frames.read([](const platform::Image&) { ADD_FAILURE() << "read after the end"; }));
     frames.put(first.view, PixelOrder::BGRx);  // a buffer still in flight at the end
     EXPECT_FALSE(frames.latest(&sequence));
     EXPECT_EQ(sequence, 3u);

@@ -31,6 +31,13 @@ std::optional<platform::Image> LatestFrame::latest(uint64_t* sequence) const {
     return front_;
 }
 
+bool LatestFrame::read(const std::function<void(const platform::Image&)>& read) const {
+    std::lock_guard lock(mutex_);
+    if (ended_ || sequence_ == 0) return false;
+    read(front_);
+    return true;
+}
+
 uint64_t LatestFrame::sequence() const {
     std::lock_guard lock(mutex_);
     return sequence_;

@@ -3,6 +3,7 @@
 // Double buffered: the writer converts into a buffer of its own and swaps it in under the
 // lock, so once the size is stable no frame allocates, and a reader copies out under the lock.
 #include <cstdint>
+#include <functional>
 #include <mutex>
 #include <optional>
 #include <utility>
@@ -22,6 +23,9 @@ class LatestFrame {
     // Any thread: the newest frame and its number (1 for the first buffer, then growing by one
     // a buffer); absent before the first buffer and after the end.
     std::optional<platform::Image> latest(uint64_t* sequence = nullptr) const;
+    // Any thread: `read` sees the newest frame in place, under the lock (so briefly: the
+    // writer waits for it); false, and no call, when latest() would be absent.
+    bool read(const std::function<void(const platform::Image&)>& read) const;
     uint64_t sequence() const;
     // The newest frame's width and height, without copying it; absent as latest() is.
     std::optional<std::pair<int, int>> size() const;

@@ -65,6 +65,8 @@ struct PipeWireCast::Impl {
     std::function<void()> ended;
     std::atomic<bool> allEnded{false};
     bool stopped = false;
+    std::mutex listenerMutex;
+    std::function<void(uint32_t)> frameListener;  // guarded by listenerMutex
 
     void endStream(CastStream& s);
     void endAll();
@@ -157,7 +159,11 @@ void take(CastStream& s, const spa_buffer& buffer) {
     if (crop && spa_meta_region_is_valid(crop))
         layout.crop = Rect{crop->region.position.x, crop->region.position.y,
                            int(crop->region.size.width), int(crop->region.size.height)};
-    if (auto view = pixelView(layout)) s.frames.put(*view, *s.order);
+    auto view = pixelView(layout);
+    if (!view) return;
+    s.frames.put(*view, *s.order);
+    std::lock_guard lock(s.owner->listenerMutex);
+    if (s.owner->frameListener) s.owner->frameListener(s.node);
 }
 
 void onProcess(void* data) {
@@ -282,7 +288,8 @@ PipeWireCast::~PipeWireCast() {
 
 void PipeWireCast::stop() {
     Impl& m = *impl_;
-    if (m.stopped) return;
+    // From a callback the thread could not be joined, and its objects would go under it.
+    if (m.stopped || (m.loop && pw_thread_loop_in_thread(m.loop))) return;
     m.stopped = true;
     // The thread first: once it is joined no callback can run, and the objects it used can
     // go without its lock.
@@ -307,6 +314,11 @@ void PipeWireCast::stop() {
         m.core = nullptr;
     }
     m.allEnded = true;
+}
+
+void PipeWireCast::setFrameListener(std::function<void(uint32_t node)> frame) {
+    std::lock_guard lock(impl_->listenerMutex);
+    impl_->frameListener = std::move(frame);
 }
 
 const std::string& PipeWireCast::error() const {

@@ -33,6 +33,9 @@ class PipeWireCast {
     // Ends every stream and stops the thread; the frames stay readable (and ended). Not from
     // the `ended` callback.
     void stop();
+    // `frame` runs on the PipeWire thread with a stream's node after each new frame; never
+    // after a later call (with another, or an empty one) returns. It must not call back here.
+    void setFrameListener(std::function<void(uint32_t node)> frame);
 
     struct Impl;  // the PipeWire objects and the streams (its callbacks reach it)
 

@@ -34,6 +34,11 @@ LibportalRemoteDesktop::LibportalRemoteDesktop(GRef<XdpSession> session)
 
 LibportalRemoteDesktop::~LibportalRemoteDesktop() {
     if (closedHandler_) g_signal_handler_disconnect(session_.get(), closedHandler_);
+    // The last owner may be the host's queue: the session's reference goes on the main thread.
+    if (XdpSession* session = session_.release())
+        g_idle_add_full(
+            G_PRIORITY_DEFAULT, [](gpointer) { return gboolean(G_SOURCE_REMOVE); }, session,
+            g_object_unref);
 }
 
 bool LibportalRemoteDesktop::pointerPosition(uint32_t stream, double x, double y) {

@@ -4,6 +4,8 @@
 #include <libportal-gtk3/portal-gtk3.h>
 #include <libportal/portal.h>
 
+#include <thread>
+
 #include "base/Log.h"
 #include "linux/adapters/GErrorHolder.h"
 #include "linux/adapters/GOwned.h"
@@ -15,18 +17,9 @@ namespace zuroru::adapters {
 
 namespace {
 
-// Runs `fn` on the main context, later (also when called from the main thread).
-void onMainThread(std::function<void()> fn) {
-    g_main_context_invoke_full(
-        nullptr, G_PRIORITY_DEFAULT,
-        [](gpointer data) -> gboolean {
-            (*static_cast<std::function<void()>*>(data))();
-            return G_SOURCE_REMOVE;
-        },
-        new std::function<void()>(std::move(fn)),
-        [](gpointer data) { delete static_cast<std::function<void()>*>(data); });
-}
-
+// Runs `fn` on the main loop, later, whichever thread asks. (Not g_main_context_invoke: from
+// a thread of its own, while the main thread is outside the loop, that runs `fn` at once on
+// the asking thread.)
 void later(std::function<void()> fn) {
     auto* copy = new std::function<void()>(std::move(fn));
     g_idle_add_full(
@@ -123,6 +116,7 @@ void ScreenCastShare::begin(Starting* s, const std::string& restoreToken) {
                     return finish(s);
                 }
                 auto share = std::shared_ptr<ScreenCastShare>(new ScreenCastShare);
+                share->mainThread_ = std::this_thread::get_id();
                 share->session_ = std::exchange(s->session, nullptr);
                 share->streams_ = streamsOf(share->session_);
                 s->outcome.streams = share->streams_;
@@ -143,7 +137,7 @@ void ScreenCastShare::begin(Starting* s, const std::string& restoreToken) {
                 std::weak_ptr<ScreenCastShare> weak = share;
                 share->cast_ = std::make_unique<PipeWireCast>(
                     xdp_session_open_pipewire_remote(share->session_), nodes, [weak] {
-                        onMainThread([weak] {
+                        later([weak] {
                             if (auto alive = weak.lock()) alive->end();
                         });
                     });
@@ -190,15 +184,15 @@ ScreenCastShare::~ScreenCastShare() {
     if (closedHandler_) g_signal_handler_disconnect(session_, closedHandler_);
     // The last owner may be the host's queue: the session is closed and released on the main
     // thread (at once when this is it).
-    g_main_context_invoke_full(
-        nullptr, G_PRIORITY_DEFAULT,
-        [](gpointer data) -> gboolean {
-            auto* session = static_cast<XdpSession*>(data);
-            if (xdp_session_get_session_state(session) == XDP_SESSION_ACTIVE)
-                xdp_session_close(session);
-            return G_SOURCE_REMOVE;
-        },
-        session_, g_object_unref);
+    auto release = [](XdpSession* session) {
+        if (xdp_session_get_session_state(session) == XDP_SESSION_ACTIVE)
+            xdp_session_close(session);
+        g_object_unref(session);
+    };
+    if (std::this_thread::get_id() == mainThread_)
+        release(session_);
+    else
+        later([session = session_, release] { release(session); });
 }
 
 std::optional<platform::Image> ScreenCastShare::latest(uint32_t node, uint64_t* sequence) const {
@@ -208,10 +202,25 @@ std::optional<platform::Image> ScreenCastShare::latest(uint32_t node, uint64_t* 
     return frames->latest(sequence);
 }
 
+bool ScreenCastShare::read(uint32_t node,
+                           const std::function<void(const platform::Image&)>& read) const {
+    const LatestFrame* frames = cast_ ? cast_->frames(node) : nullptr;
+    return frames && !closed_ && frames->read(read);
+}
+
+uint64_t ScreenCastShare::sequence(uint32_t node) const {
+    const LatestFrame* frames = cast_ ? cast_->frames(node) : nullptr;
+    return frames ? frames->sequence() : 0;
+}
+
 std::optional<std::pair<int, int>> ScreenCastShare::frameSize(uint32_t node) const {
     const LatestFrame* frames = cast_ ? cast_->frames(node) : nullptr;
     if (!frames || closed_) return std::nullopt;
     return frames->size();
+}
+
+void ScreenCastShare::setFrameListener(std::function<void(uint32_t node)> frame) {
+    if (cast_) cast_->setFrameListener(std::move(frame));
 }
 
 bool ScreenCastShare::ended() const {

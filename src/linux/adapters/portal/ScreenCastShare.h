@@ -10,6 +10,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <thread>
 #include <utility>
 #include <vector>
 
@@ -61,6 +62,11 @@ class ScreenCastShare : public std::enable_shared_from_this<ScreenCastShare> {
     // a count that grows with every new buffer (for a frame cache); absent before the first
     // buffer, after the stream ended, and for a node this share does not have.
     std::optional<platform::Image> latest(uint32_t node, uint64_t* sequence = nullptr) const;
+    // Any thread: `read` sees the newest frame in place (briefly: the stream waits for it);
+    // false, and no call, when latest() would be absent.
+    bool read(uint32_t node, const std::function<void(const platform::Image&)>& read) const;
+    // Any thread: the count latest() gives, without the copy (0 for a node this share lacks).
+    uint64_t sequence(uint32_t node) const;
     // Any thread: the window's size in pixels as its newest frame has it (the crop of the
     // stream's buffer); absent as latest() is.
     std::optional<std::pair<int, int>> frameSize(uint32_t node) const;
@@ -69,6 +75,9 @@ class ScreenCastShare : public std::enable_shared_from_this<ScreenCastShare> {
     // Main thread: `listener` runs once, on the main thread, when the share ends (at once
     // when it has ended already); a later call replaces it. Not run by close().
     void onEnded(std::function<void()> listener);
+    // Any thread: `frame` runs on the share's own thread with a stream's node after each new
+    // frame; never after a later call returns. It must not call back into the share.
+    void setFrameListener(std::function<void(uint32_t node)> frame);
     // Main thread: ends the session and its streams (ended() is true from then on).
     void close();
     // Any thread: the share's keyboard and pointer; null unless it was started with input and
@@ -90,6 +99,7 @@ class ScreenCastShare : public std::enable_shared_from_this<ScreenCastShare> {
     std::atomic<bool> closed_{false};
     std::function<void()> listener_;
     bool told_ = false;
+    std::thread::id mainThread_;  // where the share started
 };
 
 // Whether the desktop offers ScreenCast: the portal's interface answers a `version`; main

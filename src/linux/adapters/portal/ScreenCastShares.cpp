@@ -2,20 +2,35 @@
 
 namespace zuroru::adapters {
 
+// Lock order: a share's own listener lock, then listenerMutex_, then (in the listener) mutex_.
+// Nothing here calls into a share while holding mutex_ or listenerMutex_.
+
+ScreenCastShares::~ScreenCastShares() {
+    for (auto& entry : all()) entry.share->setFrameListener({});
+}
+
 void ScreenCastShares::put(const std::string& app, std::shared_ptr<ScreenCastShare> share) {
     if (!share) return remove(app);
-    std::lock_guard lock(mutex_);
+    share->setFrameListener([this](uint32_t node) { frameOf(node); });
+    std::shared_ptr<ScreenCastShare> replaced;
+    {
+        std::lock_guard lock(mutex_);
+        replaced = std::exchange(shares_[app], share);
+    }
     // The one replaced goes when the caller's copy does, not under the lock.
-    std::swap(shares_[app], share);
+    if (replaced && replaced != share) replaced->setFrameListener({});
 }
 
 void ScreenCastShares::remove(const std::string& app) {
-    std::shared_ptr<ScreenCastShare> gone;  // released after the lock
-    std::lock_guard lock(mutex_);
-    if (auto found = shares_.find(app); found != shares_.end()) {
+    std::shared_ptr<ScreenCastShare> gone;
+    {
+        std::lock_guard lock(mutex_);
+        auto found = shares_.find(app);
+        if (found == shares_.end()) return;
         gone = std::move(found->second);
         shares_.erase(found);
     }
+    gone->setFrameListener({});
 }
 
 std::shared_ptr<ScreenCastShare> ScreenCastShares::of(const std::string& app) const {
@@ -37,6 +52,16 @@ std::vector<ScreenCastShares::Entry> ScreenCastShares::all() const {
     std::vector<Entry> out;
     for (const auto& [app, share] : shares_) out.push_back({app, share});
     return out;
+}
+
+void ScreenCastShares::setFrameListener(std::function<void(uint32_t node)> frame) {
+    std::lock_guard lock(listenerMutex_);
+    frameListener_ = std::move(frame);
+}
+
+void ScreenCastShares::frameOf(uint32_t node) {
+    std::lock_guard lock(listenerMutex_);
+    if (frameListener_) frameListener_(node);
 }
 
 }  // namespace zuroru::adapters

@@ -2,8 +2,7 @@
 
 namespace zuroru::adapters {
 
-StreamWindowCapture::StreamWindowCapture(const ScreenCastShares& shares,
-                                         platform::FrameCodec& codec)
+StreamWindowCapture::StreamWindowCapture(ScreenCastShares& shares, platform::FrameCodec& codec)
     : shares_(shares), codec_(codec) {}
 
 platform::CaptureResult StreamWindowCapture::capture(uint64_t id, int width, int height) {
@@ -12,17 +11,25 @@ platform::CaptureResult StreamWindowCapture::capture(uint64_t id, int width, int
     auto found = shares_.byNode(uint32_t(id));
     if (!found) return {std::nullopt, "the window is not shared", true};
     if (found->share->ended()) return {std::nullopt, "the window's share has ended", true};
-    auto image = found->share->latest(uint32_t(id));
+    // Scaled straight from the stream's frame: no copy of it first.
+    std::optional<platform::Image> image;
+    found->share->read(uint32_t(id), [&](const platform::Image& newest) {
+        image = codec_.scaled(newest, width, height);
+    });
     if (!image) return {std::nullopt, "the window's stream has no frame yet", true};
-    return {codec_.scaled(*image, width, height), ""};
+    return {std::move(image), ""};
 }
 
-uint64_t StreamWindowCapture::frameSequence(uint64_t id) const {
-    if (id > UINT32_MAX) return 0;
+std::optional<uint64_t> StreamWindowCapture::changes(uint64_t id) {
+    if (id > UINT32_MAX) return std::nullopt;
     auto found = shares_.byNode(uint32_t(id));
-    uint64_t sequence = 0;
-    if (found) found->share->latest(uint32_t(id), &sequence);
-    return sequence;
+    if (!found) return std::nullopt;
+    return found->share->sequence(uint32_t(id));
+}
+
+void StreamWindowCapture::setChangeListener(std::function<void(uint64_t id)> changed) {
+    if (!changed) return shares_.setFrameListener({});
+    shares_.setFrameListener([changed = std::move(changed)](uint32_t node) { changed(node); });
 }
 
 }  // namespace zuroru::adapters

@@ -2,6 +2,8 @@
 // Window pictures on Wayland: the newest frame of the window's stream in the shares (the id
 // is the stream's PipeWire node), scaled by the frame codec. There is no command-line tool to
 // fall back on.
+#include <functional>
+
 #include "linux/adapters/portal/ScreenCastShares.h"
 #include "platform/WindowCapture.h"
 
@@ -9,16 +11,19 @@ namespace zuroru::adapters {
 
 class StreamWindowCapture : public platform::WindowCapture {
   public:
-    StreamWindowCapture(const ScreenCastShares& shares, platform::FrameCodec& codec);
+    StreamWindowCapture(ScreenCastShares& shares, platform::FrameCodec& codec);
 
     platform::CaptureResult capture(uint64_t id, int width, int height) override;
     std::optional<platform::Image> captureWithTool(uint64_t) override { return std::nullopt; }
-    // The count of the window's frames so far (grows with each new one; 0 before the first
-    // and for a window no share has), for a frame cache.
-    uint64_t frameSequence(uint64_t id) const;
+    // For a frame cache: how many frames the window's stream sent so far (one a change of its
+    // pixels; 0 before the first); absent for a window no share has.
+    std::optional<uint64_t> changes(uint64_t id);
+    // `changed` runs with a window's id on its stream's thread after each new frame; never
+    // after a later call returns.
+    void setChangeListener(std::function<void(uint64_t id)> changed);
 
   private:
-    const ScreenCastShares& shares_;
+    ScreenCastShares& shares_;
     platform::FrameCodec& codec_;
 };
 
