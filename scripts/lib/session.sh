@@ -187,46 +187,56 @@ zuroru_session_start() {
     zs_log "ready: HOME=$HOME DISPLAY=$DISPLAY logs in $ZS_DIR/logs"
 }
 
-# The processes below PID (children, grandchildren...), from /proc.
-zs_descendants() {
-    local -A children=()
-    local stat pid ppid rest
-    for stat in /proc/[0-9]*/stat; do
-        read -r pid rest 2>/dev/null <"$stat" || continue
-        rest=${rest##*) }  # past the command name, which may hold spaces
-        read -r _ ppid _ <<<"$rest"
-        children[$ppid]+=" $pid"
-    done
-    local queue=("$1") next
-    while [ ${#queue[@]} -gt 0 ]; do
-        next=${queue[0]}
-        queue=("${queue[@]:1}")
-        for pid in ${children[$next]:-}; do
-            echo "$pid"
-            queue+=("$pid")
-        done
+# zs_wait_gone SECONDS PID: waits until PID has ended (polling), at most SECONDS.
+zs_wait_gone() {
+    local deadline=$((SECONDS + $1))
+    while zs_alive "$2" && ((SECONDS < deadline)); do
+        sleep 0.1
     done
 }
 
-# Stops everything zuroru_session_start started (newest first) and removes its folder. What
-# the buses started on demand (the settings store, the document portal...) runs below them and
-# is stopped with them, even where it left their process group.
-zuroru_session_stop() {
-    local i pid tree
-    for ((i = ${#ZS_PIDS[@]} - 1; i >= 0; i--)); do
-        mapfile -t tree < <(echo "${ZS_PIDS[i]}"; zs_descendants "${ZS_PIDS[i]}")
-        for pid in "${tree[@]}"; do
-            kill -TERM -- "-$pid" 2>/dev/null || kill -TERM "$pid" 2>/dev/null || true
+# The processes of this session: what it started and whatever those started in turn, all of
+# which carry the session's own runtime folder in their environment. (Services a bus starts on
+# demand leave the process tree: the bus daemon's helper hands them to init.)
+zs_session_processes() {
+    local file pid
+    [ -n "$ZS_DIR" ] || return 0
+    grep -lzx -- "XDG_RUNTIME_DIR=$ZS_DIR/runtime" /proc/[0-9]*/environ 2>/dev/null |
+        while IFS= read -r file; do
+            pid=${file#/proc/}
+            pid=${pid%/environ}
+            [ "$pid" != "$$" ] && [ "$pid" != "$BASHPID" ] && echo "$pid"
         done
-        for pid in "${tree[@]}"; do
-            for _ in $(seq 30); do
-                zs_alive "$pid" || break
-                sleep 0.1
-            done
-            kill -KILL -- "-$pid" 2>/dev/null || kill -KILL "$pid" 2>/dev/null || true
-            wait "$pid" 2>/dev/null || true
-        done
+}
+
+# zs_stop SECONDS PID...: asks the processes to end (SIGTERM), waits until they have, at most
+# SECONDS each, then ends those left (SIGKILL).
+zs_stop() {
+    local grace=$1 pid
+    shift
+    for pid in "$@"; do kill -TERM "$pid" 2>/dev/null || true; done
+    for pid in "$@"; do
+        zs_wait_gone "$grace" "$pid"
+        kill -KILL "$pid" 2>/dev/null || true
+        wait "$pid" 2>/dev/null || true
     done
+}
+
+# Stops everything zuroru_session_start started (newest first, each process before the rest of
+# its group, so the compositor ends its XWayland itself), then what the buses started on demand
+# (the settings store, the document portal...), and removes the session's folder. A second
+# interrupt while it runs does not cut it short.
+zuroru_session_stop() {
+    local i pid traps
+    traps=$(trap -p INT TERM)
+    trap '' INT TERM
+    for ((i = ${#ZS_PIDS[@]} - 1; i >= 0; i--)); do
+        pid=${ZS_PIDS[i]}
+        zs_stop 3 "$pid"
+        kill -TERM -- "-$pid" 2>/dev/null || true
+    done
+    mapfile -t ZS_PIDS < <(zs_session_processes)
+    [ ${#ZS_PIDS[@]} -eq 0 ] || zs_stop 3 "${ZS_PIDS[@]}"
     zs_remove_xwayland_locks
     # The document portal's file system, should its process have gone without unmounting it.
     if [ -n "$ZS_DIR" ] && mountpoint -q "$ZS_DIR/runtime/doc" 2>/dev/null; then
@@ -241,4 +251,6 @@ zuroru_session_stop() {
         fi
     fi
     ZS_DIR=""
+    trap - INT TERM
+    eval "$traps"
 }

@@ -98,6 +98,18 @@ zs_shell_ready() {
         compgen -G "$XDG_RUNTIME_DIR/.mutter-Xwaylandauth.*" >/dev/null
 }
 
+zs_shell_overview() {
+    gdbus call --session --dest org.gnome.Shell --object-path /org/gnome/Shell \
+        --method org.freedesktop.DBus.Properties.Set org.gnome.Shell OverviewActive "<$1>" \
+        >/dev/null 2>&1
+}
+
+zs_shell_overview_is() {
+    gdbus call --session --dest org.gnome.Shell --object-path /org/gnome/Shell \
+        --method org.freedesktop.DBus.Properties.Get org.gnome.Shell OverviewActive |
+        grep -q "<$1>"
+}
+
 zs_start_gnome_shell() {
     local screen=${ZURORU_SCREEN:-1600x1000x24} shell
     # The compositor refuses to start XWayland unless the X socket folder is world-writable
@@ -107,13 +119,19 @@ zs_start_gnome_shell() {
         zs_log "/tmp/.X11-unix is not mode 1777 (and cannot be made so): no XWayland"
         return 1
     fi
-    unset DISPLAY XAUTHORITY WAYLAND_DISPLAY
     export XDG_SESSION_TYPE=wayland XDG_CURRENT_DESKTOP=GNOME
     zs_spawn gnome-shell gnome-shell --headless --wayland \
         --virtual-monitor "${screen%x*}" --wayland-display "$ZS_WAYLAND_NAME"
     shell=${ZS_PIDS[-1]}
     ZS_SHELL_PID=$shell
+    # Mutter 43 crashes in its teardown when stopped (a segfault in meta_context_destroy, once
+    # it serves no one); out of the job table, the shell does not report that as a fault here.
+    disown "$shell"
     zs_wait_for 120 "GNOME Shell" zs_shell_ready "$shell" || return 1
+    # The shell opens its overview at start, as after a login; the tests' windows show as on a
+    # desktop in use.
+    zs_shell_overview false
+    zs_wait_for 30 "GNOME Shell to leave its overview" zs_shell_overview_is false || return 1
     export WAYLAND_DISPLAY=$ZS_WAYLAND_NAME
     DISPLAY=$(zs_xwayland_display "$shell")
     XAUTHORITY=$(compgen -G "$XDG_RUNTIME_DIR/.mutter-Xwaylandauth.*" | head -n1)
@@ -176,6 +194,9 @@ zs_bus_owner_pid() {
 }
 
 zs_start_wayland_session() {
+    # Nothing here may reach a display of another session (one of an X11 session stopped just
+    # before, say): the accessibility registry would open it and end with it.
+    unset DISPLAY XAUTHORITY WAYLAND_DISPLAY
     zs_start_system_bus || return 1
     zs_start_session_bus || return 1
     zs_start_keyring || return 1
