@@ -153,6 +153,8 @@ TEST_F(PortalInputTest, ClicksTypingAndTheWheelReachANativeWindow) {
     EXPECT_TRUE(synth.key({53, 0, "", false}, 0));
     EXPECT_TRUE(synth.finish());
     ASSERT_TRUE(waitFor([] { return !overviewActive(); }, 20s));
+    // The dialog gone, the probe has the focus again.
+    ASSERT_TRUE(waitFor([&] { return atspi.activeProcess() == probe.pid(); }, 20s));
     click("button");
     EXPECT_TRUE(waitFor([&] { return said("pressed"); }, 20s))
         << "stream " << size->first << "x" << size->second << "\n"
