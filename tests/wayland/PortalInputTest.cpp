@@ -140,10 +140,14 @@ TEST_F(PortalInputTest, ClicksTypingAndTheWheelReachANativeWindow) {
         auto r = layout(name);
         return std::pair<double, double>{r[0] + r[2] / 2.0, r[1] + r[3] / 2.0};
     };
+    // A click as the route makes it, with its pauses: the pointer placed, then a press held.
     auto click = [&](const std::string& name) {
         aim();
         auto [x, y] = centre(name);
+        EXPECT_TRUE(synth.move(x, y));
+        clock.sleepFor(25ms, {});
         EXPECT_TRUE(synth.button(platform::MouseButton::primary, true, x, y, 1, 0));
+        clock.sleepFor(30ms, {});
         EXPECT_TRUE(synth.button(platform::MouseButton::primary, false, x, y, 1, 0));
         EXPECT_TRUE(synth.finish());
     };
