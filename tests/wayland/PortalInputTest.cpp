@@ -3,7 +3,8 @@
 // bus as a person would (the window picked, remote interaction allowed), and the probe's
 // button, entry and scrolled text then take a click, typed text with capitals, punctuation and
 // keys, and a wheel, and nothing once another app has the keyboard focus; the accessibility bus
-// places the window's elements where its stream shows them; the layout tells which characters
+// places the window's elements where its stream shows them and takes what no key types (an
+// accented letter, an emoji) at the focused entry's caret; the layout tells which characters
 // keys can type.
 #include <gtest/gtest.h>
 
@@ -198,7 +199,7 @@ TEST_F(PortalInputTest, ClicksTypingAndTheWheelReachANativeWindow) {
     share->close();
 }
 
-TEST_F(PortalInputTest, ElementsStandInTheirWindowWhereItsStreamShowsThem) {
+TEST_F(PortalInputTest, ElementsStandInTheirWindowWhereItsStreamShowsThemAndTakeText) {
     // Inside input finds elements by their place relative to their window; the stream's
     // picture, and so the route's window points, start at the same corner (shadows included).
     testsupport::ChildProcess probe(
@@ -223,6 +224,11 @@ TEST_F(PortalInputTest, ElementsStandInTheirWindowWhereItsStreamShowsThem) {
     auto r = layout("button");
     EXPECT_EQ(button->frame(),
               (platform::Rect{double(r[0]), double(r[1]), double(r[2]), double(r[3])}));
+    // What no key of the layout types goes in at the focused element's caret.
+    auto entry = found.front()->focusedElement();
+    ASSERT_TRUE(entry);
+    EXPECT_TRUE(entry->insertText("é👍"));
+    EXPECT_TRUE(waitFor([&] { return said("entry é👍"); }, 20s)) << log();
 }
 
 TEST_F(PortalInputTest, TheLayoutTellsWhichCharactersKeysCanType) {
