@@ -202,6 +202,10 @@ TEST(PortalInputSynthTest, RefusesWhatItCannotDeliverAndLetsGoOfWhatIsHeld) {
          [](Rig& r) { r.session->refused = {"pos 7 50,10"}; },
          [](Rig& r) { return r.synth->button(MouseButton::primary, true, 150, 60, 1, 0); },
          {"pos 7 50,10", "keycode 105 up", "keycode 29 up"}},
+        {"the session refuses the wheel",
+         [](Rig& r) { r.session->refused = {"axis -30,50 finish"}; },
+         [](Rig& r) { return r.synth->wheel(-50, 30, 150, 60, 0); },
+         {"pos 7 50,10", "axis -30,50 finish", "keycode 105 up", "keycode 29 up"}},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);

@@ -106,7 +106,7 @@ bool PortalInputSynth::failed() {
 
 bool PortalInputSynth::move(double x, double y) {
     auto session = this->session();
-    return session && place(*session, x, y);
+    return (session && place(*session, x, y)) || failed();
 }
 
 bool PortalInputSynth::button(platform::MouseButton b, bool down, double x, double y, int,
@@ -132,21 +132,21 @@ bool PortalInputSynth::button(platform::MouseButton b, bool down, double x, doub
 }
 
 bool PortalInputSynth::wheel(int32_t wheel1, int32_t wheel2, double x, double y, uint64_t window) {
-    if (window != 0) return false;
+    if (window != 0) return failed();
     auto session = this->session();
-    if (!session || !focusAllows() || !place(*session, x, y)) return false;
+    if (!session || !focusAllows() || !place(*session, x, y)) return failed();
     // Positive wheel distances scroll up and left; the portal's axes grow down and right.
     if (s_.wheel == Wheel::smooth) {
         if (wheel1 == 0 && wheel2 == 0) return true;
         pace();
-        return session->pointerAxis(-double(wheel2), -double(wheel1), true);
+        return session->pointerAxis(-double(wheel2), -double(wheel1), true) || failed();
     }
     for (auto [axis, distance] :
          {std::pair{ScrollAxis::vertical, wheel1}, std::pair{ScrollAxis::horizontal, wheel2}}) {
         const int steps = notches(distance);
         if (!steps) continue;
         pace();
-        if (!session->pointerAxisDiscrete(axis, distance > 0 ? -steps : steps)) return false;
+        if (!session->pointerAxisDiscrete(axis, distance > 0 ? -steps : steps)) return failed();
     }
     return true;
 }
