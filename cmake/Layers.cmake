@@ -45,7 +45,7 @@ zuroru_layer(linux/adapters PUBLIC base platform PRIVATE linux/adapters/pipewire
   EXCLUDE "/src/linux/adapters/pipewire/")
 target_link_libraries(zuroru_adapters PUBLIC PkgConfig::GTK PkgConfig::SECRET PkgConfig::ATSPI
   CURL::libcurl X11::X11 X11::Xtst X11::XRes PkgConfig::XCB ${KEYBINDER_LINK_LIBRARIES}
-  PkgConfig::PORTAL)
+  PkgConfig::PORTAL PkgConfig::XKBCOMMON)
 zuroru_layer(linux/shell PUBLIC base platform core web desktopapps ask menus app linux/adapters
   EXCLUDE "/src/linux/shell/web/extension/")  # the extension is a module of its own
 target_link_libraries(zuroru_shell PUBLIC PkgConfig::GTK PkgConfig::WEBKIT

@@ -118,13 +118,17 @@ bool AppWindows::axReachable(const AppWindow& w) {
 // its frame alone, and a match by place is not kept (windows move and overlap).
 std::shared_ptr<platform::AccessibleWindow> AppWindows::axWindow(int64_t pid, const AppWindow& w) {
     auto candidates = ctx_.s.accessible.windowsOf(pid);
+    // Frames relative to their own window stand at its corner.
+    AppWindow at = w;
+    if (ctx_.s.accessible.windowRelative()) at.x = at.y = 0;
     std::shared_ptr<platform::AccessibleWindow> sameSize;
     for (const auto& c : candidates) {
         auto f = c->frame();
         if (!f) continue;
-        if (framesWindow(*f, w)) return c;
+        if (framesWindow(*f, at)) return c;
         // A window that is not drawn has no position: its size tells it.
-        if (std::isnan(f->x) && !sameSize && framesWindow({w.x, w.y, f->w, f->h}, w)) sameSize = c;
+        if (std::isnan(f->x) && !sameSize && framesWindow({at.x, at.y, f->w, f->h}, at))
+            sameSize = c;
     }
     if (sameSize) return sameSize;
     if (!candidates.empty() && !offSpace(w)) return candidates.front();

@@ -23,6 +23,10 @@ platform::InputSynth& HostContext::input() const {
     return *s.input;
 }
 
+std::string HostContext::systemWideWord() const {
+    return s.input ? s.input->systemWideWord() : "hid-front";
+}
+
 void HostContext::needAX() const {
     auto facts = s.screen.facts();
     if (facts.locked) throw Fail(platformWords().screenLocked, "locked");

@@ -65,6 +65,8 @@ struct HostContext {
     InputMode inputMode() const;
     // The display's input; throws where it offers none.
     platform::InputSynth& input() const;
+    // The answers' word for input posted system-wide ("hid-front" where the display has none).
+    std::string systemWideWord() const;
     // Throws unless input can be delivered now: the screen unlocked and awake, and the
     // accessibility permission given.
     void needAX() const;

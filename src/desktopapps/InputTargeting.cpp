@@ -77,6 +77,10 @@ std::string InputTargeting::reachWord(const AppWindow& w, bool keyboard) {
                "error", "none");
 }
 
+void InputTargeting::aim(const AppWindow& w) {
+    ctx_.input().aim({w.id, w.pid, w.x, w.y, w.w, w.h});
+}
+
 void InputTargeting::requireOnTop(const AppWindow& w, ScreenPoint p, const std::string& stopped,
                                   InputSoFar soFar) {
     if (frontWindowAt(p) == w.pid) return;

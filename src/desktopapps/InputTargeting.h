@@ -45,6 +45,8 @@ class InputTargeting {
     // How input reaches the window in the background: "pid-focus" (a lent focus) or "pid"
     // (events sent to it alone); throws (input_via "none") when it cannot.
     std::string reachWord(const AppWindow& w, bool keyboard);
+    // Names `w` as the window the operation's system-wide events are for.
+    void aim(const AppWindow& w);
     // Throws (input_via "none") unless a window of `w`'s process is on top at the point.
     void requireOnTop(const AppWindow& w, ScreenPoint p, const std::string& stopped,
                       InputSoFar soFar);

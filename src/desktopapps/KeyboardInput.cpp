@@ -14,6 +14,7 @@ namespace {
 
 constexpr int kActivationChecks = 15;
 constexpr const char* kTypingStopped = "Typing stopped";
+constexpr auto kKeysLand = milliseconds(50);
 
 }  // namespace
 
@@ -53,6 +54,7 @@ KeyboardInput::KeyTarget KeyboardInput::keyTarget(const std::string& bundle, int
 // sent to the window alone; only the last go where they go whatever has the focus.
 KeyboardInput::KeyPath KeyboardInput::keyPath(const KeyTarget& t, uint64_t window) {
     KeyPath path{t.pid, t.window.id, window, false, false};
+    if (!window && t.window.id) targeting_.aim(t.window);
     if (window) {
         const auto reach = ctx_.input().reach(window, true);
         path.lends = reach == platform::Reach::focus;
@@ -111,9 +113,24 @@ InputDone KeyboardInput::typeText(const TypeRequest& r, InputMode mode) {
     }
     KeyPath path = keyPath(t, window);
     size_t typed = 0;
+    std::shared_ptr<platform::AccessibleWindow> axWindow;  // found when first needed
     for (std::string_view ch : characters) {
         const InputSoFar soFar{std::nullopt, std::nullopt, typed};
-        if (ch == "\n" || ch == "\r") {
+        if (!ctx_.input().canKey(ch)) {
+            // No key types it (a layout without it, where the display cannot lend keys): it
+            // goes in through accessibility, at the caret of the element with the focus.
+            if (!focusOnTarget(path))
+                throw Fail(std::string(kTypingStopped) + ": another window took the keyboard focus",
+                           "error", "", soFar);
+            if (!axWindow && t.window.id) axWindow = windows_.axWindow(t.pid, t.window);
+            // The keys before it travel through the display: they land first.
+            if (path.pressed) ctx_.sleep(kKeysLand);
+            auto focused = axWindow ? axWindow->focusedElement() : nullptr;
+            if (!focused || !focused->insertText(std::string(ch)))
+                throw Fail(std::string(kTypingStopped) + ": no key types \"" + std::string(ch) +
+                               "\" and the app takes no text through accessibility",
+                           "error", "none", soFar);
+        } else if (ch == "\n" || ch == "\r") {
             press(path, {keyboard::kReturn, 0, "", true}, milliseconds(15), milliseconds(20),
                   kTypingStopped, soFar);
         } else {

@@ -31,6 +31,12 @@ void placeCaret(const PointerInput::Element& el, ScreenPoint p) {
     if (auto index = el->indexAt(p.x, p.y)) el->setCaret(*index);
 }
 
+// What an accessibility action answers: where elements stand relative to their window, the
+// path is named by that, as their hit-testing differs.
+std::string axWord(bool windowRelative, const char* action) {
+    return windowRelative ? "ax-window" : action;
+}
+
 }  // namespace
 
 ScreenPoint PointerInput::point(std::optional<double> x, std::optional<double> y,
@@ -90,9 +96,10 @@ InputDone PointerInput::click(const PointerRequest& r, InputMode mode) {
     auto hidPath = [&] {
         InputDone done = targeting_.bringFront(w, p);
         const InputSoFar soFar{done.raised, std::nullopt, std::nullopt};
-        done.inputVia = "hid-front";
+        done.inputVia = ctx_.systemWideWord();
         done.fallback = mode == InputMode::inside;
         targeting_.requireOnTop(w, p, kClickStopped, soFar);
+        targeting_.aim(w);
         if (!ctx_.input().move(p.x, p.y)) InputTargeting::refused(kClickStopped, soFar);
         ctx_.sleep(milliseconds(25));
         postClicks(r.button, p, numbers, w, 0, soFar);
@@ -144,9 +151,17 @@ std::vector<PointerInput::Element> PointerInput::axPath(const Element& root, Scr
     return path;
 }
 
-std::optional<std::string> PointerInput::axClick(int64_t pid, const AppWindow& w, ScreenPoint p) {
+ScreenPoint PointerInput::axPoint(const AppWindow& w, ScreenPoint p) const {
+    if (!ctx_.s.accessible.windowRelative()) return p;
+    return {p.x - w.x, p.y - w.y};
+}
+
+std::optional<std::string> PointerInput::axClick(int64_t pid, const AppWindow& w,
+                                                 ScreenPoint screen) {
     Element window = windows_.axWindow(pid, w);
     if (!window) return std::nullopt;
+    const bool relative = ctx_.s.accessible.windowRelative();
+    const ScreenPoint p = axPoint(w, screen);
     auto path = axPath(window, p);
     const size_t examined = std::min<size_t>(5, path.size());
     for (size_t k = 0; k < examined; ++k) {
@@ -158,21 +173,22 @@ std::optional<std::string> PointerInput::axClick(int64_t pid, const AppWindow& w
             if (!target->focus()) return std::nullopt;
             ctx_.sleep(milliseconds(60));
             placeCaret(target, p);
-            return "ax-focus";
+            return axWord(relative, "ax-focus");
         }
         auto actions = el->actions();
         if (std::find(actions.begin(), actions.end(), "AXPress") != actions.end() &&
             role != "AXWindow" && role != "AXGroup")
-            return el->perform("AXPress") ? std::optional<std::string>("ax-press") : std::nullopt;
+            return el->perform("AXPress") ? std::optional(axWord(relative, "ax-press"))
+                                          : std::nullopt;
     }
     return std::nullopt;
 }
 
-std::optional<std::string> PointerInput::axScroll(int64_t pid, const AppWindow& w, ScreenPoint p,
-                                                  double dx, double dy) {
+std::optional<std::string> PointerInput::axScroll(int64_t pid, const AppWindow& w,
+                                                  ScreenPoint screen, double dx, double dy) {
     Element window = windows_.axWindow(pid, w);
     if (!window) return std::nullopt;
-    auto path = axPath(window, p);
+    auto path = axPath(window, axPoint(w, screen));
     for (auto it = path.rbegin(); it != path.rend(); ++it) {
         const Element& area = *it;
         if (area->role() != "AXScrollArea") continue;
@@ -192,7 +208,7 @@ std::optional<std::string> PointerInput::axScroll(int64_t pid, const AppWindow& 
                 std::clamp(*value + b.distance / std::max(1.0, b.size) / 10, 0.0, 1.0);
             if (bar->setValue(next)) moved = true;
         }
-        if (moved) return "ax-scrollbar";
+        if (moved) return axWord(ctx_.s.accessible.windowRelative(), "ax-scrollbar");
     }
     return std::nullopt;
 }
@@ -219,6 +235,7 @@ InputDone PointerInput::scroll(const ScrollRequest& r, InputMode) {
     InputDone done = targeting_.bringFront(w, p);
     const InputSoFar soFar{done.raised, std::nullopt, std::nullopt};
     targeting_.requireOnTop(w, p, kScrollStopped, soFar);
+    targeting_.aim(w);
     if (!ctx_.input().wheel(wheel(r.dy), wheel(r.dx), p.x, p.y, 0))
         InputTargeting::refused(kScrollStopped, soFar);
     done.window = w;

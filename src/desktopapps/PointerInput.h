@@ -25,10 +25,13 @@ class PointerInput {
 
     // The request's point on the screen, inside the window.
     static ScreenPoint point(std::optional<double> x, std::optional<double> y, const AppWindow& w);
-    // The elements from `root` down to the smallest one under the point.
+    // The elements from `root` down to the smallest one under the point (in the elements'
+    // coordinates).
     static std::vector<Element> axPath(const Element& root, ScreenPoint p);
 
   private:
+    // The point in the accessibility elements' coordinates: the screen's, or the window's own.
+    ScreenPoint axPoint(const AppWindow& w, ScreenPoint p) const;
     std::optional<std::string> axClick(int64_t pid, const AppWindow& w, ScreenPoint p);
     std::optional<std::string> axScroll(int64_t pid, const AppWindow& w, ScreenPoint p, double dx,
                                         double dy);

@@ -68,28 +68,31 @@ json RouteDispatcher::frame(const Query& q) {
 json RouteDispatcher::click(const Query& q) {
     const InputMode mode = route::inputMode(q, ctx_.inputMode());
     const PointerRequest r = route::pointerRequest(q, p_.windows.lastFrame(route::value(q, "app")));
-    return inputAnswer(q, mode, milliseconds(150), mode == InputMode::inside ? "pid" : "hid-front",
+    return inputAnswer(q, mode, milliseconds(150),
+                       mode == InputMode::inside ? "pid" : ctx_.systemWideWord(),
                        [&] { return p_.pointer.click(r, mode); });
 }
 
 json RouteDispatcher::scroll(const Query& q) {
     const InputMode mode = route::inputMode(q, ctx_.inputMode());
     const ScrollRequest r = route::scrollRequest(q, p_.windows.lastFrame(route::value(q, "app")));
-    return inputAnswer(q, mode, milliseconds(120), "hid-front",
+    return inputAnswer(q, mode, milliseconds(120), ctx_.systemWideWord(),
                        [&] { return p_.pointer.scroll(r, mode); });
 }
 
 json RouteDispatcher::type(const Query& q) {
     const InputMode mode = route::inputMode(q, ctx_.inputMode());
     const TypeRequest r = route::typeRequest(q);
-    return inputAnswer(q, mode, milliseconds(80), mode == InputMode::inside ? "pid" : "hid-front",
+    return inputAnswer(q, mode, milliseconds(80),
+                       mode == InputMode::inside ? "pid" : ctx_.systemWideWord(),
                        [&] { return p_.keyboard.typeText(r, mode); });
 }
 
 json RouteDispatcher::key(const Query& q) {
     const InputMode mode = route::inputMode(q, ctx_.inputMode());
     const KeyRequest r = route::keyRequest(q);
-    return inputAnswer(q, mode, milliseconds(120), mode == InputMode::inside ? "pid" : "hid-front",
+    return inputAnswer(q, mode, milliseconds(120),
+                       mode == InputMode::inside ? "pid" : ctx_.systemWideWord(),
                        [&] { return p_.keyboard.key(r, mode); });
 }
 

@@ -19,9 +19,10 @@ class AccessibleElement {
   public:
     using Ptr = std::shared_ptr<AccessibleElement>;
     virtual ~AccessibleElement() = default;
-    // Position and size in screen points; absent when the element no longer answers. An
-    // element that is not drawn (its window is on another workspace) has a size but x and y
-    // are NaN.
+    // Position and size in screen points, or in points from its window's top-left corner where
+    // the elements' windows say so (AccessibleWindows::windowRelative); absent when the
+    // element no longer answers. An element that is not drawn (its window is on another
+    // workspace) has a size but x and y are NaN.
     virtual std::optional<Rect> frame() = 0;
     // The children in order; absent when they cannot be read.
     virtual std::optional<std::vector<Ptr>> children() { return std::nullopt; }
@@ -34,8 +35,8 @@ class AccessibleElement {
     // The nearest editable text element holding this one; null when there is none.
     virtual Ptr editableAncestor() { return nullptr; }
     virtual bool focus() { return false; }
-    // Text: the end of the selection (the caret), the character index at a screen point, and
-    // placing the caret.
+    // Text: the end of the selection (the caret), the character index at a point (in the
+    // frames' coordinates), and placing the caret.
     virtual std::optional<int64_t> caretIndex() { return std::nullopt; }
     virtual std::optional<int64_t> indexAt(double, double) { return std::nullopt; }
     virtual bool setCaret(int64_t) { return false; }
@@ -57,6 +58,9 @@ class AccessibleWindow : public AccessibleElement {
 class AccessibleWindows {
   public:
     virtual ~AccessibleWindows() = default;
+    // Whether the elements' frames are relative to their window (a display that tells its
+    // clients nothing of where their windows stand, as Wayland) rather than screen points.
+    virtual bool windowRelative() const { return false; }
     // The application's windows, then its focused and its active window (duplicates allowed).
     virtual std::vector<std::shared_ptr<AccessibleWindow>> windowsOf(int64_t pid) = 0;
 };

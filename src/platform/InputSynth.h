@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <string_view>
 
 namespace zuroru::platform {
 
@@ -35,6 +36,16 @@ enum class Reach {
     sent,   // events are sent to the window alone
 };
 
+// The window an operation's system-wide events are for, where it stands and how large it is
+// in screen points, and its process. A display that places the pointer in a window's own
+// coordinates needs it; one that knows the screen does not.
+struct InputAim {
+    uint64_t window = 0;
+    int64_t pid = 0;
+    double x = 0, y = 0, w = 0, h = 0;
+    bool operator==(const InputAim&) const = default;
+};
+
 // Where the keyboard focus is: the window holding it and that window's process (0 unknown).
 struct KeyFocus {
     uint64_t window = 0;
@@ -45,6 +56,10 @@ struct KeyFocus {
 class InputSynth {
   public:
     virtual ~InputSynth() = default;
+    // Names the window the operation's system-wide events are for, until finish().
+    virtual void aim(const InputAim&) {}
+    // The answers' word for events posted system-wide (input_via).
+    virtual std::string systemWideWord() const { return "hid-front"; }
     // `window` 0 sends system-wide; another window number sends to that window only.
     virtual bool move(double x, double y) = 0;
     virtual bool button(MouseButton button, bool down, double x, double y, int clickNumber,
@@ -52,6 +67,9 @@ class InputSynth {
     // Wheel distances in pixels; positive `wheel1` scrolls up, positive `wheel2` left.
     virtual bool wheel(int32_t wheel1, int32_t wheel2, double x, double y, uint64_t window) = 0;
     virtual bool key(const KeyEvent& event, uint64_t window) = 0;
+    // Whether keys can type the character (one user-perceived character) at all; one they
+    // cannot is for the caller to deliver another way.
+    virtual bool canKey(std::string_view /*character*/) { return true; }
     virtual Reach reach(uint64_t window, bool keyboard) = 0;
     // The keyboard focus now; absent when no window holds it or the display cannot be asked.
     // A focus lent for an operation is given back at once when the user presses a key or a

@@ -234,7 +234,10 @@ class FakeAccessibleWindow : public platform::AccessibleWindow {
         return focuses;
     }
     std::optional<int64_t> caretIndex() override { return caret; }
-    std::optional<int64_t> indexAt(double, double) override { return hit; }
+    std::optional<int64_t> indexAt(double x, double y) override {
+        hitAskedAt = {x, y};
+        return hit;
+    }
     bool setCaret(int64_t index) override {
         caret = index;
         return true;
@@ -262,6 +265,7 @@ class FakeAccessibleWindow : public platform::AccessibleWindow {
     int focusCalls = 0, frameReads = 0;
     Ptr ancestor, verticalBar, horizontalBar, focusedChild;
     std::optional<int64_t> caret, hit;
+    std::optional<std::pair<double, double>> hitAskedAt;
     std::string inserted;
     std::optional<double> position;
 };
@@ -272,7 +276,9 @@ class FakeAccessible : public platform::AccessibleWindows {
         ++queries[pid];
         return elements[pid];
     }
+    bool windowRelative() const override { return relative; }
     std::map<int64_t, std::vector<std::shared_ptr<platform::AccessibleWindow>>> elements;
+    bool relative = false;  // frames from their window's corner, as on Wayland
     std::map<int64_t, int> queries;
 };
 
@@ -285,6 +291,9 @@ class FakeInputSynth : public platform::InputSynth {
   public:
     explicit FakeInputSynth(FakeDesktopWindows* desktop = nullptr) : desktop_(desktop) {}
 
+    void aim(const platform::InputAim& a) override { aims.push_back(a); }
+    std::string systemWideWord() const override { return word; }
+    bool canKey(std::string_view ch) override { return !unkeyable.contains(std::string(ch)); }
     bool move(double x, double y) override { return record("move " + at(x, y)); }
     bool button(platform::MouseButton b, bool down, double x, double y, int n,
                 uint64_t window) override {
@@ -325,6 +334,9 @@ class FakeInputSynth : public platform::InputSynth {
 
     std::vector<std::string> events;
     std::vector<platform::KeyEvent> keys;
+    std::vector<platform::InputAim> aims;  // each operation's window for system-wide events
+    std::string word = "hid-front";
+    std::set<std::string> unkeyable;  // characters no key types
     std::map<uint64_t, platform::Reach> reaches;
     int finished = 0;
     uint64_t lentTo = 0;  // the window the keyboard focus is lent to; 0 none

@@ -9,6 +9,7 @@
 #include <unistd.h>
 
 #include <array>
+#include <cmath>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -184,6 +185,53 @@ TEST_F(MacAppAdaptersTest, FramesAreCappedAndQualityChangesTheirSize) {
     EXPECT_EQ(small.fh, 768);
     EXPECT_LT(small.jpeg.size(), large.jpeg.size());
     EXPECT_EQ(host.windows().frame("gtk3-widget-factory", 0, 320, 0.6).fw, 320);
+}
+
+TEST_F(MacAppAdaptersTest, ElementsReadFromTheirWindowAreTheScreensOnesMovedByOneOffset) {
+    auto gtk = launched("gtk3-widget-factory");
+    ASSERT_NE(gtk.id, 0u);
+    adapters::AtspiAccessibleWindows relative{live.mainQueue, live.atspi,
+                                              adapters::AtspiCoords::window};
+    EXPECT_TRUE(relative.windowRelative());
+    EXPECT_FALSE(live.accessible.windowRelative());
+    auto onScreen = live.accessible.windowsOf(gtk.pid);
+    auto inWindow = relative.windowsOf(gtk.pid);
+    ASSERT_FALSE(onScreen.empty());
+    ASSERT_EQ(onScreen.size(), inWindow.size());
+    auto window = inWindow.front()->frame();
+    ASSERT_TRUE(window);
+    EXPECT_EQ(window->x, 0);
+    EXPECT_EQ(window->y, 0);
+    // The same elements, side by side, breadth first: every drawn one is moved by the place of
+    // the window's own surface on the screen.
+    std::vector<std::pair<platform::AccessibleElement::Ptr, platform::AccessibleElement::Ptr>>
+        pairs{{onScreen.front(), inWindow.front()}};
+    std::optional<std::pair<double, double>> offset;
+    int compared = 0;
+    for (size_t i = 0; i < pairs.size() && compared < 40; ++i) {
+        auto [screenEl, windowEl] = pairs[i];
+        auto a = screenEl->children(), b = windowEl->children();
+        ASSERT_TRUE(a && b);
+        ASSERT_EQ(a->size(), b->size());
+        for (size_t k = 0; k < a->size(); ++k) {
+            auto fa = (*a)[k]->frame(), fb = (*b)[k]->frame();
+            ASSERT_EQ(bool(fa), bool(fb));
+            // (Widgets not on show, as on a stack's hidden pages, stand at INT_MIN.)
+            if (fa && fa->w > 1 && fa->h > 1 && fa->x > -1e9 && !std::isnan(fa->x)) {
+                const std::pair<double, double> moved{fa->x - fb->x, fa->y - fb->y};
+                if (!offset) offset = moved;
+                EXPECT_EQ(moved, *offset) << (*a)[k]->role() << " at " << fa->x << "," << fa->y;
+                EXPECT_EQ(fa->w, fb->w);
+                ++compared;
+            }
+            pairs.push_back({(*a)[k], (*b)[k]});
+        }
+    }
+    EXPECT_GE(compared, 10);
+    ASSERT_TRUE(offset);
+    // The window's surface stands inside its window manager's frame, at or after its corner.
+    EXPECT_GE(offset->first, gtk.x - 1);
+    EXPECT_GE(offset->second, gtk.y - 1);
 }
 
 TEST_F(MacAppAdaptersTest, QuitClosesPolitelyOrEndsTheProcess) {

@@ -3,6 +3,7 @@
 // alone, or system-wide after bringing the window forward), and the accessibility descent.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 
 #include "base/Graphemes.h"
@@ -260,6 +261,60 @@ TEST_F(MacAppInputTest, TypingStopsWhenAnotherWindowTakesTheKeyboardFocus) {
     }
 }
 
+TEST_F(MacAppInputTest, CharactersNoKeyTypesGoInThroughAccessibility) {
+    // A display whose keys cannot type "é" (a layout without it, nothing lent): it goes in at
+    // the caret of the focused element, after the keys before it had the time to land.
+    rig.windows.active = 7;
+    rig.input.unkeyable = {"é"};
+    auto field = axWindow->add({110, 60, 380, 30}, "AXTextField");
+    field->editable = true;
+    axWindow->focusedChild = field;
+    rig.clock.clearSleeps();
+    InputDone r = type("Hé!", InputMode::front);
+    EXPECT_EQ(r.typed, 3u);
+    EXPECT_EQ(field->inserted, "é");
+    EXPECT_EQ(events(), (std::vector<std::string>{
+                            "key down 4 flags 131072 'H'", "key up 4 flags 131072 'H'",
+                            "key down 18 flags 131072 '!'", "key up 18 flags 131072 '!'"}));
+    const auto sleeps = rig.clock.sleeps();
+    EXPECT_NE(std::find(sleeps.begin(), sleeps.end(), 0.05), sleeps.end());
+
+    // Nothing takes it: typing stops there, saying how far it came.
+    struct Case {
+        std::string name;
+        std::function<void()> arrange;
+        std::string message;
+    };
+    const Case cases[] = {
+        {"no element takes text", [&] { field->editable = false; },
+         "Typing stopped: no key types \"é\" and the app takes no text through accessibility"},
+        {"another app keeps the focus",
+         [&] {
+             rig.windows.activationTakes = false;
+             rig.windows.active = 99;
+         },
+         "Typing stopped: another window took the keyboard focus"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        field->editable = true;
+        field->inserted.clear();
+        rig.windows.active = 7;
+        rig.windows.activationTakes = true;
+        events().clear();
+        c.arrange();
+        try {
+            type("éa", InputMode::front);
+            ADD_FAILURE() << "typed";
+        } catch (const Fail& f) {
+            EXPECT_EQ(f.msg, c.message);
+            EXPECT_EQ(f.soFar.typed, 0u);
+        }
+        EXPECT_EQ(field->inserted, "");
+        EXPECT_TRUE(events().empty());
+    }
+}
+
 // An event the display refused is never reported as sent: each operation fails at the first
 // refusal, and nothing stays lent or held.
 TEST_F(MacAppInputTest, InputTheDisplayRefusesFailsTheOperation) {
@@ -479,6 +534,48 @@ TEST_F(MacAppInputTest, AClickOnTextFocusesItAndPlacesTheCaret) {
     r = click(50, 20, InputMode::inside);
     EXPECT_EQ(r.inputVia, "hid-front");
     EXPECT_EQ(r.fallback, true);
+}
+
+TEST_F(MacAppInputTest, ElementsPlacedInTheirWindowAreHitTestedThere) {
+    // Where the accessibility bus knows no screen (Wayland), the window is at its corner and
+    // so are its elements: the request's point is taken relative to the window.
+    rig.accessible.relative = true;
+    axWindow->rect = Rect{0, 0, 400, 300};
+    auto button = axWindow->add({0, 0, 200, 40}, "AXButton");
+    button->actionNames = {"AXPress"};
+    auto field = axWindow->add({10, 60, 380, 30}, "AXTextField");
+    field->hit = 3;
+    auto area = axWindow->add({0, 100, 400, 200}, "AXScrollArea");
+    auto bar = std::make_shared<Fake>(Rect{380, 100, 20, 200}, "AXScrollBar");
+    bar->position = 0.5;
+    area->verticalBar = bar;
+    struct Case {
+        std::string name;
+        std::function<InputDone()> act;
+        Fake::Fake touched;
+    };
+    const Case cases[] = {
+        {"a press", [&] { return click(150, 20, InputMode::inside); }, button},
+        {"a focus with the caret under the point", [&] { return click(50, 70, InputMode::inside); },
+         field},
+        {"a scroll bar",
+         [&] {
+             return host().pointer().scroll({"calc", 7, 200, 150, 0, 100}, InputMode::inside);
+         },
+         bar},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        rig.windows.windows->at(0).onscreen = c.touched != bar;  // scrolls come forward on screen
+        InputDone r = c.act();
+        EXPECT_EQ(r.inputVia, "ax-window");
+    }
+    EXPECT_EQ(button->performed, std::vector<std::string>{"AXPress"});
+    EXPECT_EQ(field->focusCalls, 1);
+    EXPECT_EQ(field->hitAskedAt, (std::pair<double, double>{50, 70}));
+    EXPECT_EQ(field->caret, 3);
+    EXPECT_NEAR(*bar->position, 0.55, 1e-9);
+    EXPECT_TRUE(events().empty());
 }
 
 TEST_F(MacAppInputTest, TheDescentFindsTheSmallestElementWithinItsBudget) {

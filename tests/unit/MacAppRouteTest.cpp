@@ -342,6 +342,34 @@ TEST_F(MacAppRouteTest, InputArgumentsReachThePointerAndKeyboard) {
     EXPECT_EQ(failed["message"], "The app is not open on this computer");
 }
 
+TEST_F(MacAppRouteTest, FrontInputAimsAtItsWindowAndNamesTheDisplaysPath) {
+    fakes::MacAppsRig r;
+    r.run("calc", 42, {fakes::MacAppsRig::window(7, 10, 20, 100, 80)});
+    r.windows.active = 7;
+    r.input.word = "portal";
+    const platform::InputAim calc{7, 42, 10, 20, 100, 80};
+    struct Case {
+        std::string path;
+        std::vector<platform::InputAim> aims;
+    };
+    const Case cases[] = {
+        {"/macapp?do=click&app=calc&focus=front", {calc}},
+        {"/macapp?do=scroll&app=calc&dy=40", {calc}},
+        {"/macapp?do=type&app=calc&text=ab&focus=front", {calc}},
+        {"/macapp?do=key&app=calc&name=tab&focus=front", {calc}},
+        // Keys inside go to the window alone: nothing is aimed at.
+        {"/macapp?do=key&app=calc&name=tab&focus=inside", {}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.path);
+        r.input.aims.clear();
+        json a = r.route(c.path)->body;
+        EXPECT_EQ(a["ok"], true) << a.dump();
+        EXPECT_EQ(a["input_via"], c.aims.empty() ? "pid-focus" : "portal");
+        EXPECT_EQ(r.input.aims, c.aims);
+    }
+}
+
 TEST_F(MacAppRouteTest, StateWindowsAndQuitAnswers) {
     rig.screen.screen.front = "org.gnome.Terminal";
     rig.screen.screen.frontName = "Terminal";

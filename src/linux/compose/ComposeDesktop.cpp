@@ -122,8 +122,8 @@ ComposedDesktop::ComposedDesktop(DesktopServices s, GtkApplication* app, AppDele
            .sendSelection = [this] { sendSelectionFromMenu(); },
            .toggleVoiceFullScreen = [this] { return delegate_.toggleVoiceFullScreen(); }}) {
     // Said once, by the instance that runs (later launches only hand over and end).
-    auto notice = waylandNotice(g_getenv("WAYLAND_DISPLAY"), adapters::gdkDisplayIsWayland(),
-                                portalHotKeys_);
+    auto notice =
+        waylandNotice(g_getenv("WAYLAND_DISPLAY"), adapters::gdkDisplayIsWayland(), portalHotKeys_);
     if (notice) base::log(*notice);
     askPanel_.onOpenChat = [this] {
         delegate_.showWindow();

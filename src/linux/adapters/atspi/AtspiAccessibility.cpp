@@ -56,4 +56,24 @@ std::optional<std::string> AtspiAccessibility::focusedWindowTitle(int64_t pid) {
     return title;
 }
 
+std::optional<int64_t> AtspiAccessibility::activeProcess() {
+    if (!isTrusted()) return std::nullopt;
+    GRef<AtspiAccessible> desktop{atspi_get_desktop(0)};
+    if (!desktop) return std::nullopt;
+    gint apps = atspi_accessible_get_child_count(desktop.get(), nullptr);
+    for (gint i = 0; i < apps; ++i) {
+        GRef<AtspiAccessible> app{atspi_accessible_get_child_at_index(desktop.get(), i, nullptr)};
+        const guint pid = app ? atspi_accessible_get_process_id(app.get(), nullptr) : 0;
+        // (This process answering its own synchronous call would block until the time-out.)
+        if (pid == 0 || pid == guint(getpid())) continue;
+        gint windows = atspi_accessible_get_child_count(app.get(), nullptr);
+        for (gint j = 0; j < windows; ++j) {
+            GRef<AtspiAccessible> window{
+                atspi_accessible_get_child_at_index(app.get(), j, nullptr)};
+            if (window && isActive(window.get())) return int64_t(pid);
+        }
+    }
+    return std::nullopt;
+}
+
 }  // namespace zuroru::adapters

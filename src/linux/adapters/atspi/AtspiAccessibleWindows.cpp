@@ -42,7 +42,7 @@ std::vector<std::shared_ptr<platform::AccessibleWindow>> AtspiAccessibleWindows:
     std::vector<std::shared_ptr<platform::AccessibleWindow>> out;
     if (!found) return out;  // (a list the main thread makes after the wait is not released)
     for (AtspiAccessible* a : *found)
-        out.push_back(std::make_shared<AtspiElement>(main_, GRef<AtspiAccessible>{a}));
+        out.push_back(std::make_shared<AtspiElement>(main_, GRef<AtspiAccessible>{a}, coords_));
     return out;
 }
 

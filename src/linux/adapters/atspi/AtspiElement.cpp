@@ -57,19 +57,24 @@ T AtspiElement::ask(T fallback, std::function<T(AtspiAccessible*)> work) {
 }
 
 platform::AccessibleElement::Ptr AtspiElement::wrap(base::MainQueue& main,
-                                                    GRef<AtspiAccessible> accessible) {
+                                                    GRef<AtspiAccessible> accessible,
+                                                    AtspiCoords coords) {
     if (!accessible) return nullptr;
-    return std::make_shared<AtspiElement>(main, std::move(accessible));
+    return std::make_shared<AtspiElement>(main, std::move(accessible), coords);
+}
+
+AtspiCoordType AtspiElement::coordType() const {
+    return coords_ == AtspiCoords::window ? ATSPI_COORD_TYPE_WINDOW : ATSPI_COORD_TYPE_SCREEN;
 }
 
 std::optional<platform::Rect> AtspiElement::frame() {
-    return ask<std::optional<platform::Rect>>(std::nullopt, [](AtspiAccessible* a) {
+    return ask<std::optional<platform::Rect>>(std::nullopt, [type =
+                                                                 coordType()](AtspiAccessible* a) {
         std::optional<platform::Rect> rect;
         GRef<AtspiComponent> component{atspi_accessible_get_component_iface(a)};
         if (!component) return rect;
         GErrorHolder error;
-        GMemory<AtspiRect> e{
-            atspi_component_get_extents(component.get(), ATSPI_COORD_TYPE_SCREEN, error.out())};
+        GMemory<AtspiRect> e{atspi_component_get_extents(component.get(), type, error.out())};
         if (e)
             rect = platform::Rect{double(e->x), double(e->y), double(e->width), double(e->height)};
         return rect;
@@ -78,14 +83,15 @@ std::optional<platform::Rect> AtspiElement::frame() {
 
 std::optional<std::vector<platform::AccessibleElement::Ptr>> AtspiElement::children() {
     using List = std::optional<std::vector<Ptr>>;
-    return ask<List>(std::nullopt, [&main = main_](AtspiAccessible* a) -> List {
+    return ask<List>(std::nullopt, [&main = main_, coords = coords_](AtspiAccessible* a) -> List {
         GErrorHolder error;
         const gint count = atspi_accessible_get_child_count(a, error.out());
         if (error) return std::nullopt;
         std::vector<Ptr> out;
         for (gint i = 0; i < count; ++i)
-            if (auto child = wrap(main, GRef<AtspiAccessible>{
-                                            atspi_accessible_get_child_at_index(a, i, nullptr)}))
+            if (auto child = wrap(
+                    main, GRef<AtspiAccessible>{atspi_accessible_get_child_at_index(a, i, nullptr)},
+                    coords))
                 out.push_back(child);
         return out;
     });
@@ -165,10 +171,10 @@ bool AtspiElement::perform(const std::string& wanted) {
 }
 
 platform::AccessibleElement::Ptr AtspiElement::editableAncestor() {
-    return ask<Ptr>(nullptr, [&main = main_](AtspiAccessible* a) -> Ptr {
+    return ask<Ptr>(nullptr, [&main = main_, coords = coords_](AtspiAccessible* a) -> Ptr {
         GRef<AtspiAccessible> at{atspi_accessible_get_parent(a, nullptr)};
         for (int depth = 0; at && depth < kAncestorDepth; ++depth) {
-            if (isEditableText(at.get())) return wrap(main, std::move(at));
+            if (isEditableText(at.get())) return wrap(main, std::move(at), coords);
             at = GRef<AtspiAccessible>{atspi_accessible_get_parent(at.get(), nullptr)};
         }
         return nullptr;
@@ -203,15 +209,15 @@ std::optional<int64_t> AtspiElement::caretIndex() {
 std::optional<int64_t> AtspiElement::indexAt(double x, double y) {
     // Hit-tested with the characters' own boxes: the bus's offset-at-point is wrong for
     // single-line entries.
-    return ask<std::optional<int64_t>>(std::nullopt, [x, y](AtspiAccessible* a) {
+    return ask<std::optional<int64_t>>(std::nullopt, [x, y,
+                                                      type = coordType()](AtspiAccessible* a) {
         std::optional<int64_t> index;
         GRef<AtspiText> text{atspi_accessible_get_text_iface(a)};
         if (!text) return index;
         const gint count = atspi_text_get_character_count(text.get(), nullptr);
         std::optional<int64_t> afterLastOnLine;
         for (gint i = 0; i < std::min(count, kHitTestCharacters) && !index; ++i) {
-            GMemory<AtspiRect> e{
-                atspi_text_get_character_extents(text.get(), i, ATSPI_COORD_TYPE_SCREEN, nullptr)};
+            GMemory<AtspiRect> e{atspi_text_get_character_extents(text.get(), i, type, nullptr)};
             if (e && e->height > 0 && y >= e->y && y < e->y + e->height) {
                 if (x < e->x + e->width / 2.0)
                     index = i;
@@ -251,17 +257,18 @@ bool AtspiElement::insertText(const std::string& inserted) {
 }
 
 platform::AccessibleElement::Ptr AtspiElement::scrollBar(bool vertical) {
-    return ask<Ptr>(nullptr, [&main = main_, vertical](AtspiAccessible* a) -> Ptr {
-        const gint count = atspi_accessible_get_child_count(a, nullptr);
-        for (gint i = 0; i < count; ++i) {
-            GRef<AtspiAccessible> child{atspi_accessible_get_child_at_index(a, i, nullptr)};
-            if (!child) continue;
-            if (atspi_accessible_get_role(child.get(), nullptr) == ATSPI_ROLE_SCROLL_BAR &&
-                hasState(child.get(), vertical ? ATSPI_STATE_VERTICAL : ATSPI_STATE_HORIZONTAL))
-                return wrap(main, std::move(child));
-        }
-        return nullptr;
-    });
+    return ask<Ptr>(
+        nullptr, [&main = main_, coords = coords_, vertical](AtspiAccessible* a) -> Ptr {
+            const gint count = atspi_accessible_get_child_count(a, nullptr);
+            for (gint i = 0; i < count; ++i) {
+                GRef<AtspiAccessible> child{atspi_accessible_get_child_at_index(a, i, nullptr)};
+                if (!child) continue;
+                if (atspi_accessible_get_role(child.get(), nullptr) == ATSPI_ROLE_SCROLL_BAR &&
+                    hasState(child.get(), vertical ? ATSPI_STATE_VERTICAL : ATSPI_STATE_HORIZONTAL))
+                    return wrap(main, std::move(child), coords);
+            }
+            return nullptr;
+        });
 }
 
 std::optional<double> AtspiElement::value() {
@@ -289,7 +296,7 @@ bool AtspiElement::setValue(double v) {
 platform::AccessibleElement::Ptr AtspiElement::focusedElement() {
     // The element with the focus; a window that is not active reports none, so then the first
     // editable text element on show (where the window's focus usually rests).
-    return ask<Ptr>(nullptr, [&main = main_](AtspiAccessible* root) -> Ptr {
+    return ask<Ptr>(nullptr, [&main = main_, coords = coords_](AtspiAccessible* root) -> Ptr {
         GRef<AtspiAccessible> editable;
         std::vector<GRef<AtspiAccessible>> stack;
         stack.push_back(GRef<AtspiAccessible>::retain(root));
@@ -297,7 +304,7 @@ platform::AccessibleElement::Ptr AtspiElement::focusedElement() {
             GRef<AtspiAccessible> at = std::move(stack.back());
             stack.pop_back();
             if (hasState(at.get(), ATSPI_STATE_FOCUSED) && isEditableText(at.get()))
-                return wrap(main, std::move(at));
+                return wrap(main, std::move(at), coords);
             if (!editable && isEditableText(at.get()) && hasState(at.get(), ATSPI_STATE_SHOWING))
                 editable = at;
             const gint count = atspi_accessible_get_child_count(at.get(), nullptr);
@@ -306,7 +313,7 @@ platform::AccessibleElement::Ptr AtspiElement::focusedElement() {
                         atspi_accessible_get_child_at_index(at.get(), i, nullptr)})
                     stack.push_back(std::move(child));
         }
-        return wrap(main, std::move(editable));
+        return wrap(main, std::move(editable), coords);
     });
 }
 

@@ -17,11 +17,16 @@ namespace zuroru::adapters {
 // How long a call waits for the main thread.
 inline constexpr std::chrono::milliseconds kAtspiMainWait{1000};
 
+// Where elements' places are read from: the screen, or their window's top-left corner (the
+// one a Wayland client knows).
+enum class AtspiCoords { screen, window };
+
 class AtspiElement : public platform::AccessibleWindow {
   public:
     // Keeps `accessible`'s reference, and releases it on the main thread.
-    AtspiElement(base::MainQueue& main, GRef<AtspiAccessible> accessible)
-        : main_(main), a_(std::move(accessible)) {}
+    AtspiElement(base::MainQueue& main, GRef<AtspiAccessible> accessible,
+                 AtspiCoords coords = AtspiCoords::screen)
+        : main_(main), a_(std::move(accessible)), coords_(coords) {}
     ~AtspiElement() override;
 
     std::optional<platform::Rect> frame() override;
@@ -45,10 +50,12 @@ class AtspiElement : public platform::AccessibleWindow {
     template <class T>
     T ask(T fallback, std::function<T(AtspiAccessible*)> work);
     // On the main thread; null for no element.
-    static Ptr wrap(base::MainQueue& main, GRef<AtspiAccessible> accessible);
+    static Ptr wrap(base::MainQueue& main, GRef<AtspiAccessible> accessible, AtspiCoords coords);
+    AtspiCoordType coordType() const;
 
     base::MainQueue& main_;
     GRef<AtspiAccessible> a_;
+    AtspiCoords coords_;
 };
 
 }  // namespace zuroru::adapters

@@ -11,6 +11,7 @@
 #include "linux/adapters/GOwned.h"
 #include "linux/adapters/GRef.h"
 #include "linux/adapters/pipewire/PipeWireCast.h"
+#include "linux/adapters/portal/LibportalRemoteDesktop.h"
 
 namespace zuroru::adapters {
 
@@ -63,6 +64,7 @@ struct ScreenCastShare::Starting {
     XdpParent* parent = nullptr;
     XdpSession* session = nullptr;
     Done done;
+    bool withInput = false;  // a remote-desktop session: keyboard and pointer too
     ShareOutcome outcome;
     std::shared_ptr<ScreenCastShare> share;
     ~Starting() {
@@ -74,71 +76,99 @@ struct ScreenCastShare::Starting {
 void ScreenCastShare::start(const std::string& restoreToken, GtkWindow* parent, Done done) {
     auto* s = new Starting;
     s->done = std::move(done);
+    if (parent) s->parent = xdp_parent_new_gtk(parent);
+    begin(s, restoreToken);
+}
+
+void ScreenCastShare::startWithInput(GtkWindow* parent, Done done) {
+    auto* s = new Starting;
+    s->done = std::move(done);
+    s->withInput = true;
+    if (parent) s->parent = xdp_parent_new_gtk(parent);
+    begin(s, "");
+}
+
+void ScreenCastShare::begin(Starting* s, const std::string& restoreToken) {
     s->portal.reset(xdp_portal_new());
     if (!s->portal) {
         s->outcome = {2, "the desktop portal could not be reached", {}, ""};
         later([s] { finish(s); });
         return;
     }
-    if (parent) s->parent = xdp_parent_new_gtk(parent);
-    xdp_portal_create_screencast_session(
-        s->portal.get(), XDP_OUTPUT_WINDOW, XDP_SCREENCAST_FLAG_NONE, XDP_CURSOR_MODE_HIDDEN,
-        XDP_PERSIST_MODE_PERSISTENT, restoreToken.empty() ? nullptr : restoreToken.c_str(), nullptr,
-        [](GObject* portal, GAsyncResult* result, gpointer data) {
-            auto* s = static_cast<Starting*>(data);
-            GErrorHolder error;
-            s->session = xdp_portal_create_screencast_session_finish(XDP_PORTAL(portal), result,
-                                                                     error.out());
-            if (!s->session) {
-                s->outcome = failed(error, "the screen-cast session could not be made");
-                return finish(s);
-            }
-            xdp_session_start(
-                s->session, s->parent, nullptr,
-                [](GObject* session, GAsyncResult* result, gpointer data) {
-                    auto* s = static_cast<Starting*>(data);
-                    GErrorHolder error;
-                    if (!xdp_session_start_finish(XDP_SESSION(session), result, error.out())) {
-                        s->outcome = failed(error, "the share did not start");
-                        return finish(s);
-                    }
-                    auto share = std::shared_ptr<ScreenCastShare>(new ScreenCastShare);
-                    share->mainThread_ = std::this_thread::get_id();
-                    share->session_ = std::exchange(s->session, nullptr);
-                    share->streams_ = streamsOf(share->session_);
-                    s->outcome.streams = share->streams_;
-                    s->outcome.restoreToken =
-                        GChars(xdp_session_get_restore_token(share->session_)).str();
-                    std::vector<uint32_t> nodes;
-                    for (auto& stream : share->streams_) nodes.push_back(stream.node);
-                    // The PipeWire thread's word of the end goes to the main thread, to a
-                    // share that may be gone by then.
-                    std::weak_ptr<ScreenCastShare> weak = share;
-                    share->cast_ = std::make_unique<PipeWireCast>(
-                        xdp_session_open_pipewire_remote(share->session_), nodes, [weak] {
-                            later([weak] {
-                                if (auto alive = weak.lock()) alive->end();
-                            });
+    auto created = [](GObject* portal, GAsyncResult* result, gpointer data) {
+        auto* s = static_cast<Starting*>(data);
+        GErrorHolder error;
+        s->session = s->withInput ? xdp_portal_create_remote_desktop_session_finish(
+                                        XDP_PORTAL(portal), result, error.out())
+                                  : xdp_portal_create_screencast_session_finish(
+                                        XDP_PORTAL(portal), result, error.out());
+        if (!s->session) {
+            s->outcome = failed(error, "the screen-cast session could not be made");
+            return finish(s);
+        }
+        xdp_session_start(
+            s->session, s->parent, nullptr,
+            [](GObject* session, GAsyncResult* result, gpointer data) {
+                auto* s = static_cast<Starting*>(data);
+                GErrorHolder error;
+                if (!xdp_session_start_finish(XDP_SESSION(session), result, error.out())) {
+                    s->outcome = failed(error, "the share did not start");
+                    return finish(s);
+                }
+                auto share = std::shared_ptr<ScreenCastShare>(new ScreenCastShare);
+                share->mainThread_ = std::this_thread::get_id();
+                share->session_ = std::exchange(s->session, nullptr);
+                share->streams_ = streamsOf(share->session_);
+                s->outcome.streams = share->streams_;
+                s->outcome.restoreToken =
+                    GChars(xdp_session_get_restore_token(share->session_)).str();
+                if (s->withInput) {
+                    const XdpDeviceType devices = xdp_session_get_devices(share->session_);
+                    s->outcome.keyboard = devices & XDP_DEVICE_KEYBOARD;
+                    s->outcome.pointer = devices & XDP_DEVICE_POINTER;
+                    if (devices)
+                        share->input_ = std::make_shared<LibportalRemoteDesktop>(
+                            GRef<XdpSession>::retain(share->session_));
+                }
+                std::vector<uint32_t> nodes;
+                for (auto& stream : share->streams_) nodes.push_back(stream.node);
+                // The PipeWire thread's word of the end goes to the main thread, to a
+                // share that may be gone by then.
+                std::weak_ptr<ScreenCastShare> weak = share;
+                share->cast_ = std::make_unique<PipeWireCast>(
+                    xdp_session_open_pipewire_remote(share->session_), nodes, [weak] {
+                        later([weak] {
+                            if (auto alive = weak.lock()) alive->end();
                         });
-                    if (nodes.empty() || !share->cast_->error().empty()) {
-                        s->outcome.response = 2;
-                        s->outcome.error =
-                            nodes.empty() ? "the portal shared no window" : share->cast_->error();
-                        share->close();
-                        return finish(s);
-                    }
-                    share->closedHandler_ = g_signal_connect(
-                        share->session_, "closed", G_CALLBACK(+[](XdpSession*, gpointer self) {
-                            static_cast<ScreenCastShare*>(self)->end();
-                        }),
-                        share.get());
-                    s->outcome.response = 0;
-                    s->share = std::move(share);
-                    finish(s);
-                },
-                s);
-        },
-        s);
+                    });
+                if (nodes.empty() || !share->cast_->error().empty()) {
+                    s->outcome.response = 2;
+                    s->outcome.error =
+                        nodes.empty() ? "the portal shared no window" : share->cast_->error();
+                    share->close();
+                    return finish(s);
+                }
+                share->closedHandler_ = g_signal_connect(
+                    share->session_, "closed", G_CALLBACK(+[](XdpSession*, gpointer self) {
+                        static_cast<ScreenCastShare*>(self)->end();
+                    }),
+                    share.get());
+                s->outcome.response = 0;
+                s->share = std::move(share);
+                finish(s);
+            },
+            s);
+    };
+    if (s->withInput)
+        xdp_portal_create_remote_desktop_session(
+            s->portal.get(), XdpDeviceType(XDP_DEVICE_KEYBOARD | XDP_DEVICE_POINTER),
+            XDP_OUTPUT_WINDOW, XDP_REMOTE_DESKTOP_FLAG_NONE, XDP_CURSOR_MODE_HIDDEN, nullptr,
+            created, s);
+    else
+        xdp_portal_create_screencast_session(
+            s->portal.get(), XDP_OUTPUT_WINDOW, XDP_SCREENCAST_FLAG_NONE, XDP_CURSOR_MODE_HIDDEN,
+            XDP_PERSIST_MODE_PERSISTENT, restoreToken.empty() ? nullptr : restoreToken.c_str(),
+            nullptr, created, s);
 }
 
 void ScreenCastShare::finish(Starting* starting) {
@@ -207,8 +237,13 @@ void ScreenCastShare::onEnded(std::function<void()> listener) {
     }
 }
 
+std::shared_ptr<RemoteDesktopInput> ScreenCastShare::input() const {
+    return input_;
+}
+
 void ScreenCastShare::end() {
     closed_ = true;
+    if (input_) input_->stop();
     if (cast_) cast_->stop();
     if (told_) return;
     told_ = true;
@@ -218,19 +253,21 @@ void ScreenCastShare::end() {
 void ScreenCastShare::close() {
     if (closed_.exchange(true)) return;
     told_ = true;
+    if (input_) input_->stop();
     if (session_ && xdp_session_get_session_state(session_) == XDP_SESSION_ACTIVE)
         xdp_session_close(session_);
     if (cast_) cast_->stop();
 }
 
-unsigned screenCastVersion() {
+namespace {
+
+unsigned portalVersion(const char* interface) {
     GErrorHolder error;
     GRef<GDBusConnection> bus(g_bus_get_sync(G_BUS_TYPE_SESSION, nullptr, error.out()));
     if (!bus) return 0;
     GVariantRef reply(g_dbus_connection_call_sync(
         bus.get(), "org.freedesktop.portal.Desktop", "/org/freedesktop/portal/desktop",
-        "org.freedesktop.DBus.Properties", "Get",
-        g_variant_new("(ss)", "org.freedesktop.portal.ScreenCast", "version"),
+        "org.freedesktop.DBus.Properties", "Get", g_variant_new("(ss)", interface, "version"),
         G_VARIANT_TYPE("(v)"), G_DBUS_CALL_FLAGS_NONE, 5000, nullptr, error.out()));
     if (!reply) return 0;
     GVariant* boxed = nullptr;
@@ -239,6 +276,16 @@ unsigned screenCastVersion() {
     return g_variant_is_of_type(value.get(), G_VARIANT_TYPE_UINT32)
                ? g_variant_get_uint32(value.get())
                : 0;
+}
+
+}  // namespace
+
+unsigned screenCastVersion() {
+    return portalVersion("org.freedesktop.portal.ScreenCast");
+}
+
+unsigned remoteDesktopVersion() {
+    return portalVersion("org.freedesktop.portal.RemoteDesktop");
 }
 
 bool screenCastAvailable() {

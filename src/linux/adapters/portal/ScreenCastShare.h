@@ -22,6 +22,8 @@ typedef struct _XdpSession XdpSession;
 namespace zuroru::adapters {
 
 class PipeWireCast;
+class LibportalRemoteDesktop;
+class RemoteDesktopInput;
 
 struct SharedStream {           // one window the person shared
     uint32_t node = 0;          // PipeWire node id, also the window's id in the route
@@ -33,6 +35,8 @@ struct ShareOutcome {
     std::string error;  // "" unless something failed (text for the logs and answers)
     std::vector<SharedStream> streams;
     std::string restoreToken;  // "" when the portal gave none
+    // A remote-desktop share: the devices the person allowed ("Allow remote interaction").
+    bool keyboard = false, pointer = false;
 };
 
 class ScreenCastShare : public std::enable_shared_from_this<ScreenCastShare> {
@@ -43,6 +47,11 @@ class ScreenCastShare : public std::enable_shared_from_this<ScreenCastShare> {
     // dialog over `parent` (null: no parent) and opens the PipeWire remote. `done` runs once,
     // later, on the main thread; the share is null unless the response is 0.
     static void start(const std::string& restoreToken, GtkWindow* parent, Done done);
+    // Main thread. As start(), as a remote-desktop session: the same dialog asks for the
+    // window and to allow its keyboard and pointer, which input() then sends. The portal's
+    // remote desktop keeps no restore token before its version 2 (GNOME 43 has 1), so the
+    // dialog shows at every start: keep the share for the application's run.
+    static void startWithInput(GtkWindow* parent, Done done);
 
     ~ScreenCastShare();
     ScreenCastShare(const ScreenCastShare&) = delete;
@@ -71,10 +80,14 @@ class ScreenCastShare : public std::enable_shared_from_this<ScreenCastShare> {
     void setFrameListener(std::function<void(uint32_t node)> frame);
     // Main thread: ends the session and its streams (ended() is true from then on).
     void close();
+    // Any thread: the share's keyboard and pointer; null unless it was started with input and
+    // the person allowed a device. Its calls are refused once the share ended.
+    std::shared_ptr<RemoteDesktopInput> input() const;
 
   private:
     struct Starting;
     ScreenCastShare() = default;
+    static void begin(Starting* starting, const std::string& restoreToken);
     static void finish(Starting* starting);
     void end();
 
@@ -82,6 +95,7 @@ class ScreenCastShare : public std::enable_shared_from_this<ScreenCastShare> {
     unsigned long closedHandler_ = 0;
     std::vector<SharedStream> streams_;
     std::unique_ptr<PipeWireCast> cast_;
+    std::shared_ptr<LibportalRemoteDesktop> input_;  // set before the share is handed out
     std::atomic<bool> closed_{false};
     std::function<void()> listener_;
     bool told_ = false;
@@ -93,5 +107,8 @@ class ScreenCastShare : public std::enable_shared_from_this<ScreenCastShare> {
 bool screenCastAvailable();
 // The interface's version, 0 when the desktop has none (persisting a share needs 4).
 unsigned screenCastVersion();
+// The RemoteDesktop interface's version, 0 when the desktop has none: startWithInput() needs
+// 1 (GNOME 43 has 1; persisting a remote-desktop share would need 2).
+unsigned remoteDesktopVersion();
 
 }  // namespace zuroru::adapters

@@ -21,8 +21,7 @@ void ShareConsentAsker::start(const platform::ConsentQuestion& question,
                if (outcome.response == 2 && !share && attempt == 0) {
                    // The portal may refuse a new session while it still ends the one before
                    // (a dialog just cancelled): asked again a moment later, once.
-                   base::log("the share could not start (" + outcome.error +
-                             "); trying once more");
+                   base::log("the share could not start (" + outcome.error + "); trying once more");
                    auto* retry = new std::function<void()>(
                        [this, question, done = std::move(done)]() mutable {
                            start(question, std::move(done), 1);
