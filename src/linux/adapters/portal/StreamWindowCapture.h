@@ -15,12 +15,13 @@ class StreamWindowCapture : public platform::WindowCapture {
 
     platform::CaptureResult capture(uint64_t id, int width, int height) override;
     std::optional<platform::Image> captureWithTool(uint64_t) override { return std::nullopt; }
-    // For a frame cache: how many frames the window's stream sent so far (one a change of its
-    // pixels; 0 before the first); absent for a window no share has.
-    std::optional<uint64_t> changes(uint64_t id);
+    // How many frames the window's stream sent so far: the stream sends a frame only when the
+    // window's pixels changed, so the host's frame cache keeps a frame while this stands.
+    // Absent for a window no share has.
+    std::optional<uint64_t> changes(uint64_t id) override;
     // `changed` runs with a window's id on its stream's thread after each new frame; never
     // after a later call returns.
-    void setChangeListener(std::function<void(uint64_t id)> changed);
+    void setChangeListener(std::function<void(uint64_t id)> changed) override;
 
   private:
     ScreenCastShares& shares_;
