@@ -32,13 +32,18 @@ std::string DesktopAppConsent::questionDetail(const ConsentQuestion& q) {
     return text + ". You can take this back in Settings.";
 }
 
+// What the request behind a question needs (the question itself always asks for both).
+AppAccess DesktopAppConsent::needed(const ConsentQuestion& question) {
+    return question.forInput ? AppAccess::use : AppAccess::see;
+}
+
 bool DesktopAppConsent::allows(const std::string& app, AppAccess access) const {
-    return s_.grants.allows(app, access) && s_.asker.holds(app);
+    return s_.grants.allows(app, access) && s_.asker.holds(app, access);
 }
 
 bool DesktopAppConsent::anyAllows(AppAccess access) const {
     for (const auto& g : s_.grants.list())
-        if ((access == AppAccess::see || g.use) && s_.asker.holds(g.app)) return true;
+        if ((access == AppAccess::see || g.use) && s_.asker.holds(g.app, access)) return true;
     return false;
 }
 
@@ -58,6 +63,7 @@ bool DesktopAppConsent::check(const std::string& app, const std::string& appName
                               AppAccess access) {
     if (allows(app, access)) return true;
     ConsentQuestion question = questionFor(app, appName);
+    question.forInput = access == AppAccess::use;
     auto weak = anchor_.weak();
     s_.mainQueue.post([weak, question] {
         if (auto* self = weak.get()) self->declined(question);
@@ -66,14 +72,14 @@ bool DesktopAppConsent::check(const std::string& app, const std::string& appName
 }
 
 void DesktopAppConsent::declined(const ConsentQuestion& question) {
-    if (allows(question.app, question.access)) return;  // allowed while the request travelled
+    if (allows(question.app, needed(question))) return;  // allowed while the request travelled
     pending_ = question;
     if (!asking_ && !declinedThisRun_.contains(question.app)) ask(question);
 }
 
 bool DesktopAppConsent::askPending(bool byPerson) {
     if (asking_) return true;
-    if (!pending_ || allows(pending_->app, pending_->access)) return false;
+    if (!pending_ || allows(pending_->app, needed(*pending_))) return false;
     // The desktop's own dialog is no page's to answer: the page may bring it back.
     const bool pageMayAsk =
         s_.asker.desktopsOwnDialog() || !declinedThisRun_.contains(pending_->app);
@@ -84,7 +90,9 @@ bool DesktopAppConsent::askPending(bool byPerson) {
 
 void DesktopAppConsent::ask(const ConsentQuestion& question) {
     base::log("asking whether the page may see and use " + question.app +
-              (question.token.empty() ? "" : " (restoring its earlier share)"));
+              (question.forInput        ? " (for input)"
+               : question.token.empty() ? ""
+                                        : " (restoring its earlier share)"));
     asking_ = true;
     auto weak = anchor_.weak();
     s_.asker.ask(question, [weak, question](const platform::ConsentAnswer& answer) {
@@ -107,7 +115,7 @@ void DesktopAppConsent::answered(const ConsentQuestion& question,
     while (!asking_ && !restoring_.empty()) {
         ConsentQuestion next = restoring_.front();
         restoring_.pop_front();
-        if (!allows(next.app, next.access)) ask(next);
+        if (!allows(next.app, needed(next))) ask(next);
     }
 }
 
@@ -115,7 +123,7 @@ void DesktopAppConsent::restore(const std::vector<std::string>& apps) {
     for (const auto& app : apps) {
         ConsentQuestion question = questionFor(app, "");
         if (!question.token.empty() && s_.grants.allows(app, AppAccess::see) &&
-            !s_.asker.holds(app))
+            !s_.asker.holds(app, AppAccess::see))
             restoring_.push_back(question);
     }
     if (asking_ || restoring_.empty()) return;

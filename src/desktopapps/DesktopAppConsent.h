@@ -71,6 +71,7 @@ class DesktopAppConsent {
     void answered(const platform::ConsentQuestion& question, const platform::ConsentAnswer& answer);
     // The question about `app`, with what its grant left to restore it.
     platform::ConsentQuestion questionFor(const std::string& app, const std::string& appName) const;
+    static platform::AppAccess needed(const platform::ConsentQuestion& question);
 
     Services s_;
     // Main thread only.

@@ -219,7 +219,8 @@ int main(int argc, char** argv) {
                                                .clock = clock,
                                                .processes = processes,
                                                .accessibility = accessibility,
-                                               .displayName = config.displayName()});
+                                               .displayName = config.displayName(),
+                                               .ownAppID = appID});
     adapters::PixbufImageDecoder images;
     const DeviceServices deviceServices{.mainQueue = mainQueue,
                                         .clock = clock,
@@ -248,7 +249,10 @@ int main(int argc, char** argv) {
 
     // The Mac app host on the session's adapters, the app library under the user's data
     // folder, and the page's bridge to it.
-    adapters::AtspiAccessibleWindows accessibleWindows(mainQueue, accessibility);
+    adapters::AtspiAccessibleWindows accessibleWindows(mainQueue, accessibility,
+                                                       appAdapters->accessibilityWindowRelative()
+                                                           ? adapters::AtspiCoords::window
+                                                           : adapters::AtspiCoords::screen);
     // No app is the page's until the person allows it (our dialog, or the desktop's).
     AppGrants appGrants(preferences);
     DesktopAppConsent appConsent({.grants = appGrants,

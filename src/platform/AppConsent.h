@@ -19,6 +19,9 @@ struct ConsentQuestion {
     // What the app's earlier grant left to restore it without asking (a portal's restore
     // token); "" when there is none.
     std::string token;
+    // The request that brought the question clicks, scrolls or types: an asker whose consent
+    // for seeing and for input are separate (a desktop's remote-desktop dialog) asks for input.
+    bool forInput = false;
 };
 
 struct ConsentAnswer {
@@ -35,9 +38,10 @@ class ConsentAsker {
     // question both answer not allowed.
     virtual void ask(const ConsentQuestion& question,
                      std::function<void(const ConsentAnswer&)> done) = 0;
-    // Any thread. Whether what an answer gave for `app` still stands: a share the person has
-    // not ended. Our own dialog's answers stand until the person takes them back in Settings.
-    virtual bool holds(const std::string& /*app*/) { return true; }
+    // Any thread. Whether what an answer gave for `app` still stands for `access`: a share the
+    // person has not ended, with input allowed for `use` where the desktop asks for that
+    // apart. Our own dialog's answers stand until the person takes them back in Settings.
+    virtual bool holds(const std::string& /*app*/, AppAccess /*access*/) { return true; }
     // The person took the app's grant back: what stood for it ends (its share closes).
     virtual void forget(const std::string& /*app*/) {}
     // Whether the question is the desktop's own dialog, which no page can answer or cover: the

@@ -380,9 +380,10 @@ class FakeConsentAsker : public platform::ConsentAsker {
         done = nullptr;
         if (d) d({allowed, token});
     }
-    bool holds(const std::string& app) override {
+    bool holds(const std::string& app, platform::AppAccess access) override {
         std::lock_guard lock(mutex);
-        return !ended.contains(app);
+        return !ended.contains(app) &&
+               (access == platform::AppAccess::see || !seeOnly.contains(app));
     }
     void forget(const std::string& app) override { forgotten.push_back(app); }
     bool desktopsOwnDialog() const override { return ownDialog; }
@@ -391,9 +392,17 @@ class FakeConsentAsker : public platform::ConsentAsker {
         std::lock_guard lock(mutex);
         ended.insert(app);
     }
+    // The app's share lets the page see it but not send it input (the person left the
+    // desktop's interaction off, or the share was restored without input).
+    void shareWithoutInput(const std::string& app) {
+        std::lock_guard lock(mutex);
+        ended.erase(app);
+        seeOnly.insert(app);
+    }
     void share(const std::string& app) {
         std::lock_guard lock(mutex);
         ended.erase(app);
+        seeOnly.erase(app);
     }
 
     std::vector<platform::ConsentQuestion> questions;
@@ -403,7 +412,8 @@ class FakeConsentAsker : public platform::ConsentAsker {
 
   private:
     std::mutex mutex;
-    std::set<std::string> ended;  // apps whose answer no longer stands
+    std::set<std::string> ended;    // apps whose answer no longer stands
+    std::set<std::string> seeOnly;  // apps whose share takes no input
 };
 
 // Runs `work` on the host's queue, where the route runs, and waits for it; what it throws is

@@ -184,6 +184,38 @@ TEST_F(DesktopAppConsentTest, WithTheDesktopsShareDialogAGrantStandsWhileItsShar
     EXPECT_EQ(rig.asker.forgotten, (std::vector<std::string>{"secret"}));
 }
 
+// The desktop asks for input apart (its remote-desktop dialog, every run): a share restored for
+// seeing serves frames, and the first click asks for input; a no to input leaves the frames.
+TEST_F(DesktopAppConsentTest, AShareForSeeingServesFramesAndTheFirstClickAsksForInput) {
+    rig.asker.ownDialog = true;
+    rig.grants.record({"secret", "Passwords", AppAccess::use, ""}, "token-1");
+    rig.asker.shareWithoutInput("secret");
+    EXPECT_TRUE(answered("/macapp?do=frame&app=secret"));
+    EXPECT_TRUE(rig.asker.questions.empty());
+
+    EXPECT_FALSE(answered("/macapp?do=click&app=secret&x=5&y=5"));
+    ASSERT_EQ(rig.asker.questions.size(), 1u);
+    EXPECT_TRUE(rig.asker.questions[0].forInput);
+    EXPECT_TRUE(rig.input.events.empty());
+    rig.asker.answer(false);  // interaction left off in the desktop's dialog
+    EXPECT_TRUE(answered("/macapp?do=frame&app=secret"));
+    EXPECT_FALSE(answered("/macapp?do=type&app=secret&text=x"));
+    EXPECT_EQ(rig.asker.questions.size(), 1u);  // not asked again by itself
+
+    // The page brings the dialog back; with interaction allowed the click goes through.
+    fakes::onQueue(host, [&] {
+        return MacAppsBridge::work(host, rig.mainQueue, rig.consent, {{"type", "permissions"}});
+    });
+    rig.mainQueue.drain();
+    ASSERT_EQ(rig.asker.questions.size(), 2u);
+    EXPECT_TRUE(rig.asker.questions[1].forInput);
+    // It carries the token that restores the frames, for an asker to keep.
+    EXPECT_EQ(rig.asker.questions[1].token, "token-1");
+    rig.asker.share("secret");
+    rig.asker.answer(true, "token-1");
+    EXPECT_TRUE(answered("/macapp?do=click&app=secret&x=5&y=5"));
+}
+
 TEST_F(DesktopAppConsentTest, AtStartTheSharesOfAnEarlierRunAreRestoredOneAfterAnother) {
     rig.asker.ownDialog = true;
     rig.grants.record({"secret", "Passwords", AppAccess::use, ""}, "token-secret");

@@ -31,6 +31,7 @@ struct DesktopAppNeeds {
     adapters::ProcRunner& processes;  // for the command-line capture tool
     adapters::AtspiAccessibility& accessibility;
     std::string displayName;  // named in our own consent dialog
+    std::string ownAppID;     // this application's id: its windows are never the page's
 };
 
 class DesktopAppAdapters {
@@ -46,6 +47,9 @@ class DesktopAppAdapters {
     virtual platform::WindowServer& windowServer() = 0;
     virtual platform::Workspace& workspace() = 0;
     virtual platform::ConsentAsker& consentAsker() = 0;
+    // Whether accessible elements tell their place relative to their window only (clients
+    // that know no screen coordinates), so hit-testing compares window-relative points.
+    virtual bool accessibilityWindowRelative() const { return false; }
     // Main thread, once the host exists: what the session does at start.
     virtual void start(MacAppHost&) {}
 };

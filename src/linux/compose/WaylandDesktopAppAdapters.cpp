@@ -1,11 +1,14 @@
 // The desktop-app adapters of a Wayland session: the windows the person shared in the
 // desktop's share dialog (the consent here) and their streams; the accessibility bus for the
-// running apps, the one in front and window titles; no synthesised input yet.
+// running apps, the one in front and window titles; input through the shares'
+// remote-desktop sessions where the desktop offers them.
 #include "desktopapps/MacAppHost.h"
 #include "linux/adapters/atspi/AtspiApplications.h"
 #include "linux/adapters/atspi/AtspiWindowServer.h"
 #include "linux/adapters/glib/DesktopAppCatalog.h"
 #include "linux/adapters/glib/DesktopWorkspace.h"
+#include "linux/adapters/portal/PortalInput.h"
+#include "linux/adapters/portal/ScreenCastShare.h"
 #include "linux/adapters/portal/ScreenCastShares.h"
 #include "linux/adapters/portal/StreamWindowCapture.h"
 #include "linux/adapters/wayland/AccessibleAppWindows.h"
@@ -48,17 +51,27 @@ class WaylandDesktopAppAdapters : public DesktopAppAdapters {
               if (app.name.empty()) app.name = front->name;
               return app;
           }),
-          consent_(shares_, shell::ownWindow) {}
+          consent_(shares_, shell::ownWindow, &adapters::ScreenCastShare::start,
+                   adapters::remoteDesktopVersion() >= 1
+                       ? adapters::ShareConsentAsker::StartWithInput(
+                             &adapters::ScreenCastShare::startWithInput)
+                       : nullptr),
+          input_({.main = n.mainQueue,
+                  .atspi = n.accessibility,
+                  .shares = shares_,
+                  .clock = n.clock,
+                  .ownAppID = n.ownAppID}) {}
 
     platform::DesktopWindows& windows() override { return windows_; }
     platform::WindowCapture& capture() override { return capture_; }
     platform::FrameCodec& codec() override { return codec_; }
     platform::AppCatalog& catalog() override { return catalog_; }
     platform::ScreenState& screen() override { return screen_; }
-    platform::InputSynth* input() override { return nullptr; }
+    platform::InputSynth* input() override { return &input_.synth(); }
     platform::WindowServer& windowServer() override { return windowServer_; }
     platform::Workspace& workspace() override { return workspace_; }
     platform::ConsentAsker& consentAsker() override { return consent_; }
+    bool accessibilityWindowRelative() const override { return true; }
 
     // The shares of the apps the person shared in an earlier run come back without a dialog.
     void start(MacAppHost& host) override { host.restoreGrants(); }
@@ -87,6 +100,7 @@ class WaylandDesktopAppAdapters : public DesktopAppAdapters {
     adapters::AtspiWindowServer windowServer_;
     adapters::DesktopWorkspace workspace_;
     adapters::ShareConsentAsker consent_;
+    adapters::PortalInput input_;
 };
 
 }  // namespace

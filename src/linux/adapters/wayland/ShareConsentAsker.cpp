@@ -15,35 +15,39 @@ void ShareConsentAsker::start(const platform::ConsentQuestion& question,
                               std::function<void(const platform::ConsentAnswer&)> done,
                               int attempt) {
     GtkWindow* parent = parent_ ? parent_() : nullptr;
-    start_(question.token, parent,
-           [this, question, done = std::move(done), attempt](std::shared_ptr<ScreenCastShare> share,
-                                                             ShareOutcome outcome) mutable {
-               if (outcome.response == 2 && !share && attempt == 0) {
-                   // The portal may refuse a new session while it still ends the one before
-                   // (a dialog just cancelled): asked again a moment later, once.
-                   base::log("the share could not start (" + outcome.error + "); trying once more");
-                   auto* retry = new std::function<void()>(
-                       [this, question, done = std::move(done)]() mutable {
-                           start(question, std::move(done), 1);
-                       });
-                   g_timeout_add_full(
-                       G_PRIORITY_DEFAULT, kRetryMs,
-                       +[](gpointer data) {
-                           (*static_cast<std::function<void()>*>(data))();
-                           return G_SOURCE_REMOVE;
-                       },
-                       retry,
-                       +[](gpointer data) { delete static_cast<std::function<void()>*>(data); });
-                   return;
-               }
-               finish(question, done, std::move(share), outcome);
-           });
+    auto answer = [this, question, done = std::move(done), attempt](
+                      std::shared_ptr<ScreenCastShare> share, ShareOutcome outcome) mutable {
+        if (outcome.response == 2 && !share && attempt == 0) {
+            // The portal may refuse a new session while it still ends the one before
+            // (a dialog just cancelled): asked again a moment later, once.
+            base::log("the share could not start (" + outcome.error + "); trying once more");
+            auto* retry =
+                new std::function<void()>([this, question, done = std::move(done)]() mutable {
+                    start(question, std::move(done), 1);
+                });
+            g_timeout_add_full(
+                G_PRIORITY_DEFAULT, kRetryMs,
+                +[](gpointer data) {
+                    (*static_cast<std::function<void()>*>(data))();
+                    return G_SOURCE_REMOVE;
+                },
+                retry, +[](gpointer data) { delete static_cast<std::function<void()>*>(data); });
+            return;
+        }
+        finish(question, done, std::move(share), outcome);
+    };
+    if (question.forInput && startWithInput_)
+        startWithInput_(parent, std::move(answer));
+    else
+        start_(question.token, parent, std::move(answer));
 }
 
 void ShareConsentAsker::finish(const platform::ConsentQuestion& question,
                                const std::function<void(const platform::ConsentAnswer&)>& done,
                                std::shared_ptr<ScreenCastShare> share,
                                const ShareOutcome& outcome) {
+    const bool inputRefused =
+        question.forInput && startWithInput_ && !(outcome.keyboard || outcome.pointer);
     if (outcome.response != 0 || !share || share->streams().empty()) {
         base::log(question.app + "'s window was not shared" +
                   (outcome.error.empty() ? std::string(outcome.response == 1 ? " (cancelled)" : "")
@@ -62,14 +66,21 @@ void ShareConsentAsker::finish(const platform::ConsentQuestion& question,
         if (ended && shares_.of(app) == ended) shares_.remove(app);
         base::log("the share of " + app + " ended");
     });
-    base::log(question.app + "'s window is shared");
+    base::log(question.app + "'s window is shared" +
+              (inputRefused ? ", without remote interaction" : ""));
+    // The window stays the page's to see; a no to input is a no until the person asks again.
+    if (inputRefused) {
+        done({false, ""});
+        return;
+    }
     // A portal that gave no new token keeps the one that restored the share.
     done({true, outcome.restoreToken.empty() ? question.token : outcome.restoreToken});
 }
 
-bool ShareConsentAsker::holds(const std::string& app) {
+bool ShareConsentAsker::holds(const std::string& app, platform::AppAccess access) {
     auto share = shares_.of(app);
-    return share && !share->ended();
+    if (!share || share->ended()) return false;
+    return access == platform::AppAccess::see || !startWithInput_ || share->input() != nullptr;
 }
 
 void ShareConsentAsker::forget(const std::string& app) {
