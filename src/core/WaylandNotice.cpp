@@ -10,7 +10,8 @@ std::optional<std::string> waylandNotice(const char* waylandDisplay, bool native
         "global shortcuts";
     if (native)
         return "Wayland session: the page sees another app's window once you share it in the "
-               "desktop's share dialog. Clicks and keys into other apps need an X11 session." +
+               "desktop's share dialog, and clicks and types in it once you allow remote "
+               "interaction in the desktop's remote-desktop dialog." +
                (portalHotKeys ? "" : " " + hotKeys + ".");
     if (portalHotKeys)
         return "Wayland session: running through XWayland. Other applications' windows and "

@@ -13,7 +13,8 @@ TEST(WaylandNotice, SaysWhatTheSessionLeavesOut) {
     const std::string xwayland = "Wayland session: running through XWayland. ";
     const std::string native =
         "Wayland session: the page sees another app's window once you share it in the desktop's "
-        "share dialog. Clicks and keys into other apps need an X11 session.";
+        "share dialog, and clicks and types in it once you allow remote interaction in the "
+        "desktop's remote-desktop dialog.";
     const std::vector<Case> cases = {
         {nullptr, false, false, std::nullopt},
         {"", true, true, std::nullopt},
