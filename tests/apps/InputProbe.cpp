@@ -3,6 +3,8 @@
 // and once the window is shown it reports where each sits in the window:
 //   layout <name> <x> <y> <width> <height>
 //   pressed | entry <text> | caret <offset> | scrolled <value>
+// With "--unique" after the log file it is a single-instance application: a second start
+// presents the first one's window (with the activation token it was started with) and ends.
 #include <gtk/gtk.h>
 
 #include <cstdio>
@@ -29,13 +31,36 @@ struct Widgets {
     GtkWidget *button, *entry, *scroller;
 };
 
+GtkWidget* makeWindow();
+
 }  // namespace
 
 int main(int argc, char** argv) {
     gtk_init(&argc, &argv);
     if (argc > 1) out = std::fopen(argv[1], "a");
     if (!out) return 1;
+    if (argc > 2 && std::string(argv[2]) == "--unique") {
+        GtkApplication* app =
+            gtk_application_new("ai.zuroru.InputProbe", G_APPLICATION_DEFAULT_FLAGS);
+        g_signal_connect(app, "activate", G_CALLBACK(+[](GApplication* a) {
+                             static GtkWidget* window = nullptr;
+                             if (!window) {
+                                 window = makeWindow();
+                                 gtk_window_set_application(GTK_WINDOW(window), GTK_APPLICATION(a));
+                             }
+                             gtk_window_present(GTK_WINDOW(window));
+                         }),
+                         nullptr);
+        return g_application_run(G_APPLICATION(app), 1, argv);  // the arguments are ours
+    }
+    g_signal_connect(makeWindow(), "destroy", G_CALLBACK(gtk_main_quit), nullptr);
+    gtk_main();
+    return 0;
+}
 
+namespace {
+
+GtkWidget* makeWindow() {
     GtkWidget* window = gtk_window_new(GTK_WINDOW_TOPLEVEL);
     gtk_window_set_title(GTK_WINDOW(window), "ZuroRU-Probe");
     gtk_window_set_default_size(GTK_WINDOW(window), 420, 360);
@@ -77,7 +102,6 @@ int main(int argc, char** argv) {
                      }),
                      nullptr);
 
-    g_signal_connect(window, "destroy", G_CALLBACK(gtk_main_quit), nullptr);
     // Once the first frame is drawn every widget has its place.
     g_signal_connect(window, "map-event", G_CALLBACK(+[](GtkWidget*, GdkEvent*, gpointer) {
                          g_idle_add(
@@ -92,6 +116,7 @@ int main(int argc, char** argv) {
                      }),
                      nullptr);
     gtk_widget_show_all(window);
-    gtk_main();
-    return 0;
+    return window;
 }
+
+}  // namespace
