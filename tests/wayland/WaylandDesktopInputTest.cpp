@@ -174,30 +174,24 @@ class WaylandDesktopInputTest : public InPageDesktopTest {
     json frame;
 };
 
-// Off until front input can reach an app in the headless session: no window there ever has
-// the keyboard focus (the accessibility bus shows none active, before and after the dialogs,
-// and toggling the overview changes nothing), so typing answers "another window took the
-// keyboard focus"; the launch with an activation token that should bring the probe forward
-// presents its window, but the compositor does not raise or focus it; and the clicks and the
-// wheel, sent while the focus is unknown, answer delivered ("portal", on_top false) without
-// reaching the probe.
-TEST_F(WaylandDesktopInputTest, DISABLED_FrontInputReachesTheProbesNativeWidgetsAfterOneQuestion) {
+// A Wayland client sees no stacking: the target's keyboard focus is the only sign its window
+// is on top. Without it (here another app came up over the probe, and the headless session
+// gives no window the focus) a front press is not sent, since it would land on whatever covers
+// the probe, and the answer says so.
+TEST_F(WaylandDesktopInputTest, FrontInputIsNotSentWhileTheTargetHasNoFocus) {
     startApp();
-    shareWithInput("do=click&focus=front" + at("entry"), "portal");
-
-    // Capitals and punctuation go as keys; the accented letter and the emoji, which no key of
-    // the session's US layout types, go in at the entry's caret through accessibility.
-    json typed = route("do=type&focus=front&text=" + base::percentEncodeQueryValue(kText));
-    EXPECT_TRUE(delivered(typed, "portal")) << typed.dump() << "\n" << pids();
-    EXPECT_TRUE(waitFor([&] { return said("entry " + kText); })) << log();
+    auto other = startNativeWaylandApp();
+    ASSERT_TRUE(waitFor([&] { return showsFrame(other->pid()); }, 60s)) << other->output();
+    shareWithInput("do=click&focus=inside" + at("entry"), "ax-window");
 
     json pressed = route("do=click&focus=front" + at("button"));
-    EXPECT_TRUE(delivered(pressed, "portal")) << pressed.dump();
-    EXPECT_TRUE(waitFor([&] { return said("pressed"); })) << log();
-
-    json scrolled = route("do=scroll&focus=front&dy=600" + at("scroller"));
-    EXPECT_TRUE(delivered(scrolled, "portal")) << scrolled.dump();
-    EXPECT_TRUE(waitFor([&] { return saidSome("scrolled "); })) << log();
+    EXPECT_EQ(pressed["local"], "1") << pressed.dump();
+    EXPECT_NE(pressed["body"]["ok"], true) << pressed.dump() << "\n" << pids();
+    EXPECT_EQ(pressed["body"]["input_via"], "none") << pressed.dump();
+    json typed = route("do=type&focus=front&text=x");
+    EXPECT_NE(typed["body"]["ok"], true) << typed.dump();
+    EXPECT_EQ(typed["body"]["typed"], 0) << typed.dump();
+    EXPECT_FALSE(said("pressed")) << log();
     askedForInputOnce();
 }
 

@@ -188,6 +188,9 @@ TEST(PortalInputSynthTest, RefusesWhatItCannotDeliverAndLetsGoOfWhatIsHeld) {
              r.focus = platform::KeyFocus{0, 555};
          },
          [](Rig& r) { return r.key(4, 0, "h", true); }, released},
+        {"nobody can tell where the keyboard focus is", [](Rig& r) { r.focus = std::nullopt; },
+         [](Rig& r) { return r.synth->button(MouseButton::primary, true, 150, 60, 1, 0); },
+         released},
         {"the keyboard focus is this application's",
          [](Rig& r) {
              r.focus = platform::KeyFocus{0, kOwn};
@@ -244,7 +247,12 @@ TEST(PortalInputSynthTest, CallsCloserThanTheGapWaitForIt) {
     // The portal confirms nothing and may reorder calls that come close together.
     base::VirtualClock clock;
     auto session = std::make_shared<FakeSession>();
-    PortalInputSynth synth({.sessionOf = [&](uint64_t) { return session; }, .clock = &clock});
+    PortalInputSynth synth({.sessionOf = [&](uint64_t) { return session; },
+                            .focus =
+                                [] {
+                                    return platform::KeyFocus{0, kApp};
+                                },
+                            .clock = &clock});
     synth.aim({kStream, kApp, 0, 0, 100, 100});
     ASSERT_TRUE(synth.button(MouseButton::primary, true, 5, 5, 1, 0));  // a place, then a press
     clock.advance(std::chrono::milliseconds(20));

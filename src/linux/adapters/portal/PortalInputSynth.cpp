@@ -54,7 +54,9 @@ std::shared_ptr<RemoteDesktopInput> PortalInputSynth::session() {
 
 bool PortalInputSynth::focusAllows() {
     auto focus = s_.focus ? s_.focus() : std::nullopt;
-    if (!focus) return true;  // unknown: the callers' own checks decide
+    // Unknown: refused. A Wayland client sees no stacking, so the target's focus is the only
+    // sign that its window is on top; a press sent without it lands on whatever covers it.
+    if (!focus) return false;
     if (s_.ownPid > 0 && focus->pid == s_.ownPid) return false;
     return aim_.pid <= 0 || focus->pid <= 0 || focus->pid == aim_.pid;
 }

@@ -27,7 +27,8 @@ class PortalInputSynth : public platform::InputSynth {
         // The session whose streams hold the window (its id is the stream's node); null when
         // no session reaches it (it was not shared, input was not allowed, the session ended).
         std::function<std::shared_ptr<RemoteDesktopInput>(uint64_t window)> sessionOf;
-        // Where the keyboard focus is (on Wayland the accessibility bus says); absent: unknown.
+        // Where the keyboard focus is (on Wayland the accessibility bus says); absent or unset:
+        // unknown, and no input is sent.
         std::function<std::optional<platform::KeyFocus>()> focus;
         // Whether the keyboard layout has a key for the keysym (the compositor types only
         // those); unset: every keysym.
