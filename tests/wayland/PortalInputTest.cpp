@@ -152,11 +152,12 @@ TEST_F(PortalInputTest, ClicksTypingAndTheWheelReachANativeWindow) {
         EXPECT_TRUE(synth.button(platform::MouseButton::primary, false, x, y, 1, 0));
         EXPECT_TRUE(synth.finish());
     };
-    // GNOME Shell starts in its overview: Escape leaves it, as a person would.
-    aim();
-    EXPECT_TRUE(synth.key({53, 0, "", true}, 0));
-    EXPECT_TRUE(synth.key({53, 0, "", false}, 0));
-    EXPECT_TRUE(synth.finish());
+    // GNOME Shell starts in its overview: Escape leaves it, as a person would. Sent on the
+    // session itself: the adapter sends nothing while no window has the focus, and until the
+    // session's first key none has.
+    constexpr int kEvdevEscape = 1;
+    EXPECT_TRUE(share->input()->keycode(kEvdevEscape, true));
+    EXPECT_TRUE(share->input()->keycode(kEvdevEscape, false));
     ASSERT_TRUE(waitFor([] { return !overviewActive(); }, 20s));
     // The dialog gone, the probe has the focus again.
     ASSERT_TRUE(waitFor([&] { return atspi.activeProcess() == probe.pid(); }, 20s));
