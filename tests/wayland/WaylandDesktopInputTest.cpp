@@ -47,10 +47,11 @@ class WaylandDesktopInputTest : public InPageDesktopTest {
     void SetUp() override {
         if (!std::getenv("WAYLAND_DISPLAY")) GTEST_SKIP() << "needs the Wayland session";
         InPageDesktopTest::SetUp();
-        // Installed on the desktop as a single-instance app, so that bringing it forward (a
-        // launch of its entry with an activation token) presents the running window.
+        // In the page's app library only (no entry in the desktop's folders), as a
+        // single-instance app, so that bringing it forward (a launch of its entry with an
+        // activation token) presents the running window.
         const std::string exec = std::string(ZURORU_BUILD_DIR) + "/tests/zuroru-input-probe";
-        const std::filesystem::path entries = app.home() / ".local/share/applications";
+        const std::filesystem::path entries = app.home() / ".local/share/Vesk AI/Apps";
         std::filesystem::create_directories(entries);
         std::ofstream(entries / (std::string(kProbe) + ".desktop"))
             << "[Desktop Entry]\nType=Application\nName=Input probe\nStartupNotify=true\nExec="

@@ -35,8 +35,8 @@ class WaylandDesktopAppAdapters : public DesktopAppAdapters {
                     .nameOf = [this](const std::string& app) { return nameOf(app); },
                     .activate =
                         [this](const std::string& app) {
-                            return adapters::launchWithActivation(
-                                main_, catalog_.locate(app).value_or(""));
+                            return adapters::launchWithActivation(main_,
+                                                                  catalog_.desktopFileOf(app));
                         }}),
           appWindows_(apps_, windows_),
           catalog_(appWindows_),
@@ -77,14 +77,15 @@ class WaylandDesktopAppAdapters : public DesktopAppAdapters {
     void start(MacAppHost& host) override { host.restoreGrants(); }
 
   private:
+    // By the desktop file the host asked about the app with: an app of the page's library has
+    // no entry in the desktop's folders.
     int64_t instanceOf(const std::string& app) {
-        auto file = catalog_.locate(app);
-        auto instances = catalog_.instances(app, file.value_or(""));
+        auto instances = catalog_.instances(app, catalog_.desktopFileOf(app));
         return instances.empty() ? 0 : instances.front().pid;
     }
     std::string nameOf(const std::string& app) {
-        auto file = catalog_.locate(app);
-        auto entry = file ? catalog_.read(*file) : std::nullopt;
+        const std::string file = catalog_.desktopFileOf(app);
+        auto entry = file.empty() ? std::nullopt : catalog_.read(file);
         return entry && !entry->name.empty() ? entry->name : app;
     }
 

@@ -164,6 +164,10 @@ std::vector<platform::WindowInfo> DesktopAppCatalog::othersWindows() {
 std::vector<platform::AppInstance> DesktopAppCatalog::instances(const std::string& id,
                                                                 const std::string& desktopFile) {
     std::lock_guard lock(mutex_);
+    if (!desktopFile.empty()) {
+        if (knownFiles_.size() >= kKnownFiles && !knownFiles_.contains(id)) knownFiles_.clear();
+        knownFiles_[id] = desktopFile;
+    }
     std::vector<platform::AppInstance> out;
     std::map<int64_t, size_t> index;
     std::map<int64_t, bool> allMinimised;
@@ -214,6 +218,14 @@ void DesktopAppCatalog::terminate(int64_t pid) {
 
 bool DesktopAppCatalog::askToQuit(const std::string& id, int64_t pid) {
     return !ownProcess_(pid) && activateQuitAction(id, pid);
+}
+
+std::string DesktopAppCatalog::desktopFileOf(const std::string& id) {
+    {
+        std::lock_guard lock(mutex_);
+        if (auto known = knownFiles_.find(id); known != knownFiles_.end()) return known->second;
+    }
+    return locate(id).value_or("");
 }
 
 std::vector<uint64_t> DesktopAppCatalog::windowsOf(int64_t pid) {

@@ -37,7 +37,13 @@ class DesktopAppCatalog : public platform::AppCatalog {
     bool askToQuit(const std::string& id, int64_t pid) override;
     std::vector<uint64_t> windowsOf(int64_t pid) override;
 
+    // The desktop file the app was last asked about with (the app library's, which the host
+    // names first, or the desktop's own), else where the desktop names it; "" when unknown.
+    // For adapters that meet an app by its id alone (a shared window's owner on Wayland).
+    std::string desktopFileOf(const std::string& id);
+
   private:
+    static constexpr size_t kKnownFiles = 256;  // a page names apps; their files stay bounded
     // What is known of a window: the desktop-file id the desktop gives it, and whether it
     // matched each desktop file outside the desktop's folders.
     struct Identity {
@@ -55,6 +61,7 @@ class DesktopAppCatalog : public platform::AppCatalog {
     std::mutex mutex_;
     WindowCache<Identity> identities_;
     std::map<std::string, std::set<int64_t>> launched_;  // id -> processes started
+    std::map<std::string, std::string> knownFiles_;      // id -> desktop file asked with
 };
 
 }  // namespace zuroru::adapters
