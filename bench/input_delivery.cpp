@@ -28,6 +28,7 @@
 #include "linux/adapters/x11/X11DesktopWindows.h"
 #include "linux/adapters/x11/X11InputSynth.h"
 #include "support/ChildProcess.h"
+#include "support/InputProbeLog.h"
 #include "support/PortalDialogs.h"
 
 using namespace zuroru;
@@ -72,16 +73,11 @@ struct World {
             testsupport::ChildSpec{{ZURORU_BUILD_DIR "/tests/zuroru-input-probe", log},
                                    {{"GDK_BACKEND", wayland ? "wayland" : "x11"}}});
         while (readAll(log).find("layout scroller") == std::string::npos) iterate();
-        std::istringstream lines(readAll(log));
-        for (std::string line; std::getline(lines, line);) {
-            std::istringstream words(line);
-            std::string word, name;
-            int x, y, w, h;
-            if (words >> word >> name >> x >> y >> w >> h && word == "layout") {
-                if (name == "button") button = {x + w / 2.0, y + h / 2.0};
-                if (name == "entry") entry = {x + 10.0, y + h / 2.0};
-            }
-        }
+        const std::string said = readAll(log);
+        if (auto b = testsupport::probeLayout(said, "button"))
+            button = {b->x + b->w / 2.0, b->y + b->h / 2.0};
+        if (auto e = testsupport::probeLayout(said, "entry"))
+            entry = {e->x + 10.0, e->y + e->h / 2.0};
         wayland ? startPortal() : startX11();
     }
     ~World() {

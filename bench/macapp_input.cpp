@@ -18,6 +18,7 @@
 
 #include "Measure.h"
 #include "Session.h"
+#include "support/InputProbeLog.h"
 #include "support/LiveMacAppHost.h"
 
 using namespace zuroru;
@@ -39,16 +40,11 @@ struct World {
             << log << "\n";
         host.launcher().launch({"bench-probe", "", false, 20});
         while (readAll(log).find("layout scroller") == std::string::npos) pump();
-        std::istringstream lines(readAll(log));
-        for (std::string line; std::getline(lines, line);) {
-            std::istringstream words(line);
-            std::string word, name;
-            int x, y, w, h;
-            if (words >> word >> name >> x >> y >> w >> h && word == "layout") {
-                if (name == "button") button = {x + w / 2.0, y + h / 2.0};
-                if (name == "entry") entry = {x + 10.0, y + h / 2.0};
-            }
-        }
+        const std::string said = readAll(log);
+        if (auto b = testsupport::probeLayout(said, "button"))
+            button = {b->x + b->w / 2.0, b->y + b->h / 2.0};
+        if (auto e = testsupport::probeLayout(said, "entry"))
+            entry = {e->x + 10.0, e->y + e->h / 2.0};
     }
     ~World() { host.launcher().quit({"bench-probe", true}); }
 

@@ -10,6 +10,7 @@
 #include "base/Url.h"
 #include "gui/InPageDesktop.h"
 #include "support/Files.h"
+#include "support/InputProbeLog.h"
 #include "support/Tool.h"
 #include "support/WaitFor.h"
 
@@ -20,9 +21,7 @@ using nlohmann::json;
 
 namespace {
 
-struct Box {
-    int x = 0, y = 0, w = 0, h = 0;
-};
+using Box = testsupport::ProbeBox;
 
 class MacAppInputGuiTest : public InPageDesktopTest {
   protected:
@@ -77,21 +76,12 @@ class MacAppInputGuiTest : public InPageDesktopTest {
         return last;
     }
     Box layout(const std::string& name) {
-        Box b;
+        std::optional<Box> b;
         EXPECT_TRUE(waitFor([&] {
-            std::istringstream lines(readFile(probeLog));
-            for (std::string l; std::getline(lines, l);) {
-                std::istringstream words(l);
-                std::string word, n;
-                if (words >> word >> n && word == "layout" && n == name) {
-                    words >> b.x >> b.y >> b.w >> b.h;
-                    return true;
-                }
-            }
-            return false;
+            return bool(b = testsupport::probeLayout(readFile(probeLog), name));
         })) << "the probe never reported where its "
             << name << " is";
-        return b;
+        return b.value_or(Box{});
     }
     // Whether the launched window is on screen.
     bool viewable() {

@@ -26,6 +26,7 @@
 #include "linux/adapters/portal/PortalInputSynth.h"
 #include "linux/adapters/portal/ScreenCastShare.h"
 #include "support/ChildProcess.h"
+#include "support/InputProbeLog.h"
 #include "support/MainLoop.h"
 #include "support/PortalDialogs.h"
 #include "support/TempDir.h"
@@ -79,15 +80,8 @@ class PortalInputTest : public testing::Test {
     }
     // The probe's widget `name`: x, y, width, height in its window.
     std::array<int, 4> layout(const std::string& name) {
-        std::istringstream lines(log());
-        std::array<int, 4> r{};
-        for (std::string l; std::getline(lines, l);) {
-            std::istringstream words(l);
-            std::string word, widget;
-            words >> word >> widget;
-            if (word == "layout" && widget == name) words >> r[0] >> r[1] >> r[2] >> r[3];
-        }
-        return r;
+        const auto b = testsupport::probeLayout(log(), name).value_or(testsupport::ProbeBox{});
+        return {b.x, b.y, b.w, b.h};
     }
 
     testsupport::TempDir folder;

@@ -19,6 +19,7 @@
 #include "gui/InPageDesktop.h"
 #include "linux/adapters/GRef.h"
 #include "support/Files.h"
+#include "support/InputProbeLog.h"
 #include "support/PortalDialogs.h"
 #include "support/WaitFor.h"
 #include "support/WaylandApps.h"
@@ -38,9 +39,7 @@ constexpr const char* kAskedForInput =
     "asking whether the page may see and use zuroru-input-probe (for input)";
 const std::string kText = "Hello, World! é👍";
 
-struct Box {
-    int x = 0, y = 0, w = 0, h = 0;
-};
+using Box = testsupport::ProbeBox;
 
 class WaylandDesktopInputTest : public InPageDesktopTest {
   protected:
@@ -132,14 +131,7 @@ class WaylandDesktopInputTest : public InPageDesktopTest {
         return false;
     }
     Box layout(const std::string& name) {
-        Box b;
-        std::istringstream lines(log());
-        for (std::string l; std::getline(lines, l);) {
-            std::istringstream words(l);
-            std::string word, widget;
-            if (words >> word >> widget && word == "layout" && widget == name)
-                words >> b.x >> b.y >> b.w >> b.h;
-        }
+        const Box b = testsupport::probeLayout(log(), name).value_or(Box{});
         EXPECT_GT(b.h, 0) << "the probe never reported where its " << name << " is: " << log();
         return b;
     }

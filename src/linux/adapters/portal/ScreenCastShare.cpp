@@ -12,6 +12,7 @@
 #include "linux/adapters/GRef.h"
 #include "linux/adapters/pipewire/PipeWireCast.h"
 #include "linux/adapters/portal/LibportalRemoteDesktop.h"
+#include "linux/adapters/portal/PortalRequest.h"
 
 namespace zuroru::adapters {
 
@@ -266,16 +267,10 @@ unsigned portalVersion(const char* interface) {
     GRef<GDBusConnection> bus(g_bus_get_sync(G_BUS_TYPE_SESSION, nullptr, error.out()));
     if (!bus) return 0;
     GVariantRef reply(g_dbus_connection_call_sync(
-        bus.get(), "org.freedesktop.portal.Desktop", "/org/freedesktop/portal/desktop",
-        "org.freedesktop.DBus.Properties", "Get", g_variant_new("(ss)", interface, "version"),
-        G_VARIANT_TYPE("(v)"), G_DBUS_CALL_FLAGS_NONE, 5000, nullptr, error.out()));
-    if (!reply) return 0;
-    GVariant* boxed = nullptr;
-    g_variant_get(reply.get(), "(v)", &boxed);
-    GVariantRef value(boxed);
-    return g_variant_is_of_type(value.get(), G_VARIANT_TYPE_UINT32)
-               ? g_variant_get_uint32(value.get())
-               : 0;
+        bus.get(), portalService, portalObject, "org.freedesktop.DBus.Properties", "Get",
+        g_variant_new("(ss)", interface, "version"), G_VARIANT_TYPE("(v)"), G_DBUS_CALL_FLAGS_NONE,
+        5000, nullptr, error.out()));
+    return portalVersionFromReply(reply.get()).value_or(0);
 }
 
 }  // namespace
