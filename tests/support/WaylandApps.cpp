@@ -16,7 +16,7 @@ std::unique_ptr<ChildProcess> startNativeWaylandApp(const std::string& program) 
                   .workDir = ""});
 }
 
-bool showsFrame(pid_t pid) {
+bool showsFrame(pid_t pid, bool active) {
     atspi_init();
     GRef<AtspiAccessible> desktop{atspi_get_desktop(0)};
     // Read afresh: the library updates what it read only from events, while a main loop runs.
@@ -31,7 +31,9 @@ bool showsFrame(pid_t pid) {
             if (!frame || atspi_accessible_get_role(frame.get(), nullptr) != ATSPI_ROLE_FRAME)
                 continue;
             GRef<AtspiStateSet> states{atspi_accessible_get_state_set(frame.get())};
-            if (states && atspi_state_set_contains(states.get(), ATSPI_STATE_SHOWING)) return true;
+            if (states && atspi_state_set_contains(states.get(), ATSPI_STATE_SHOWING) &&
+                (!active || atspi_state_set_contains(states.get(), ATSPI_STATE_ACTIVE)))
+                return true;
         }
     }
     return false;

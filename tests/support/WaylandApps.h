@@ -17,7 +17,8 @@ inline constexpr const char* kNativeWaylandApp = "gtk3-widget-factory";
 // does not start at all.
 std::unique_ptr<ChildProcess> startNativeWaylandApp(const std::string& program = kNativeWaylandApp);
 
-// Whether the application with process id `pid` has a showing frame on the accessibility bus.
-bool showsFrame(pid_t pid);
+// Whether the application with process id `pid` has a showing frame on the accessibility bus;
+// with `active`, one that has the active state too (the window with the keyboard focus).
+bool showsFrame(pid_t pid, bool active = false);
 
 }  // namespace zuroru::testsupport

@@ -1,6 +1,7 @@
 // The headless GNOME Wayland session the Wayland tests run in (scripts/lib/session.sh with
 // ZURORU_SESSION=wayland): what it tells clients, a native Wayland GTK app seen on the
-// accessibility bus, and the real portal frontend offering ScreenCast and RemoteDesktop.
+// accessibility bus and taking the focus, and the real portal frontend offering ScreenCast and
+// RemoteDesktop.
 #include <gtest/gtest.h>
 
 #include <cstdlib>
@@ -28,6 +29,23 @@ TEST(WaylandSession, NativeWaylandAppIsSeenOnTheAccessibilityBus) {
         << "); its log:\n"
         << app->output();
     EXPECT_TRUE(app->running()) << app->output();
+}
+
+// The session has a keyboard, so the newest window takes the focus, as on a desktop: what
+// the application reads as the front app.
+TEST(WaylandSession, NewestNativeWindowIsTheActiveOne) {
+    auto first = testsupport::startNativeWaylandApp();
+    ASSERT_TRUE(
+        testsupport::waitFor([&] { return testsupport::showsFrame(first->pid(), true); }, 60s))
+        << first->output();
+    auto second = testsupport::startNativeWaylandApp("gtk3-demo");
+    EXPECT_TRUE(testsupport::waitFor(
+        [&] {
+            return testsupport::showsFrame(second->pid(), true) &&
+                   !testsupport::showsFrame(first->pid(), true);
+        },
+        60s))
+        << second->output();
 }
 
 TEST(WaylandSession, PortalOffersScreenCastAndRemoteDesktop) {
