@@ -20,8 +20,8 @@
 # Settings: ZURORU_HEADLESS=1 always starts a virtual display; ZURORU_SESSION_KEEP=1 keeps the
 # session's folder (logs, home) after stopping; ZURORU_SCREEN (default 1600x1000x24, the
 # Wayland session's monitor takes its width and height); ZURORU_BUILD_DIR (default build) holds
-# the Wayland session's helpers (the targets zuroru-logind-stand-in,
-# zuroru-global-shortcuts-backend and zuroru-session-input-devices).
+# the Wayland session's stand-ins (the targets zuroru-logind-stand-in and
+# zuroru-global-shortcuts-backend).
 # shellcheck source=scripts/lib/wayland-session.sh
 source "$(dirname "${BASH_SOURCE[0]}")/wayland-session.sh"
 

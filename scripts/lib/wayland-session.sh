@@ -8,8 +8,6 @@
 #   PipeWire, then WirePlumber (the screen-cast streams);
 #   GNOME Shell on a virtual monitor, not bare mutter: the portal's window picker gets its
 #     window list from the shell. It starts XWayland and is the notification service;
-#   a keyboard and a pointer, virtual devices of the compositor
-#     (tests/support/session/SessionInputDevices.cpp);
 #   the portal backend of GNOME and the portal frontend, started here with the Wayland display
 #     (a bus activation would start them without it), and a GlobalShortcuts backend for tests
 #     (tests/support/session/GlobalShortcutsBackend.cpp), which the frontend finds through
@@ -144,16 +142,6 @@ zs_start_gnome_shell() {
         XDG_CURRENT_DESKTOP XDG_RUNTIME_DIR DBUS_SYSTEM_BUS_ADDRESS
 }
 
-# A keyboard and a pointer (virtual devices of the compositor): without a keyboard in the seat
-# no native window takes the keyboard focus, so none would ever be the active one.
-zs_start_input_devices() {
-    local devices
-    devices=$(zs_stand_in zuroru-session-input-devices) || return 1
-    zs_spawn input-devices "$devices"
-    zs_wait_for 60 "the session's keyboard and pointer" \
-        grep -q "ready" "$ZS_DIR/logs/input-devices.log"
-}
-
 zs_portal_version() {
     gdbus call --session --dest org.freedesktop.portal.Desktop \
         --object-path /org/freedesktop/portal/desktop \
@@ -215,7 +203,6 @@ zs_start_wayland_session() {
     zs_start_accessibility || return 1
     zs_start_pipewire || return 1
     zs_start_gnome_shell || return 1
-    zs_start_input_devices || return 1
     zs_start_portals || return 1
     zs_log "Wayland session: WAYLAND_DISPLAY=$WAYLAND_DISPLAY (XWayland $DISPLAY); portal versions:" \
         "ScreenCast $(zs_portal_version ScreenCast), RemoteDesktop $(zs_portal_version RemoteDesktop)," \

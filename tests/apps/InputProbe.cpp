@@ -3,7 +3,8 @@
 // and once the window is shown it reports where each sits in the window:
 //   layout <name> <x> <y> <width> <height>
 //   pressed | entry <text> | caret <offset> | scrolled <value>
-// With "--unique" after the log file it is a single-instance application: a second start
+// With "--unique [ID]" after the log file it is a single-instance application (its id ID, by
+// default ai.zuroru.InputProbe): a second start
 // presents the first one's window (with the activation token it was started with) and ends.
 #include <gtk/gtk.h>
 
@@ -40,8 +41,8 @@ int main(int argc, char** argv) {
     if (argc > 1) out = std::fopen(argv[1], "a");
     if (!out) return 1;
     if (argc > 2 && std::string(argv[2]) == "--unique") {
-        GtkApplication* app =
-            gtk_application_new("ai.zuroru.InputProbe", G_APPLICATION_DEFAULT_FLAGS);
+        const char* id = argc > 3 ? argv[3] : "ai.zuroru.InputProbe";
+        GtkApplication* app = gtk_application_new(id, G_APPLICATION_DEFAULT_FLAGS);
         g_signal_connect(app, "activate", G_CALLBACK(+[](GApplication* a) {
                              static GtkWidget* window = nullptr;
                              if (!window) {

@@ -21,30 +21,9 @@ constexpr const char* kBackend = "xdg-desktop-portal-gnome";
 constexpr const char* kShareTitle = "Screen Share";
 constexpr const char* kRemoteTitle = "Remote desktop";
 constexpr const char* kAllowInput = "Allow remote interaction";
-// The backend's toolkit answers some questions about a window it is making or unmaking with a
-// crash, so the dialog is asked no more often than a person would look.
-constexpr std::chrono::milliseconds kPoll{250};
-// How long a dialog that shows is given to take the focus.
-constexpr std::chrono::seconds kFocusDeadline{5};
 
 std::string nameOf(AtspiAccessible* node) {
     return adapters::GChars{atspi_accessible_get_name(node, nullptr)}.str();
-}
-
-// The states a person would see of an element, for the reasons given on failure.
-std::string statesOf(AtspiAccessible* node) {
-    GRef<AtspiStateSet> states{atspi_accessible_get_state_set(node)};
-    std::string names;
-    for (auto [state, name] : {std::pair{ATSPI_STATE_SENSITIVE, "sensitive"},
-                               {ATSPI_STATE_VISIBLE, "visible"},
-                               {ATSPI_STATE_ACTIVE, "active"},
-                               {ATSPI_STATE_SHOWING, "showing"},
-                               {ATSPI_STATE_CHECKED, "checked"},
-                               {ATSPI_STATE_SELECTED, "selected"},
-                               {ATSPI_STATE_FOCUSED, "focused"}})
-        if (states && atspi_state_set_contains(states.get(), state))
-            names += std::string(names.empty() ? "" : ", ") + name;
-    return "(" + (names.empty() ? std::string("no state") : names) + ")";
 }
 
 bool hasState(AtspiAccessible* node, AtspiStateType state) {
@@ -79,9 +58,10 @@ Predicate role(AtspiRole wanted) {
     return [wanted](AtspiAccessible* n) { return atspi_accessible_get_role(n, nullptr) == wanted; };
 }
 
-// The backend application, read afresh: the library keeps what it read of an application and
-// updates it from events only while a main loop runs, which these calls do not need.
-Node backend() {
+// The backend's frame titled `title`, read afresh: the library keeps what it read of an
+// application and updates it from events only while a main loop runs, which these calls do
+// not need.
+Node dialog(const char* title) {
     atspi_init();
     Node desktop{atspi_get_desktop(0)};
     atspi_accessible_clear_cache(desktop.get());
@@ -90,28 +70,14 @@ Node backend() {
         Node app{atspi_accessible_get_child_at_index(desktop.get(), i, nullptr)};
         if (!app || nameOf(app.get()) != kBackend) continue;
         atspi_accessible_set_cache_mask(app.get(), ATSPI_CACHE_NONE);
-        return app;
+        int windows = atspi_accessible_get_child_count(app.get(), nullptr);
+        for (int w = 0; w < windows; ++w) {
+            Node frame{atspi_accessible_get_child_at_index(app.get(), w, nullptr)};
+            if (frame && nameOf(frame.get()) == title && hasState(frame.get(), ATSPI_STATE_VISIBLE))
+                return frame;
+        }
     }
     return {};
-}
-
-// The backend's frame titled `title`.
-Node dialog(const char* title) {
-    Node app = backend();
-    int windows = app ? atspi_accessible_get_child_count(app.get(), nullptr) : 0;
-    for (int w = 0; w < windows; ++w) {
-        Node frame{atspi_accessible_get_child_at_index(app.get(), w, nullptr)};
-        if (frame && nameOf(frame.get()) == title && hasState(frame.get(), ATSPI_STATE_VISIBLE))
-            return frame;
-    }
-    return {};
-}
-
-// How many windows the backend has: counted without describing them, which is safe while one
-// is being unmade.
-int backendWindows() {
-    Node app = backend();
-    return app ? atspi_accessible_get_child_count(app.get(), nullptr) : 0;
 }
 
 // A button as a person reads it: GTK names it by its mnemonic and its label ("_Share Share"),
@@ -135,56 +101,67 @@ void say(std::string* why, const std::string& text) {
     if (why) *why = text;
 }
 
-// Waits for the dialog to open, then a moment for it to take the focus, as a person waits for
-// it before clicking: a dialog without it may miss a press (its check box does).
 bool waitDialog(const char* title, std::chrono::seconds deadline, Node& frame, std::string* why) {
-    if (!waitFor([&] { return bool(frame = dialog(title)); }, deadline, kPoll)) {
-        say(why, std::string("no \"") + title + "\" dialog of " + kBackend +
-                     " on the accessibility bus");
+    if (waitFor([&] { return bool(frame = dialog(title)); }, deadline)) return true;
+    say(why,
+        std::string("no \"") + title + "\" dialog of " + kBackend + " on the accessibility bus");
+    return false;
+}
+
+bool waitClosed(const char* title, std::chrono::seconds deadline, std::string* why) {
+    if (waitFor([&] { return !dialog(title); }, deadline)) return true;
+    say(why, std::string("the \"") + title + "\" dialog stayed open after its button was pressed");
+    return false;
+}
+
+// Selects the list item named `itemName` through its list's selection, as a click on the row
+// does.
+bool selectItem(AtspiAccessible* frame, const std::string& itemName, std::chrono::seconds deadline,
+                std::string* why) {
+    auto isItem = [&](AtspiAccessible* n) {
+        return atspi_accessible_get_role(n, nullptr) == ATSPI_ROLE_LIST_ITEM &&
+               nameOf(n) == itemName;
+    };
+    Node item;
+    if (!waitFor([&] { return bool(item = find(frame, isItem)); }, deadline)) {
+        std::vector<std::string> items;
+        collect(frame, role(ATSPI_ROLE_LIST_ITEM), items);
+        std::string listed;
+        for (const auto& name : items) listed += (listed.empty() ? "" : ", ") + ('"' + name + '"');
+        say(why, "the dialog lists no item named \"" + itemName + "\" (it lists " +
+                     (listed.empty() ? "none" : listed) + ")");
         return false;
     }
-    waitFor([&] { return hasState(frame.get(), ATSPI_STATE_ACTIVE); }, kFocusDeadline, kPoll);
+    Node list{atspi_accessible_get_parent(item.get(), nullptr)};
+    GRef<AtspiSelection> selection{list ? atspi_accessible_get_selection_iface(list.get())
+                                        : nullptr};
+    int index = atspi_accessible_get_index_in_parent(item.get(), nullptr);
+    if (!selection || index < 0 || !atspi_selection_select_child(selection.get(), index, nullptr)) {
+        say(why, "the list of \"" + itemName + "\" did not take the selection");
+        return false;
+    }
     return true;
 }
 
-// Does `act` until `done` holds, again each few seconds while it does not, as a person clicks
-// again when a click did not take (a dialog that has just opened may miss the first).
-bool retrying(const std::function<bool()>& act, const std::function<bool()>& done,
-              std::chrono::seconds deadline) {
-    const auto end = std::chrono::steady_clock::now() + deadline;
-    while (std::chrono::steady_clock::now() < end) {
-        if (done()) return true;
-        if (act() && waitFor(done, std::chrono::seconds(3), kPoll)) return true;
+bool pressWhenEnabled(AtspiAccessible* frame, const std::string& label,
+                      std::chrono::seconds deadline, std::string* why) {
+    Node found;
+    bool enabled = waitFor(
+        [&] {
+            found = button(frame, label);
+            return found && hasState(found.get(), ATSPI_STATE_SENSITIVE);
+        },
+        deadline);
+    if (!enabled) {
+        say(why, found ? "the \"" + label + "\" button stayed disabled"
+                       : "the dialog has no \"" + label + "\" button");
+        return false;
     }
-    return done();
-}
-
-Node listItem(AtspiAccessible* frame, const std::string& itemName) {
-    return find(frame, [&](AtspiAccessible* n) {
-        return atspi_accessible_get_role(n, nullptr) == ATSPI_ROLE_LIST_ITEM &&
-               nameOf(n) == itemName;
-    });
-}
-
-std::string listedItems(AtspiAccessible* frame) {
-    std::vector<std::string> items;
-    collect(frame, role(ATSPI_ROLE_LIST_ITEM), items);
-    std::string listed;
-    for (const auto& name : items) listed += (listed.empty() ? "" : ", ") + ('"' + name + '"');
-    return listed.empty() ? "none" : listed;
-}
-
-// Selects the item through its list's selection, as a click on the row does.
-bool select(AtspiAccessible* item) {
-    Node list{atspi_accessible_get_parent(item, nullptr)};
-    GRef<AtspiSelection> selection{list ? atspi_accessible_get_selection_iface(list.get())
-                                        : nullptr};
-    int index = atspi_accessible_get_index_in_parent(item, nullptr);
-    return selection && index >= 0 && atspi_selection_select_child(selection.get(), index, nullptr);
-}
-
-bool enabled(AtspiAccessible* node) {
-    return hasState(node, ATSPI_STATE_SENSITIVE);
+    if (!press(found.get())) {
+        say(why, "the \"" + label + "\" button did not take the press");
+        return false;
+    }
+    return true;
 }
 
 bool setCheckBox(AtspiAccessible* frame, const std::string& label, bool on,
@@ -196,62 +173,30 @@ bool setCheckBox(AtspiAccessible* frame, const std::string& label, bool on,
         say(why, "the dialog has no check box \"" + label + "\"");
         return false;
     }
-    if (retrying([&] { return press(box.get()); },
-                 [&] { return hasState(box.get(), ATSPI_STATE_CHECKED) == on; }, deadline))
-        return true;
-    say(why, "the check box \"" + label + "\" did not change " + statesOf(box.get()));
-    return false;
-}
-
-// Presses the dialog's button once it is enabled (after `prepare`, again while it is not:
-// the selection that enables Share), until the dialog has closed.
-bool pressUntilClosed(const char* title, AtspiAccessible* frame, const std::string& label,
-                      const std::function<bool()>& prepare, std::chrono::seconds deadline,
-                      std::string* why) {
-    Node found = button(frame, label);
-    if (!found) {
-        say(why, "the dialog has no \"" + label + "\" button");
+    auto isSet = [&] { return hasState(box.get(), ATSPI_STATE_CHECKED) == on; };
+    if (isSet()) return true;
+    if (!press(box.get()) || !waitFor(isSet, deadline)) {
+        say(why, "the check box \"" + label + "\" did not change");
         return false;
     }
-    if (!retrying(
-            prepare, [&] { return enabled(found.get()); }, deadline)) {
-        say(why, "the \"" + label + "\" button stayed disabled");
-        return false;
-    }
-    // Closed once the backend has one window fewer; the closing one is not looked at again.
-    const int before = backendWindows();
-    if (press(found.get()) && waitFor([&] { return backendWindows() < before; }, deadline, kPoll))
-        return true;
-    say(why, std::string("the \"") + title + "\" dialog stayed open after its button was pressed");
-    return false;
+    return true;
 }
 
 bool answer(const char* title, const std::string& itemName, const bool* allowInput,
             std::chrono::seconds deadline, std::string* why) {
-    Node frame, item;
-    if (!waitDialog(title, deadline, frame, why)) return false;
-    if (!waitFor([&] { return bool(item = listItem(frame.get(), itemName)); }, deadline, kPoll)) {
-        say(why, "the dialog lists no item named \"" + itemName + "\" (it lists " +
-                     listedItems(frame.get()) + ")");
-        return false;
-    }
-    // The window first: the check box takes no press while no window is selected.
-    if (!retrying([&] { return select(item.get()); },
-                  [&] { return hasState(item.get(), ATSPI_STATE_SELECTED); }, deadline)) {
-        say(why, "the list of \"" + itemName + "\" did not take the selection");
-        return false;
-    }
-    if (allowInput && !setCheckBox(frame.get(), kAllowInput, *allowInput, deadline, why))
-        return false;
-    return pressUntilClosed(
-        title, frame.get(), "Share", [&] { return select(item.get()); }, deadline, why);
+    Node frame;
+    return waitDialog(title, deadline, frame, why) &&
+           selectItem(frame.get(), itemName, deadline, why) &&
+           (!allowInput || setCheckBox(frame.get(), kAllowInput, *allowInput, deadline, why)) &&
+           pressWhenEnabled(frame.get(), "Share", deadline, why) &&
+           waitClosed(title, deadline, why);
 }
 
 bool cancel(const char* title, std::chrono::seconds deadline, std::string* why) {
     Node frame;
     return waitDialog(title, deadline, frame, why) &&
-           pressUntilClosed(
-               title, frame.get(), "Cancel", [] { return true; }, deadline, why);
+           pressWhenEnabled(frame.get(), "Cancel", deadline, why) &&
+           waitClosed(title, deadline, why);
 }
 
 }  // namespace

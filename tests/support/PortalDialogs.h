@@ -5,14 +5,9 @@
 //                     and the buttons Cancel and Share (disabled until an item is selected);
 //   "Remote desktop": the same list, the check box "Allow remote interaction" (off at first)
 //                     and the same buttons.
-// Each call waits up to `deadline` for the dialog (it may open after the call), gives it a
-// moment to take the focus, does what a person does (selects the item through the list's
-// selection, sets the check box, presses the button, again when a press did not take) and
-// returns once the dialog has closed. Open the dialog only once the shared app's window has
-// the focus (testsupport::showsFrame(pid, true)): a window mapped after the dialog takes the
-// focus from it, and the check box takes no press then. The backend's toolkit crashes on some
-// questions about a window being made or unmade, so these calls look no more often than a
-// person would and never at a closing dialog. On failure it returns false and, when `why`
+// Each call waits up to `deadline` for the dialog (it may open after the call), does what a
+// person does (selects the item through the list's selection, sets the check box, presses the
+// button) and returns once the dialog has closed. On failure it returns false and, when `why`
 // is given, says what it found instead. They make blocking calls of their own on the
 // accessibility bus and need no main loop: a test may start the request, answer the dialog,
 // then run its loop for the portal's Response.

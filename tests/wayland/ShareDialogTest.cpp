@@ -47,20 +47,13 @@ std::optional<uint32_t> uintResult(const PortalResponse& r, const char* key) {
 class ShareDialog : public ::testing::TestWithParam<DialogCase> {
   protected:
     void SetUp() override {
-        // Until its window has the focus: one mapped after the dialog would take it from it.
         app_ = testsupport::startNativeWaylandApp();
-        ASSERT_TRUE(testsupport::waitFor([&] { return testsupport::showsFrame(app_->pid(), true); },
-                                         kDeadline))
+        ASSERT_TRUE(
+            testsupport::waitFor([&] { return testsupport::showsFrame(app_->pid()); }, kDeadline))
             << app_->output();
     }
 
     void TearDown() override {
-        // A dialog left open by a failure is answered, as the portal's backend does not
-        // survive its session closing under it.
-        if (testsupport::shareDialogShowing()) {
-            testsupport::cancelShareDialog(10s);
-            testsupport::cancelRemoteDesktopDialog(10s);
-        }
         if (session_.empty()) return;
         g_dbus_connection_call_sync(portal_.bus(), PortalClient::kName, session_.c_str(),
                                     "org.freedesktop.portal.Session", "Close", nullptr, nullptr,

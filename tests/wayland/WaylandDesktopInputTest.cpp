@@ -21,6 +21,8 @@
 #include "support/Files.h"
 #include "support/InputProbeLog.h"
 #include "support/PortalDialogs.h"
+#include "support/SessionKeyboard.h"
+#include "support/Tool.h"
 #include "support/WaitFor.h"
 #include "support/WaylandApps.h"
 
@@ -54,9 +56,9 @@ class WaylandDesktopInputTest : public InPageDesktopTest {
         std::filesystem::create_directories(entries);
         std::ofstream(entries / (std::string(kProbe) + ".desktop"))
             << "[Desktop Entry]\nType=Application\nName=Input probe\nStartupNotify=true\nExec="
-            << exec << " " << probeLog << " --unique\n";
+            << exec << " " << probeLog << " --unique " << uniqueID << "\n";
         probe = std::make_unique<ChildProcess>(
-            ChildSpec{.argv = {exec, probeLog, "--unique"},
+            ChildSpec{.argv = {exec, probeLog, "--unique", uniqueID},
                       .env = {{"GDK_BACKEND", "wayland"}, {"DISPLAY", std::nullopt}},
                       .logName = "",
                       .workDir = ""});
@@ -159,10 +161,16 @@ class WaylandDesktopInputTest : public InPageDesktopTest {
     }
     std::string pids() {
         return "active process " + activeProcess() + ", probe " + std::to_string(probe->pid()) +
-               ", application " + std::to_string(app.process().pid());
+               ", application " + std::to_string(app.process().pid()) + ", probes running: " +
+               testsupport::runTool({"pgrep", "-a", "-f", "zuroru-input-probe"}).out;
     }
 
     std::string probeLog = std::string(app.home() / "probe.log");
+    // Its own application id in each test: a single instance of an earlier test that is still
+    // going away would take the launch.
+    std::string uniqueID =
+        "ai.zuroru.InputProbe.T" + std::to_string(getpid()) + "_" +
+        std::to_string(std::chrono::steady_clock::now().time_since_epoch().count());
     std::unique_ptr<ChildProcess> probe;
     json frame;
 };
@@ -185,6 +193,41 @@ TEST_F(WaylandDesktopInputTest, FrontInputIsNotSentWhileTheTargetHasNoFocus) {
     EXPECT_NE(typed["body"]["ok"], true) << typed.dump();
     EXPECT_EQ(typed["body"]["typed"], 0) << typed.dump();
     EXPECT_FALSE(said("pressed")) << log();
+    askedForInputOnce();
+}
+
+// With a keyboard in the session, as on a desktop, front input brings the probe forward from
+// behind another app when the person asks from the page, and reaches its native widgets
+// through the remote-desktop session: typing with capitals, punctuation and what no key of
+// the layout types, a click and the wheel. The desktop gives the focus to a window only for
+// the app the person used last: the person presses a key before each request (in the page
+// first, then in whichever window is in front), and the probe may stay in front after the
+// first request, as the desktop may refuse the way back to the page.
+TEST_F(WaylandDesktopInputTest, FrontInputBringsTheNativeAppForwardAndReachesItsWidgets) {
+    SessionKeyboard keyboard;
+    ASSERT_TRUE(keyboard.ready()) << keyboard.output();
+    auto other = startNativeWaylandApp();
+    ASSERT_TRUE(waitFor([&] { return showsFrame(other->pid(), true); }, 60s)) << other->output();
+    startApp();
+    shareWithInput("do=click&focus=inside" + at("entry"), "ax-window");
+    ASSERT_TRUE(waitFor([&] { return showsFrame(app.process().pid(), true); }, 60s)) << pids();
+    ASSERT_FALSE(showsFrame(probe->pid(), true)) << pids();
+
+    ASSERT_TRUE(keyboard.tap()) << keyboard.output();
+    json typed = route("do=type&focus=front&text=" + base::percentEncodeQueryValue(kText));
+    EXPECT_TRUE(delivered(typed, "portal")) << typed.dump() << "\n" << pids();
+    EXPECT_EQ(typed["body"]["raised"], true) << typed.dump();
+    EXPECT_TRUE(waitFor([&] { return said("entry " + kText); })) << typed.dump() << "\n" << log();
+
+    ASSERT_TRUE(keyboard.tap()) << keyboard.output();
+    json pressed = route("do=click&focus=front" + at("button"));
+    EXPECT_TRUE(delivered(pressed, "portal")) << pressed.dump() << "\n" << pids();
+    EXPECT_TRUE(waitFor([&] { return said("pressed"); })) << pressed.dump() << "\n" << log();
+
+    ASSERT_TRUE(keyboard.tap()) << keyboard.output();
+    json scrolled = route("do=scroll&focus=front&dy=600" + at("scroller"));
+    EXPECT_TRUE(delivered(scrolled, "portal")) << scrolled.dump() << "\n" << pids();
+    EXPECT_TRUE(waitFor([&] { return saidSome("scrolled "); })) << scrolled.dump() << "\n" << log();
     askedForInputOnce();
 }
 

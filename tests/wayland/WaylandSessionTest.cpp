@@ -1,12 +1,13 @@
 // The headless GNOME Wayland session the Wayland tests run in (scripts/lib/session.sh with
 // ZURORU_SESSION=wayland): what it tells clients, a native Wayland GTK app seen on the
-// accessibility bus and taking the focus, and the real portal frontend offering ScreenCast and
-// RemoteDesktop.
+// accessibility bus and taking the focus once a keyboard is plugged in, and the real portal
+// frontend offering ScreenCast and RemoteDesktop.
 #include <gtest/gtest.h>
 
 #include <cstdlib>
 
 #include "support/PortalClient.h"
+#include "support/SessionKeyboard.h"
 #include "support/WaitFor.h"
 #include "support/WaylandApps.h"
 
@@ -31,9 +32,11 @@ TEST(WaylandSession, NativeWaylandAppIsSeenOnTheAccessibilityBus) {
     EXPECT_TRUE(app->running()) << app->output();
 }
 
-// The session has a keyboard, so the newest window takes the focus, as on a desktop: what
-// the application reads as the front app.
+// With a keyboard the newest window takes the focus, as on a desktop: what the application
+// reads as the front app.
 TEST(WaylandSession, NewestNativeWindowIsTheActiveOne) {
+    testsupport::SessionKeyboard keyboard;
+    ASSERT_TRUE(keyboard.ready()) << keyboard.output();
     auto first = testsupport::startNativeWaylandApp();
     ASSERT_TRUE(
         testsupport::waitFor([&] { return testsupport::showsFrame(first->pid(), true); }, 60s))

@@ -1,13 +1,19 @@
-// A keyboard and a pointer for the headless Wayland session (scripts/lib/wayland-session.sh),
-// as a desktop has them plugged in: the headless compositor starts with no input device, and
+// A keyboard and a pointer for the headless Wayland session, plugged in by the tests that need
+// the keyboard focus (tests/support/SessionKeyboard.h): the headless compositor starts with no
+// input device, and
 // a seat without a keyboard gives no Wayland client the keyboard focus, so no native window
 // ever becomes the active one. The compositor's own remote-desktop interface makes virtual
 // devices; it makes them on their first event, so this sends a Shift press and release and a
 // pointer motion of nothing, says "ready" and keeps the session (and so the devices) open
-// until it is stopped.
+// until it is stopped. Each SIGUSR1 presses and releases Shift, a person's key press in the
+// window that has the focus, and says "tapped <n>".
 #include <gio/gio.h>
+#include <glib-unix.h>
+
+#include <csignal>
 
 #include <cstdio>
+#include <string>
 
 namespace {
 
@@ -61,5 +67,36 @@ int main() {
                          exit(1);
                      }),
                      nullptr);
-    g_main_loop_run(g_main_loop_new(nullptr, FALSE));
+    struct Tap {
+        GDBusConnection* bus;
+        std::string path;
+        int count = 0;
+    };
+    static Tap tap{bus, path};
+    g_unix_signal_add(
+        SIGUSR1,
+        +[](gpointer) -> gboolean {
+            const char* p = tap.path.c_str();
+            if (call(tap.bus, p, kSession, "NotifyKeyboardKeysym",
+                     g_variant_new("(ub)", kShiftL, TRUE)) &&
+                call(tap.bus, p, kSession, "NotifyKeyboardKeysym",
+                     g_variant_new("(ub)", kShiftL, FALSE)))
+                g_print("session input devices: tapped %d\n", ++tap.count);
+            fflush(stdout);
+            return G_SOURCE_CONTINUE;
+        },
+        nullptr);
+    // Stopped before it goes: the compositor then ends this session alone, where a client that
+    // vanishes has it tidy up after it, and the desktop's portal loses its own sessions then.
+    static GMainLoop* loop = g_main_loop_new(nullptr, FALSE);
+    g_unix_signal_add(
+        SIGTERM,
+        +[](gpointer) -> gboolean {
+            call(tap.bus, tap.path.c_str(), kSession, "Stop", nullptr);
+            g_main_loop_quit(loop);
+            return G_SOURCE_REMOVE;
+        },
+        nullptr);
+    g_main_loop_run(loop);
+    g_dbus_connection_flush_sync(bus, nullptr, nullptr);
 }
