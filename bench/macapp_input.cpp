@@ -31,7 +31,6 @@
 
 #include "Measure.h"
 #include "Session.h"
-#include "support/ChildProcess.h"
 #include "support/InputProbeLog.h"
 #include "support/LiveDesktopAppHost.h"
 #include "support/MainLoop.h"
@@ -64,24 +63,14 @@ struct World {
         std::filesystem::create_directories(library);
         std::filesystem::remove(log);
         const std::string exec = ZURORU_BUILD_DIR "/tests/zuroru-input-probe";
-        if (live.wayland()) {
-            // In the page's library only, a single-instance app: bringing it forward (a launch
-            // of its entry with an activation token) presents the running window.
-            std::ofstream(library + "/" + app + ".desktop")
-                << "[Desktop Entry]\nType=Application\nName=Input probe\nStartupNotify=true\n"
-                   "Exec="
-                << exec << " " << log << " --unique\n";
-            probe = std::make_unique<testsupport::ChildProcess>(testsupport::ChildSpec{
-                .argv = {exec, log, "--unique"},
-                .env = {{"GDK_BACKEND", "wayland"}, {"DISPLAY", std::nullopt}},
-                .logName = "macapp_input-probe",
-                .workDir = ""});
-        } else {
-            std::ofstream(library + "/" + app + ".desktop")
-                << "[Desktop Entry]\nType=Application\nName=Probe\nExec=" << exec << " " << log
-                << "\n";
-            host.launcher().launch({app, "", false, 20});
-        }
+        // Wayland: a single-instance app, so that bringing it forward (a launch of its entry
+        // with an activation token) presents the running window; GTK's own backend there.
+        std::ofstream(library + "/" + app + ".desktop")
+            << "[Desktop Entry]\nType=Application\nName=Probe\n"
+            << (live.wayland() ? "StartupNotify=true\n" : "") << "Exec=" << exec << " " << log
+            << (live.wayland() ? " --unique" : "") << "\n";
+        // No window is the page's on Wayland before the person shares it: nothing to wait for.
+        host.launcher().launch({app, "", false, live.wayland() ? 0.0 : 20.0});
         if (!until([&] { return readAll(log).find("layout scroller") != std::string::npos; }))
             fail("the probe never showed its window");
         const std::string said = readAll(log);
@@ -91,9 +80,7 @@ struct World {
             entry = {e->x + 10.0, e->y + e->h / 2.0};
         if (live.wayland()) shareWithInput();
     }
-    ~World() {
-        if (!probe) host.launcher().quit({app, true});
-    }
+    ~World() { host.launcher().quit({app, true}); }
 
     // Runs the main context until `done` (a generous deadline: the desktop's dialogs).
     static bool until(const std::function<bool()>& done) {
@@ -111,14 +98,16 @@ struct World {
     // interaction when the first input request asks; returns once input is delivered.
     void shareWithInput() {
         // The dialogs take no press while another window has the focus.
-        if (!until([&] { return testsupport::showsFrame(probe->pid(), true); }))
+        const auto running = host.library().instances(app);
+        if (running.empty()) fail("the probe is not running");
+        if (!until([&] { return testsupport::showsFrame(running.front().pid, true); }))
             fail("the probe's window never took the focus");
         if (route("/macapp?do=windows&app=" + app)) fail("the windows were answered unshared");
         answer(
             [](std::string* why) { return testsupport::answerShareDialog(kProbeItem, 60s, why); });
         json frame;
         if (!until([&] {
-                return (frame = route("/macapp?do=frame&app=" + app).value_or(json()))
+                return (frame = route("/macapp?do=frame&app=" + app).value_or(json::object()))
                            .value("jpeg_chars", 0) > 1000;
             }))
             fail("no frame of the shared window: " + frame.dump());
@@ -131,21 +120,32 @@ struct World {
         // The share with input replaces the one for seeing: its window comes with its frame.
         json done;
         if (!until([&] {
-                done = route(first).value_or(json());
+                done = route(first).value_or(json::object());
                 return done.value("ok", false);
             }))
             fail("input was not delivered once allowed: " + done.dump());
     }
 
-    // The route's answer body without its picture; null when declined.
+    // The route's answer body, its picture only measured; nothing when declined.
     std::optional<json> route(const std::string& path) {
         auto answer = live.route(path);
         if (!answer) return std::nullopt;
-        answer->body.erase("jpeg");
+        if (answer->body.contains("jpeg")) {
+            answer->body["jpeg_chars"] = answer->body["jpeg"].get_ref<const std::string&>().size();
+            answer->body.erase("jpeg");
+        }
         return answer->body;
     }
     std::string at(const std::pair<double, double>& p) const {
         return "&x=" + std::to_string(p.first) + "&y=" + std::to_string(p.second) + size;
+    }
+    // How many characters the probe's entry holds, by its last report.
+    size_t typed() {
+        std::istringstream lines(readAll(log));
+        size_t n = 0;
+        for (std::string l; std::getline(lines, l);)
+            if (l.rfind("entry ", 0) == 0) n = l.size() - 6;
+        return n;
     }
     size_t count(const std::string& line) {
         std::istringstream lines(readAll(log));
@@ -159,8 +159,7 @@ struct World {
     testsupport::LiveDesktopAppHost live{library};
     MacAppHost& host = live.host;
     std::string app = live.wayland() ? kProbe : "bench-probe";
-    bool allowed = (live.allow(app), true);            // the person allowed it in an earlier run
-    std::unique_ptr<testsupport::ChildProcess> probe;  // Wayland: started natively
+    bool allowed = (live.allow(app), true);  // the person allowed it in an earlier run
     std::pair<double, double> button, entry;
     std::string size;  // Wayland: the frame's size, which the points are in
 };
@@ -184,7 +183,7 @@ void clickBench(benchmark::State& state, const std::string& mode) {
     std::string via;
     measure(state, [&] {
         via = said(w.route("/macapp?do=click&app=" + w.app + "&focus=" + mode + w.at(w.button))
-                       .value_or(json()));
+                       .value_or(json::object()));
     });
     const size_t wanted = before + state.iterations();
     if (!World::until([&] { return w.count("pressed") >= wanted; }))
@@ -202,18 +201,35 @@ void BM_ClickToFrame_Front(benchmark::State& state) {
 
 constexpr int kTyped = 100;
 
-void BM_TypeWithPauses(benchmark::State& state) {
+// Whether the entry came to hold `more` characters more than `before`, for the label.
+std::string arrived(size_t before, size_t more) {
     auto& w = world();
-    w.route("/macapp?do=click&app=" + w.app + "&focus=inside" + w.at(w.entry));
+    if (World::until([&] { return w.typed() >= before + more; })) return "";
+    return " (" + std::to_string(w.typed() - before) + " of " + std::to_string(more) +
+           " characters arrived)";
+}
+
+// 100 characters typed through the route into the entry, clicked first in the same mode.
+void typeBench(benchmark::State& state, const std::string& mode) {
+    auto& w = world();
+    w.route("/macapp?do=click&app=" + w.app + "&focus=" + mode + w.at(w.entry));
+    const size_t before = w.typed();
     const std::string text(kTyped, 'k');
     std::string via;
     measure(state, [&] {
-        via = said(w.route("/macapp?do=type&app=" + w.app + "&focus=inside&text=" + text)
-                       .value_or(json()));
+        via = said(w.route("/macapp?do=type&app=" + w.app + "&focus=" + mode + "&text=" + text)
+                       .value_or(json::object()));
     });
     state.counters["chars_per_s"] = benchmark::Counter(double(kTyped) * double(state.iterations()),
                                                        benchmark::Counter::kIsRate);
-    state.SetLabel(via);
+    state.SetLabel(via + arrived(before, kTyped * state.iterations()));
+}
+
+void BM_TypeWithPauses(benchmark::State& state) {
+    typeBench(state, "inside");
+}
+void BM_TypeWithPauses_Front(benchmark::State& state) {
+    typeBench(state, "front");
 }
 
 // The same keys at the session's input adapter: on X11 sent to the window, on Wayland through
@@ -223,6 +239,7 @@ void BM_TypeWithoutPauses(benchmark::State& state) {
     const auto window = w.host.windows().list(w.app).front();
     platform::InputSynth& input = w.live.input();
     const uint64_t to = w.live.wayland() ? 0 : window.id;
+    const size_t before = w.typed();
     bool delivered = true;
     measure(state, [&] {
         if (w.live.wayland())
@@ -236,13 +253,15 @@ void BM_TypeWithoutPauses(benchmark::State& state) {
     state.counters["chars_per_s"] = benchmark::Counter(double(kTyped) * double(state.iterations()),
                                                        benchmark::Counter::kIsRate);
     state.SetLabel(std::string(w.live.wayland() ? "portal" : "xtest") +
-                   (delivered ? "" : ", some keys refused"));
+                   (delivered ? "" : ", some keys refused") +
+                   arrived(before, kTyped * state.iterations()));
 }
 
 BENCHMARK(BM_ClickToFrame_Inside)->Iterations(30)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_ClickToFrame_Front)->Iterations(30)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_TypeWithPauses)->Iterations(5)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_TypeWithoutPauses)->Iterations(5)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_TypeWithPauses_Front)->Iterations(5)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 }  // namespace
 
