@@ -257,11 +257,22 @@ void BM_TypeWithoutPauses(benchmark::State& state) {
                    arrived(before, kTyped * state.iterations()));
 }
 
+// Where the keyboard focus is, asked on the host's queue as the route asks before each press
+// and key (on Wayland the accessibility bus answers on the main thread).
+void BM_KeyFocus(benchmark::State& state) {
+    auto& w = world();
+    platform::InputSynth& input = w.live.input();
+    bool known = true;
+    measure(state, [&] { known &= w.live.onQueue([&] { return input.keyFocus(); }).has_value(); });
+    state.SetLabel(known ? "" : "the focus was not always known");
+}
+
 BENCHMARK(BM_ClickToFrame_Inside)->Iterations(30)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_ClickToFrame_Front)->Iterations(30)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_TypeWithPauses)->Iterations(5)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_TypeWithoutPauses)->Iterations(5)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_TypeWithPauses_Front)->Iterations(5)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_KeyFocus)->Iterations(200)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 }  // namespace
 

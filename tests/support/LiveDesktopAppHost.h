@@ -44,11 +44,11 @@ struct LiveDesktopAppHost {
     bool wayland() const { return adapters::gdkDisplayIsWayland(); }
     platform::InputSynth& input() { return *session->input(); }
 
-    // The route's answer, asked on the host's queue; nothing when it declined (the page would
-    // go to the service).
-    std::optional<MacAppHost::Routed> route(const std::string& path) {
-        std::packaged_task<std::optional<MacAppHost::Routed>()> task(
-            [&] { return host.route(path); });
+    // `work` run on the host's queue (where the route calls the adapters), this thread serving
+    // the main context meanwhile; its result.
+    template <class Work>
+    auto onQueue(Work work) {
+        std::packaged_task<decltype(work())()> task(std::move(work));
         auto answer = task.get_future();
         host.queue().post([&task] { task(); });
         do {
@@ -56,6 +56,10 @@ struct LiveDesktopAppHost {
             }
         } while (answer.wait_for(std::chrono::microseconds(20)) != std::future_status::ready);
         return answer.get();
+    }
+    // The route's answer; nothing when it declined (the page would go to the service).
+    std::optional<MacAppHost::Routed> route(const std::string& path) {
+        return onQueue([&] { return host.route(path); });
     }
 
     std::string library;
