@@ -1,6 +1,7 @@
 #pragma once
 // A benchmark that needs a display, a session bus and a keyring of its own runs inside the
-// tests' private session: started here (scripts/lib/headless) when the process is not in one.
+// tests' private session: started here (scripts/lib/headless) when the process is not in one,
+// the GNOME Wayland session with ZURORU_SESSION=wayland.
 #include <benchmark/benchmark.h>
 #include <unistd.h>
 
@@ -18,6 +19,8 @@ namespace zuroru {
 inline void enterPrivateSession(int argc, char** argv, const char* screen) {
     if (std::getenv("ZURORU_SESSION_DIR")) return;
     setenv("ZURORU_SCREEN", screen, 0);
+    // The Wayland session's helper programs (ZURORU_SESSION=wayland) are this build's.
+    setenv("ZURORU_BUILD_DIR", ZURORU_BUILD_DIR, 0);
     std::string headless = std::string(ZURORU_SOURCE_DIR) + "/scripts/lib/headless";
     std::string self = std::filesystem::read_symlink("/proc/self/exe");
     std::vector<char*> args = {headless.data(), self.data()};

@@ -4,7 +4,8 @@
 // accessibility calls run in line on the thread that built it (its main queue is never
 // drained), so call the host from that thread. The person allowed the apps the tests drive
 // ("zterm", "zclock") in an earlier run; no question is ever answered. The route runs on the
-// host's queue: route() asks it there and serves the main queue meanwhile.
+// host's queue: route() asks it there and serves the main queue meanwhile. The host as the
+// application composes it for either session is LiveDesktopAppHost.h.
 #include <chrono>
 #include <future>
 #include <optional>
