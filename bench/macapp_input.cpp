@@ -3,16 +3,17 @@
 // request to the frame answer that shows its effect, in each mode, and characters per second
 // for "type" with the delivery's pauses, next to the same keys sent straight to the session's
 // input adapter without them. On X11 the probe is launched from the page's library and reached
-// through XTest and AT-SPI; on Wayland it runs natively, the person shares its window once with
+// through XTest and AT-SPI; on Wayland it runs natively, the session gets a keyboard (as a
+// desktop has one, so the probe takes the focus), the person shares its window once with
 // input (the desktop's "Screen Share" and "Remote desktop" dialogs, answered on the
 // accessibility bus) and the input goes through AT-SPI and the remote-desktop portal.
 //
-//   ninja -C build macapp_input zuroru-input-probe         # and for the Wayland session:
-//   ninja -C build zuroru-logind-stand-in zuroru-global-shortcuts-backend
-//   zuroru-session-input-devices build/bench/macapp_input                          # X11: its own
-//   private session ZURORU_SESSION=wayland build/bench/macapp_input   # Wayland: its own GNOME
-//   Wayland session ZURORU_BUILD_DIR=$PWD/build scripts/lib/wayland-headless
-//   build/bench/macapp_input
+//   ninja -C build macapp_input zuroru-input-probe
+//   build/bench/macapp_input                                # X11, in its own private session
+//   ninja -C build zuroru-logind-stand-in zuroru-global-shortcuts-backend \
+//       zuroru-session-input-devices
+//   ZURORU_SESSION=wayland build/bench/macapp_input         # in its own GNOME Wayland session
+//   ZURORU_BUILD_DIR=$PWD/build scripts/lib/wayland-headless build/bench/macapp_input
 //
 // It starts its own private session when not run inside one (the session's kind from
 // ZURORU_SESSION; inside one, WAYLAND_DISPLAY tells), and the tests' input probe (a small GTK
@@ -35,6 +36,7 @@
 #include "support/LiveDesktopAppHost.h"
 #include "support/MainLoop.h"
 #include "support/PortalDialogs.h"
+#include "support/SessionKeyboard.h"
 #include "support/WaylandApps.h"
 
 using namespace zuroru;
@@ -60,6 +62,8 @@ constexpr const char* kProbeItem = "ZuroRU-Probe";
 
 struct World {
     World() {
+        if (keyboard && !keyboard->ready())
+            fail("no keyboard in the session: " + keyboard->output());
         std::filesystem::create_directories(library);
         std::filesystem::remove(log);
         const std::string exec = ZURORU_BUILD_DIR "/tests/zuroru-input-probe";
@@ -157,6 +161,9 @@ struct World {
     std::string library = std::filesystem::temp_directory_path() / "zuroru-bench-input";
     std::string log = library + "/probe.log";
     testsupport::LiveDesktopAppHost live{library};
+    // Wayland: a keyboard in the session, without which no window takes the focus.
+    std::unique_ptr<testsupport::SessionKeyboard> keyboard =
+        live.wayland() ? std::make_unique<testsupport::SessionKeyboard>() : nullptr;
     MacAppHost& host = live.host;
     std::string app = live.wayland() ? kProbe : "bench-probe";
     bool allowed = (live.allow(app), true);  // the person allowed it in an earlier run
