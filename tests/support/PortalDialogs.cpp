@@ -278,4 +278,8 @@ bool shareDialogShowing() {
     return dialog(kShareTitle) || dialog(kRemoteTitle);
 }
 
+int portalDialogWindows() {
+    return backendWindows();
+}
+
 }  // namespace zuroru::testsupport

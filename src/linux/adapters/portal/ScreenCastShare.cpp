@@ -64,7 +64,7 @@ std::vector<SharedStream> streamsOf(XdpSession* session) {
 // abandoned while the portal never answers stays with them.
 struct ScreenCastShare::Starting {
     GRef<XdpPortal> portal;
-    GRef<GCancellable> cancellable{g_cancellable_new()};
+    GRef<GCancellable> cancellable{g_cancellable_new()};  // the session's creation
     XdpParent* parent = nullptr;
     XdpSession* session = nullptr;
     Done done;
@@ -104,8 +104,13 @@ ScreenCastShare::Abandon ScreenCastShare::begin(std::shared_ptr<Starting> starti
         if (!s || s->abandoned) return;
         s->abandoned = true;
         s->done = nullptr;
-        g_cancellable_cancel(s->cancellable.get());  // closes the portal's request
-        if (s->session) xdp_session_close(s->session);
+        // The session's end takes its dialog down. Not the request's (GNOME 43's backend
+        // crashes on that, with or without the session's end): that only before there is a
+        // session, and so no dialog yet.
+        if (s->session)
+            xdp_session_close(s->session);
+        else
+            g_cancellable_cancel(s->cancellable.get());
     };
     s->portal.reset(xdp_portal_new());
     if (!s->portal) {
@@ -129,7 +134,7 @@ ScreenCastShare::Abandon ScreenCastShare::begin(std::shared_ptr<Starting> starti
             return finish(s);
         }
         xdp_session_start(
-            s->session, s->parent, s->cancellable.get(),
+            s->session, s->parent, nullptr,
             [](GObject* session, GAsyncResult* result, gpointer data) {
                 auto* s = static_cast<Starting*>(data);
                 GErrorHolder error;

@@ -43,9 +43,9 @@ struct ShareOutcome {
 class ScreenCastShare : public std::enable_shared_from_this<ScreenCastShare> {
   public:
     using Done = std::function<void(std::shared_ptr<ScreenCastShare>, ShareOutcome)>;
-    // Main thread: gives a start up where it stands. The portal's request is closed and so is
-    // the session it made (which takes the desktop's dialog down); `done` never runs, and a
-    // share the portal still answers is closed at once.
+    // Main thread: gives a start up where it stands. The session it made is closed (which
+    // takes the desktop's dialog down), or before there is one the portal's request; `done`
+    // never runs, and a share the portal still answers is closed at once.
     using Abandon = std::function<void()>;
 
     // Main thread. Creates the session (restoreToken when not ""), starts it with the share

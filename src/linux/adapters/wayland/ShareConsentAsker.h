@@ -8,8 +8,6 @@
 // restore token spares), and that share, frames and input in one, replaces the frames-only
 // one for the rest of the run, once its stream has a frame to show. A start the portal never
 // answers is given up after a while, as not shared. Main thread, except holds().
-#include <glib.h>
-
 #include <chrono>
 #include <functional>
 #include <memory>
