@@ -223,4 +223,8 @@ bool shareDialogShowing() {
     return dialog(kShareTitle) || dialog(kRemoteTitle);
 }
 
+int portalDialogWindows() {
+    return backendWindows();
+}
+
 }  // namespace zuroru::testsupport

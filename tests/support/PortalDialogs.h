@@ -27,5 +27,8 @@ bool cancelRemoteDesktopDialog(std::chrono::seconds deadline, std::string* why =
 // Whether a share or remote-desktop dialog shows now (a test that expects none, say after a
 // restore token, checks this once the portal answered).
 bool shareDialogShowing();
+// How many windows (its dialogs) the portal's backend has open: counted, never looked into, so
+// safe while one closes.
+int portalDialogWindows();
 
 }  // namespace zuroru::testsupport

@@ -204,4 +204,24 @@ TEST_F(ScreenCastStream, ACancelledDialogSharesNothing) {
     EXPECT_TRUE(s->outcome.streams.empty());
 }
 
+// A start given up while its dialog shows (the portal never answered, say) takes the dialog
+// down with its session, answers nothing, and leaves the desktop's portal able to share again.
+TEST_F(ScreenCastStream, AnAbandonedStartClosesItsDialogAndThePortalSharesAgain) {
+    auto answered = std::make_shared<bool>(false);
+    auto abandon = ScreenCastShare::start(
+        "", nullptr,
+        [answered](std::shared_ptr<ScreenCastShare>, ShareOutcome) { *answered = true; });
+    ASSERT_TRUE(runMainLoopUntil(testsupport::shareDialogShowing, kDeadline));
+    const int open = testsupport::portalDialogWindows();
+    abandon();
+    // Counted, not looked at, and no more often than a person would look: the backend's
+    // toolkit crashes when asked about a closing window.
+    EXPECT_TRUE(
+        waitFor([&] { return testsupport::portalDialogWindows() < open; }, kDeadline, 250ms));
+    Started next = share("", true);
+    EXPECT_EQ(next.outcome.response, 0) << next.outcome.error;
+    if (next.share) next.share->close();
+    EXPECT_FALSE(*answered);
+}
+
 }  // namespace

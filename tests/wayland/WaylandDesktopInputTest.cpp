@@ -100,12 +100,13 @@ class WaylandDesktopInputTest : public InPageDesktopTest {
         const json first = route(firstInput);
         EXPECT_TRUE(declined(first)) << first.dump();
         ASSERT_TRUE(answerRemoteDesktopDialog(kProbeItem, true, 60s, &why)) << why;
-        // The share with input replaces the one for seeing: its window comes with its first
-        // frame.
+        // The share with input replaces the one for seeing once its stream has a frame, and
+        // then the consent answers: until then a request is declined, and never finds the
+        // window gone.
         json done;
         ASSERT_TRUE(waitFor([&] {
             done = route(firstInput);
-            return done["body"]["state"] != "no_window" && !declined(done);
+            return !declined(done);
         })) << done.dump();
         EXPECT_TRUE(delivered(done, via)) << done.dump();
         frame = route("do=frame")["body"];

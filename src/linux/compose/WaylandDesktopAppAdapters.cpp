@@ -51,11 +51,14 @@ class WaylandDesktopAppAdapters : public DesktopAppAdapters {
               if (app.name.empty()) app.name = front->name;
               return app;
           }),
-          consent_(shares_, shell::ownWindow, &adapters::ScreenCastShare::start,
-                   adapters::remoteDesktopVersion() >= 1
-                       ? adapters::ShareConsentAsker::StartWithInput(
-                             &adapters::ScreenCastShare::startWithInput)
-                       : nullptr),
+          consent_({.shares = shares_,
+                    .mainQueue = n.mainQueue,
+                    .parent = shell::ownWindow,
+                    .start = &adapters::ScreenCastShare::start,
+                    .startWithInput = adapters::remoteDesktopVersion() >= 1
+                                          ? adapters::ShareConsentAsker::StartWithInput(
+                                                &adapters::ScreenCastShare::startWithInput)
+                                          : nullptr}),
           input_({.main = n.mainQueue,
                   .atspi = n.accessibility,
                   .shares = shares_,

@@ -60,41 +60,63 @@ std::vector<SharedStream> streamsOf(XdpSession* session) {
 
 }  // namespace
 
+// A start in flight. The portal's calls hold it (through `self`) until it finishes; a start
+// abandoned while the portal never answers stays with them.
 struct ScreenCastShare::Starting {
     GRef<XdpPortal> portal;
+    GRef<GCancellable> cancellable{g_cancellable_new()};  // the session's creation
     XdpParent* parent = nullptr;
     XdpSession* session = nullptr;
     Done done;
     bool withInput = false;  // a remote-desktop session: keyboard and pointer too
+    bool abandoned = false;
     ShareOutcome outcome;
     std::shared_ptr<ScreenCastShare> share;
+    std::shared_ptr<Starting> self;
     ~Starting() {
         if (parent) xdp_parent_free(parent);
         if (session) g_object_unref(session);
     }
 };
 
-void ScreenCastShare::start(const std::string& restoreToken, GtkWindow* parent, Done done) {
-    auto* s = new Starting;
+ScreenCastShare::Abandon ScreenCastShare::start(const std::string& restoreToken, GtkWindow* parent,
+                                                Done done) {
+    auto s = std::make_shared<Starting>();
     s->done = std::move(done);
     if (parent) s->parent = xdp_parent_new_gtk(parent);
-    begin(s, restoreToken);
+    return begin(std::move(s), restoreToken);
 }
 
-void ScreenCastShare::startWithInput(GtkWindow* parent, Done done) {
-    auto* s = new Starting;
+ScreenCastShare::Abandon ScreenCastShare::startWithInput(GtkWindow* parent, Done done) {
+    auto s = std::make_shared<Starting>();
     s->done = std::move(done);
     s->withInput = true;
     if (parent) s->parent = xdp_parent_new_gtk(parent);
-    begin(s, "");
+    return begin(std::move(s), "");
 }
 
-void ScreenCastShare::begin(Starting* s, const std::string& restoreToken) {
+ScreenCastShare::Abandon ScreenCastShare::begin(std::shared_ptr<Starting> starting,
+                                                const std::string& restoreToken) {
+    Starting* s = starting.get();
+    s->self = starting;
+    Abandon abandon = [weak = std::weak_ptr<Starting>(starting)] {
+        auto s = weak.lock();
+        if (!s || s->abandoned) return;
+        s->abandoned = true;
+        s->done = nullptr;
+        // The session's end takes its dialog down. Not the request's (GNOME 43's backend
+        // crashes on that, with or without the session's end): that only before there is a
+        // session, and so no dialog yet.
+        if (s->session)
+            xdp_session_close(s->session);
+        else
+            g_cancellable_cancel(s->cancellable.get());
+    };
     s->portal.reset(xdp_portal_new());
     if (!s->portal) {
         s->outcome = {2, "the desktop portal could not be reached", {}, ""};
         later([s] { finish(s); });
-        return;
+        return abandon;
     }
     auto created = [](GObject* portal, GAsyncResult* result, gpointer data) {
         auto* s = static_cast<Starting*>(data);
@@ -103,6 +125,10 @@ void ScreenCastShare::begin(Starting* s, const std::string& restoreToken) {
                                         XDP_PORTAL(portal), result, error.out())
                                   : xdp_portal_create_screencast_session_finish(
                                         XDP_PORTAL(portal), result, error.out());
+        if (s->abandoned) {
+            if (s->session) xdp_session_close(s->session);
+            return finish(s);
+        }
         if (!s->session) {
             s->outcome = failed(error, "the screen-cast session could not be made");
             return finish(s);
@@ -112,7 +138,14 @@ void ScreenCastShare::begin(Starting* s, const std::string& restoreToken) {
             [](GObject* session, GAsyncResult* result, gpointer data) {
                 auto* s = static_cast<Starting*>(data);
                 GErrorHolder error;
-                if (!xdp_session_start_finish(XDP_SESSION(session), result, error.out())) {
+                const bool started =
+                    xdp_session_start_finish(XDP_SESSION(session), result, error.out());
+                if (s->abandoned) {  // closed then, but a late answer may have started it
+                    if (xdp_session_get_session_state(s->session) == XDP_SESSION_ACTIVE)
+                        xdp_session_close(s->session);
+                    return finish(s);
+                }
+                if (!started) {
                     s->outcome = failed(error, "the share did not start");
                     return finish(s);
                 }
@@ -163,21 +196,26 @@ void ScreenCastShare::begin(Starting* s, const std::string& restoreToken) {
     if (s->withInput)
         xdp_portal_create_remote_desktop_session(
             s->portal.get(), XdpDeviceType(XDP_DEVICE_KEYBOARD | XDP_DEVICE_POINTER),
-            XDP_OUTPUT_WINDOW, XDP_REMOTE_DESKTOP_FLAG_NONE, XDP_CURSOR_MODE_HIDDEN, nullptr,
-            created, s);
+            XDP_OUTPUT_WINDOW, XDP_REMOTE_DESKTOP_FLAG_NONE, XDP_CURSOR_MODE_HIDDEN,
+            s->cancellable.get(), created, s);
     else
         xdp_portal_create_screencast_session(
             s->portal.get(), XDP_OUTPUT_WINDOW, XDP_SCREENCAST_FLAG_NONE, XDP_CURSOR_MODE_HIDDEN,
             XDP_PERSIST_MODE_PERSISTENT, restoreToken.empty() ? nullptr : restoreToken.c_str(),
-            nullptr, created, s);
+            s->cancellable.get(), created, s);
+    return abandon;
 }
 
 void ScreenCastShare::finish(Starting* starting) {
-    std::unique_ptr<Starting> s(starting);
+    std::shared_ptr<Starting> s = std::move(starting->self);
+    if (s->abandoned) return;
     if (!s->outcome.error.empty()) base::log("screen cast: " + s->outcome.error);
     if (s->done)
         s->done(s->outcome.response == 0 ? std::move(s->share) : nullptr, std::move(s->outcome));
 }
+
+ScreenCastShare::ScreenCastShare(std::vector<SharedStream> streams)
+    : streams_(std::move(streams)), mainThread_(std::this_thread::get_id()) {}
 
 ScreenCastShare::~ScreenCastShare() {
     cast_.reset();  // joins the PipeWire thread

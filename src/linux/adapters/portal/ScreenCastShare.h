@@ -39,21 +39,27 @@ struct ShareOutcome {
     bool keyboard = false, pointer = false;
 };
 
+// The share's calls are virtual for the doubles of unit tests (tests/unit/adapters).
 class ScreenCastShare : public std::enable_shared_from_this<ScreenCastShare> {
   public:
     using Done = std::function<void(std::shared_ptr<ScreenCastShare>, ShareOutcome)>;
+    // Main thread: gives a start up where it stands. The session it made is closed (which
+    // takes the desktop's dialog down), or before there is one the portal's request; `done`
+    // never runs, and a share the portal still answers is closed at once.
+    using Abandon = std::function<void()>;
 
     // Main thread. Creates the session (restoreToken when not ""), starts it with the share
     // dialog over `parent` (null: no parent) and opens the PipeWire remote. `done` runs once,
-    // later, on the main thread; the share is null unless the response is 0.
-    static void start(const std::string& restoreToken, GtkWindow* parent, Done done);
+    // later, on the main thread, unless the start is abandoned; the share is null unless the
+    // response is 0.
+    static Abandon start(const std::string& restoreToken, GtkWindow* parent, Done done);
     // Main thread. As start(), as a remote-desktop session: the same dialog asks for the
     // window and to allow its keyboard and pointer, which input() then sends. The portal's
     // remote desktop keeps no restore token before its version 2 (GNOME 43 has 1), so the
     // dialog shows at every start: keep the share for the application's run.
-    static void startWithInput(GtkWindow* parent, Done done);
+    static Abandon startWithInput(GtkWindow* parent, Done done);
 
-    ~ScreenCastShare();
+    virtual ~ScreenCastShare();
     ScreenCastShare(const ScreenCastShare&) = delete;
     ScreenCastShare& operator=(const ScreenCastShare&) = delete;
 
@@ -66,28 +72,32 @@ class ScreenCastShare : public std::enable_shared_from_this<ScreenCastShare> {
     // false, and no call, when latest() would be absent.
     bool read(uint32_t node, const std::function<void(const platform::Image&)>& read) const;
     // Any thread: the count latest() gives, without the copy (0 for a node this share lacks).
-    uint64_t sequence(uint32_t node) const;
+    virtual uint64_t sequence(uint32_t node) const;
     // Any thread: the window's size in pixels as its newest frame has it (the crop of the
     // stream's buffer); absent as latest() is.
     std::optional<std::pair<int, int>> frameSize(uint32_t node) const;
     // Any thread: the person stopped sharing, the window closed, or the session closed.
-    bool ended() const;
+    virtual bool ended() const;
     // Main thread: `listener` runs once, on the main thread, when the share ends (at once
     // when it has ended already); a later call replaces it. Not run by close().
-    void onEnded(std::function<void()> listener);
+    virtual void onEnded(std::function<void()> listener);
     // Any thread: `frame` runs on the share's own thread with a stream's node after each new
     // frame; never after a later call returns. It must not call back into the share.
-    void setFrameListener(std::function<void(uint32_t node)> frame);
+    virtual void setFrameListener(std::function<void(uint32_t node)> frame);
     // Main thread: ends the session and its streams (ended() is true from then on).
-    void close();
+    virtual void close();
     // Any thread: the share's keyboard and pointer; null unless it was started with input and
     // the person allowed a device. Its calls are refused once the share ended.
-    std::shared_ptr<RemoteDesktopInput> input() const;
+    virtual std::shared_ptr<RemoteDesktopInput> input() const;
+
+  protected:
+    // A share of these streams with no portal session behind it (a test's double).
+    explicit ScreenCastShare(std::vector<SharedStream> streams);
 
   private:
     struct Starting;
     ScreenCastShare() = default;
-    static void begin(Starting* starting, const std::string& restoreToken);
+    static Abandon begin(std::shared_ptr<Starting> starting, const std::string& restoreToken);
     static void finish(Starting* starting);
     void end();
 

@@ -6,11 +6,14 @@
 // (or the window closes) the next request asks again. Where the desktop offers remote desktop,
 // the first request of a run that clicks or types asks in its remote-desktop dialog (which no
 // restore token spares), and that share, frames and input in one, replaces the frames-only
-// one for the rest of the run. Main thread, except holds().
-#include <glib.h>
-
+// one for the rest of the run, once its stream has a frame to show. A start the portal never
+// answers is given up after a while, as not shared. Main thread, except holds().
+#include <chrono>
 #include <functional>
+#include <memory>
 
+#include "base/Anchor.h"
+#include "base/MainQueue.h"
 #include "linux/adapters/portal/ScreenCastShares.h"
 #include "platform/AppConsent.h"
 
@@ -18,17 +21,33 @@ namespace zuroru::adapters {
 
 class ShareConsentAsker : public platform::ConsentAsker {
   public:
-    using Start = std::function<void(const std::string& restoreToken, GtkWindow* parent,
-                                     ScreenCastShare::Done done)>;
-    using StartWithInput = std::function<void(GtkWindow* parent, ScreenCastShare::Done done)>;
-    // `parent`: the window the dialog belongs to (null: none). `startWithInput`: empty where
-    // the desktop offers no remote desktop (input is then never the share's).
-    ShareConsentAsker(ScreenCastShares& shares, std::function<GtkWindow*()> parent,
-                      Start start = &ScreenCastShare::start, StartWithInput startWithInput = {})
-        : shares_(shares),
-          parent_(std::move(parent)),
-          start_(std::move(start)),
-          startWithInput_(std::move(startWithInput)) {}
+    using Start = std::function<ScreenCastShare::Abandon(
+        const std::string& restoreToken, GtkWindow* parent, ScreenCastShare::Done done)>;
+    using StartWithInput =
+        std::function<ScreenCastShare::Abandon(GtkWindow* parent, ScreenCastShare::Done done)>;
+    struct Services {
+        ScreenCastShares& shares;
+        base::MainQueue& mainQueue;  // the retry, the deadlines and a new share's first frame
+        std::function<GtkWindow*()> parent;  // the window the dialog belongs to (null: none)
+        Start start = &ScreenCastShare::start;
+        // Empty where the desktop offers no remote desktop (input is then never the share's).
+        StartWithInput startWithInput = {};
+    };
+
+    // How long a start may go unanswered: the desktop's dialog waits for the person without
+    // a limit of its own, and reading it, choosing a window and deciding whether to allow
+    // remote interaction takes seconds, so five minutes cut off nobody who is there, while a
+    // portal that never answers (seen after a refused start) holds the one question the page
+    // may have open for no longer than that.
+    static constexpr std::chrono::minutes kStartDeadline{5};
+    // The portal may refuse a new session while it still ends the one before (a dialog just
+    // cancelled): asked again this much later, once.
+    static constexpr std::chrono::milliseconds kRetryDelay{500};
+    // How long the share being replaced keeps serving while the new one's stream has no frame
+    // (its first comes within moments): then the new one takes over all the same.
+    static constexpr std::chrono::seconds kFirstFrameDeadline{5};
+
+    explicit ShareConsentAsker(Services services) : s_(std::move(services)) {}
 
     void ask(const platform::ConsentQuestion& question,
              std::function<void(const platform::ConsentAnswer&)> done) override;
@@ -37,17 +56,16 @@ class ShareConsentAsker : public platform::ConsentAsker {
     bool desktopsOwnDialog() const override { return true; }
 
   private:
-    static constexpr guint kRetryMs = 500;
-    void start(const platform::ConsentQuestion& question,
-               std::function<void(const platform::ConsentAnswer&)> done, int attempt);
-    void finish(const platform::ConsentQuestion& question,
-                const std::function<void(const platform::ConsentAnswer&)>& done,
-                std::shared_ptr<ScreenCastShare> share, const ShareOutcome& outcome);
+    struct Asking;
+    struct Attempt;
+    void start(const std::shared_ptr<Asking>& asking, int attempt);
+    void started(const std::shared_ptr<Asking>& asking, std::shared_ptr<ScreenCastShare> share,
+                 const ShareOutcome& outcome);
+    void take(const std::shared_ptr<Asking>& asking);
+    static void answer(Asking& asking, const platform::ConsentAnswer& answer);
 
-    ScreenCastShares& shares_;
-    std::function<GtkWindow*()> parent_;
-    Start start_;
-    StartWithInput startWithInput_;
+    Services s_;
+    base::Anchor<ShareConsentAsker> anchor_{this};
 };
 
 }  // namespace zuroru::adapters
