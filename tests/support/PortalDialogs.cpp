@@ -1,230 +1,56 @@
 #include "support/PortalDialogs.h"
 
-#include <atspi/atspi.h>
-
-#include <functional>
 #include <vector>
 
-#include "linux/adapters/GOwned.h"
-#include "linux/adapters/GRef.h"
-#include "support/WaitFor.h"
+#include "support/Tool.h"
 
 namespace zuroru::testsupport {
 
 namespace {
 
-using adapters::GRef;
-using Node = GRef<AtspiAccessible>;
-using Predicate = std::function<bool(AtspiAccessible*)>;
-
-constexpr const char* kBackend = "xdg-desktop-portal-gnome";
-constexpr const char* kShareTitle = "Screen Share";
-constexpr const char* kRemoteTitle = "Remote desktop";
-constexpr const char* kAllowInput = "Allow remote interaction";
-
-std::string nameOf(AtspiAccessible* node) {
-    return adapters::GChars{atspi_accessible_get_name(node, nullptr)}.str();
+// The person's own process (tests/support/session/PortalDialogPerson.cpp) does what they do,
+// and has until a while after the dialog's deadline to say how it went.
+ToolRun person(std::vector<std::string> request, std::chrono::seconds deadline) {
+    request.insert(request.begin(), std::string(ZURORU_BUILD_DIR) + "/tests/zuroru-portal-dialog");
+    request.push_back(std::to_string(deadline.count()));
+    return runTool(request, deadline + std::chrono::seconds(60));
 }
 
-bool hasState(AtspiAccessible* node, AtspiStateType state) {
-    GRef<AtspiStateSet> states{atspi_accessible_get_state_set(node)};
-    return states && atspi_state_set_contains(states.get(), state);
-}
-
-// The first element under `node` (depth first, itself included) that `match` accepts.
-Node find(AtspiAccessible* node, const Predicate& match, int depth = 0) {
-    if (!node || depth > 40) return {};
-    if (match(node)) return Node::retain(node);
-    int count = atspi_accessible_get_child_count(node, nullptr);
-    for (int i = 0; i < count && i < 500; ++i) {
-        Node child{atspi_accessible_get_child_at_index(node, i, nullptr)};
-        if (Node found = find(child.get(), match, depth + 1)) return found;
-    }
-    return {};
-}
-
-void collect(AtspiAccessible* node, const Predicate& match, std::vector<std::string>& names,
-             int depth = 0) {
-    if (!node || depth > 40) return;
-    if (match(node)) names.push_back(nameOf(node));
-    int count = atspi_accessible_get_child_count(node, nullptr);
-    for (int i = 0; i < count && i < 500; ++i) {
-        Node child{atspi_accessible_get_child_at_index(node, i, nullptr)};
-        collect(child.get(), match, names, depth + 1);
-    }
-}
-
-Predicate role(AtspiRole wanted) {
-    return [wanted](AtspiAccessible* n) { return atspi_accessible_get_role(n, nullptr) == wanted; };
-}
-
-// The backend's frame titled `title`, read afresh: the library keeps what it read of an
-// application and updates it from events only while a main loop runs, which these calls do
-// not need.
-Node dialog(const char* title) {
-    atspi_init();
-    Node desktop{atspi_get_desktop(0)};
-    atspi_accessible_clear_cache(desktop.get());
-    int apps = atspi_accessible_get_child_count(desktop.get(), nullptr);
-    for (int i = 0; i < apps; ++i) {
-        Node app{atspi_accessible_get_child_at_index(desktop.get(), i, nullptr)};
-        if (!app || nameOf(app.get()) != kBackend) continue;
-        atspi_accessible_set_cache_mask(app.get(), ATSPI_CACHE_NONE);
-        int windows = atspi_accessible_get_child_count(app.get(), nullptr);
-        for (int w = 0; w < windows; ++w) {
-            Node frame{atspi_accessible_get_child_at_index(app.get(), w, nullptr)};
-            if (frame && nameOf(frame.get()) == title && hasState(frame.get(), ATSPI_STATE_VISIBLE))
-                return frame;
-        }
-    }
-    return {};
-}
-
-// A button as a person reads it: GTK names it by its mnemonic and its label ("_Share Share"),
-// its label child by the text alone.
-Node button(AtspiAccessible* frame, const std::string& label) {
-    return find(frame, [&](AtspiAccessible* n) {
-        if (atspi_accessible_get_role(n, nullptr) != ATSPI_ROLE_PUSH_BUTTON) return false;
-        if (nameOf(n) == label) return true;
-        Node text{atspi_accessible_get_child_at_index(n, 0, nullptr)};
-        return text && nameOf(text.get()) == label;
-    });
-}
-
-bool press(AtspiAccessible* node) {
-    GRef<AtspiAction> action{atspi_accessible_get_action_iface(node)};
-    return action && atspi_action_get_n_actions(action.get(), nullptr) > 0 &&
-           atspi_action_do_action(action.get(), 0, nullptr);
-}
-
-void say(std::string* why, const std::string& text) {
-    if (why) *why = text;
-}
-
-bool waitDialog(const char* title, std::chrono::seconds deadline, Node& frame, std::string* why) {
-    if (waitFor([&] { return bool(frame = dialog(title)); }, deadline)) return true;
-    say(why,
-        std::string("no \"") + title + "\" dialog of " + kBackend + " on the accessibility bus");
+bool done(const ToolRun& run, std::string* why) {
+    if (run.exitCode == 0) return true;
+    if (why) *why = run.out.empty() ? "the dialog's person ended with " + run.err : run.out;
     return false;
-}
-
-bool waitClosed(const char* title, std::chrono::seconds deadline, std::string* why) {
-    if (waitFor([&] { return !dialog(title); }, deadline)) return true;
-    say(why, std::string("the \"") + title + "\" dialog stayed open after its button was pressed");
-    return false;
-}
-
-// Selects the list item named `itemName` through its list's selection, as a click on the row
-// does.
-bool selectItem(AtspiAccessible* frame, const std::string& itemName, std::chrono::seconds deadline,
-                std::string* why) {
-    auto isItem = [&](AtspiAccessible* n) {
-        return atspi_accessible_get_role(n, nullptr) == ATSPI_ROLE_LIST_ITEM &&
-               nameOf(n) == itemName;
-    };
-    Node item;
-    if (!waitFor([&] { return bool(item = find(frame, isItem)); }, deadline)) {
-        std::vector<std::string> items;
-        collect(frame, role(ATSPI_ROLE_LIST_ITEM), items);
-        std::string listed;
-        for (const auto& name : items) listed += (listed.empty() ? "" : ", ") + ('"' + name + '"');
-        say(why, "the dialog lists no item named \"" + itemName + "\" (it lists " +
-                     (listed.empty() ? "none" : listed) + ")");
-        return false;
-    }
-    Node list{atspi_accessible_get_parent(item.get(), nullptr)};
-    GRef<AtspiSelection> selection{list ? atspi_accessible_get_selection_iface(list.get())
-                                        : nullptr};
-    int index = atspi_accessible_get_index_in_parent(item.get(), nullptr);
-    if (!selection || index < 0 || !atspi_selection_select_child(selection.get(), index, nullptr)) {
-        say(why, "the list of \"" + itemName + "\" did not take the selection");
-        return false;
-    }
-    return true;
-}
-
-bool pressWhenEnabled(AtspiAccessible* frame, const std::string& label,
-                      std::chrono::seconds deadline, std::string* why) {
-    Node found;
-    bool enabled = waitFor(
-        [&] {
-            found = button(frame, label);
-            return found && hasState(found.get(), ATSPI_STATE_SENSITIVE);
-        },
-        deadline);
-    if (!enabled) {
-        say(why, found ? "the \"" + label + "\" button stayed disabled"
-                       : "the dialog has no \"" + label + "\" button");
-        return false;
-    }
-    if (!press(found.get())) {
-        say(why, "the \"" + label + "\" button did not take the press");
-        return false;
-    }
-    return true;
-}
-
-bool setCheckBox(AtspiAccessible* frame, const std::string& label, bool on,
-                 std::chrono::seconds deadline, std::string* why) {
-    Node box = find(frame, [&](AtspiAccessible* n) {
-        return atspi_accessible_get_role(n, nullptr) == ATSPI_ROLE_CHECK_BOX && nameOf(n) == label;
-    });
-    if (!box) {
-        say(why, "the dialog has no check box \"" + label + "\"");
-        return false;
-    }
-    auto isSet = [&] { return hasState(box.get(), ATSPI_STATE_CHECKED) == on; };
-    if (isSet()) return true;
-    if (!press(box.get()) || !waitFor(isSet, deadline)) {
-        say(why, "the check box \"" + label + "\" did not change");
-        return false;
-    }
-    return true;
-}
-
-bool answer(const char* title, const std::string& itemName, const bool* allowInput,
-            std::chrono::seconds deadline, std::string* why) {
-    Node frame;
-    return waitDialog(title, deadline, frame, why) &&
-           selectItem(frame.get(), itemName, deadline, why) &&
-           (!allowInput || setCheckBox(frame.get(), kAllowInput, *allowInput, deadline, why)) &&
-           pressWhenEnabled(frame.get(), "Share", deadline, why) &&
-           waitClosed(title, deadline, why);
-}
-
-bool cancel(const char* title, std::chrono::seconds deadline, std::string* why) {
-    Node frame;
-    return waitDialog(title, deadline, frame, why) &&
-           pressWhenEnabled(frame.get(), "Cancel", deadline, why) &&
-           waitClosed(title, deadline, why);
 }
 
 }  // namespace
 
 bool answerShareDialog(const std::string& itemName, std::chrono::seconds deadline,
                        std::string* why) {
-    return answer(kShareTitle, itemName, nullptr, deadline, why);
+    return done(person({"share", itemName}, deadline), why);
 }
 
 bool cancelShareDialog(std::chrono::seconds deadline, std::string* why) {
-    return cancel(kShareTitle, deadline, why);
+    return done(person({"cancel-share"}, deadline), why);
 }
 
 bool answerRemoteDesktopDialog(const std::string& itemName, bool allowInput,
                                std::chrono::seconds deadline, std::string* why) {
-    return answer(kRemoteTitle, itemName, &allowInput, deadline, why);
+    return done(person({"remote", itemName, allowInput ? "allow" : "deny"}, deadline), why);
 }
 
 bool cancelRemoteDesktopDialog(std::chrono::seconds deadline, std::string* why) {
-    return cancel(kRemoteTitle, deadline, why);
+    return done(person({"cancel-remote"}, deadline), why);
 }
 
 bool shareDialogShowing() {
-    return dialog(kShareTitle) || dialog(kRemoteTitle);
+    const std::string program = std::string(ZURORU_BUILD_DIR) + "/tests/zuroru-portal-dialog";
+    return runTool({program, "showing"}).exitCode == 0;
 }
 
 int portalDialogWindows() {
-    return backendWindows();
+    const std::string program = std::string(ZURORU_BUILD_DIR) + "/tests/zuroru-portal-dialog";
+    const ToolRun run = runTool({program, "windows"});
+    return run.exitCode == 0 ? std::stoi(run.out) : 0;
 }
 
 }  // namespace zuroru::testsupport

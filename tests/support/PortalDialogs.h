@@ -8,9 +8,10 @@
 // Each call waits up to `deadline` for the dialog (it may open after the call), does what a
 // person does (selects the item through the list's selection, sets the check box, presses the
 // button) and returns once the dialog has closed. On failure it returns false and, when `why`
-// is given, says what it found instead. They make blocking calls of their own on the
-// accessibility bus and need no main loop: a test may start the request, answer the dialog,
-// then run its loop for the portal's Response.
+// is given, says what it found instead. The person is a process of its own
+// (zuroru-portal-dialog), so its accessibility calls never meet the caller's: a test may start
+// the request, answer the dialog from another thread while its main loop serves the portal,
+// or answer it, then run its loop for the portal's Response.
 #include <chrono>
 #include <string>
 
