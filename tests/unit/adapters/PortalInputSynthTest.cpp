@@ -262,6 +262,41 @@ TEST(PortalInputSynthTest, CallsCloserThanTheGapWaitForIt) {
     EXPECT_EQ(clock.sleeps(), std::vector<double>{0.005});
 }
 
+// The route reads the focus before each key: that reading serves the press right after it,
+// once, instead of a second question to the accessibility bus; an older one is read again.
+TEST(PortalInputSynthTest, AFocusJustReadServesTheNextPressOnce) {
+    base::VirtualClock clock;
+    auto session = std::make_shared<FakeSession>();
+    int questions = 0;
+    std::optional<platform::KeyFocus> focus = platform::KeyFocus{0, kApp};
+    PortalInputSynth synth({.sessionOf = [&](uint64_t) { return session; },
+                            .focus =
+                                [&] {
+                                    ++questions;
+                                    return focus;
+                                },
+                            .onLayout = {},
+                            .ownPid = 0,
+                            .wheel = PortalInputSynth::Wheel::smooth,
+                            .clock = &clock});
+    synth.aim({kStream, kApp, 0, 0, 100, 100});
+    auto stroke = [&] {
+        return synth.key({4, 0, "a", true}, 0) && synth.key({4, 0, "a", false}, 0);
+    };
+
+    ASSERT_TRUE(synth.keyFocus());
+    EXPECT_TRUE(stroke());
+    EXPECT_EQ(questions, 1) << "the press used the reading just made";
+    EXPECT_TRUE(stroke());
+    EXPECT_EQ(questions, 2) << "a reading serves one press only";
+
+    ASSERT_TRUE(synth.keyFocus());
+    clock.advance(PortalInputSynth::kFocusFresh + std::chrono::milliseconds(1));
+    focus = platform::KeyFocus{0, 555};  // another app took the focus meanwhile
+    EXPECT_FALSE(stroke()) << "an older reading is asked again, and the new focus refuses";
+    EXPECT_EQ(questions, 4);
+}
+
 TEST(PortalInputSynthTest, FinishLetsGoOfEverythingAndForgetsTheWindow) {
     Rig r;
     r.aim();

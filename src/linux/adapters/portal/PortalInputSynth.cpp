@@ -53,7 +53,9 @@ std::shared_ptr<RemoteDesktopInput> PortalInputSynth::session() {
 }
 
 bool PortalInputSynth::focusAllows() {
-    auto focus = s_.focus ? s_.focus() : std::nullopt;
+    auto read = std::exchange(read_, std::nullopt);
+    const bool fresh = read && s_.clock && s_.clock->now() - read->second <= kFocusFresh;
+    auto focus = fresh ? read->first : s_.focus ? s_.focus() : std::nullopt;
     // Unknown: refused. A Wayland client sees no stacking, so the target's focus is the only
     // sign that its window is on top; a press sent without it lands on whatever covers it.
     if (!focus) return false;
@@ -214,12 +216,15 @@ bool PortalInputSynth::canKey(std::string_view character) {
 }
 
 std::optional<platform::KeyFocus> PortalInputSynth::keyFocus() {
-    return s_.focus ? s_.focus() : std::nullopt;
+    auto focus = s_.focus ? s_.focus() : std::nullopt;
+    if (s_.clock) read_.emplace(focus, s_.clock->now());
+    return focus;
 }
 
 bool PortalInputSynth::finish() {
     const bool ok = releaseAll();
     aim_ = {};
+    read_.reset();
     return ok;
 }
 

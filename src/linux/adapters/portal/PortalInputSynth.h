@@ -61,6 +61,10 @@ class PortalInputSynth : public platform::InputSynth {
     static constexpr int kMaxNotches = 100;
     // The least time between two calls to the session.
     static constexpr auto kCallGap = std::chrono::milliseconds(5);
+    // How long a focus the caller just read (keyFocus) serves the next press: the route reads
+    // it before each key, and asking the accessibility bus again a moment later, at 2 ms a
+    // question, would cost more than the key.
+    static constexpr auto kFocusFresh = std::chrono::milliseconds(10);
 
   private:
     // One key or button held down: a keysym, an evdev key code or an evdev button.
@@ -86,6 +90,8 @@ class PortalInputSynth : public platform::InputSynth {
     Services s_;
     platform::InputAim aim_;
     std::optional<base::Clock::TimePoint> lastCall_;
+    // The focus keyFocus() read, and when: used once by the next press while fresh.
+    std::optional<std::pair<std::optional<platform::KeyFocus>, base::Clock::TimePoint>> read_;
     std::shared_ptr<RemoteDesktopInput> heldOn_;  // the session the held presses went through
     std::vector<std::pair<Id, std::vector<Press>>> held_;
 };
