@@ -18,7 +18,10 @@ ToolRun person(std::vector<std::string> request, std::chrono::seconds deadline) 
 
 bool done(const ToolRun& run, std::string* why) {
     if (run.exitCode == 0) return true;
-    if (why) *why = run.out.empty() ? "the dialog's person ended with " + run.err : run.out;
+    if (why)
+        *why = !run.out.empty() ? run.out
+                                : "the dialog's person ended with exit code " +
+                                      std::to_string(run.exitCode) + ": " + run.err;
     return false;
 }
 

@@ -134,8 +134,16 @@ bool waitDialog(const char* title, std::chrono::seconds deadline, Node& frame, s
     return false;
 }
 
-bool waitClosed(const char* title, std::chrono::seconds deadline, std::string* why) {
-    if (waitFor([&] { return !dialog(title); }, deadline)) return true;
+// The windows `app` has, counted afresh without a look into any: the library's record of a
+// window being unmade may hold a loop, which clearing what it keeps follows without end.
+int windowsOf(AtspiAccessible* app) {
+    return app ? atspi_accessible_get_child_count(app, nullptr) : 0;
+}
+
+// Waits until the dialog's application has fewer windows than the `before` it had.
+bool waitClosed(const char* title, AtspiAccessible* app, int before, std::chrono::seconds deadline,
+                std::string* why) {
+    if (waitFor([&] { return windowsOf(app) < before; }, deadline)) return true;
     say(why, std::string("the \"") + title + "\" dialog stayed open after its button was pressed");
     return false;
 }
@@ -211,18 +219,22 @@ bool setCheckBox(AtspiAccessible* frame, const std::string& label, bool on,
 bool answer(const char* title, const std::string& itemName, const bool* allowInput,
             std::chrono::seconds deadline, std::string* why) {
     Node frame;
-    return waitDialog(title, deadline, frame, why) &&
-           selectItem(frame.get(), itemName, deadline, why) &&
+    if (!waitDialog(title, deadline, frame, why)) return false;
+    Node app{atspi_accessible_get_application(frame.get(), nullptr)};
+    const int before = windowsOf(app.get());
+    return selectItem(frame.get(), itemName, deadline, why) &&
            (!allowInput || setCheckBox(frame.get(), kAllowInput, *allowInput, deadline, why)) &&
            pressWhenEnabled(frame.get(), "Share", deadline, why) &&
-           waitClosed(title, deadline, why);
+           waitClosed(title, app.get(), before, deadline, why);
 }
 
 bool cancel(const char* title, std::chrono::seconds deadline, std::string* why) {
     Node frame;
-    return waitDialog(title, deadline, frame, why) &&
-           pressWhenEnabled(frame.get(), "Cancel", deadline, why) &&
-           waitClosed(title, deadline, why);
+    if (!waitDialog(title, deadline, frame, why)) return false;
+    Node app{atspi_accessible_get_application(frame.get(), nullptr)};
+    const int before = windowsOf(app.get());
+    return pressWhenEnabled(frame.get(), "Cancel", deadline, why) &&
+           waitClosed(title, app.get(), before, deadline, why);
 }
 
 }  // namespace
