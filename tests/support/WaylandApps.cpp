@@ -19,15 +19,12 @@ std::unique_ptr<ChildProcess> startNativeWaylandApp(const std::string& program) 
 bool showsFrame(pid_t pid, bool active) {
     atspi_init();
     GRef<AtspiAccessible> desktop{atspi_get_desktop(0)};
-    // Read afresh: the library updates what it keeps only from events, while a main loop runs
-    // (clearing what it keeps instead walks every application's whole tree, and crashes now
-    // and then).
-    atspi_accessible_set_cache_mask(desktop.get(), ATSPI_CACHE_NONE);
+    // Read afresh: the library updates what it read only from events, while a main loop runs.
+    atspi_accessible_clear_cache(desktop.get());
     int apps = atspi_accessible_get_child_count(desktop.get(), nullptr);
     for (int i = 0; i < apps; ++i) {
         GRef<AtspiAccessible> app{atspi_accessible_get_child_at_index(desktop.get(), i, nullptr)};
         if (!app || pid_t(atspi_accessible_get_process_id(app.get(), nullptr)) != pid) continue;
-        atspi_accessible_set_cache_mask(app.get(), ATSPI_CACHE_NONE);
         int windows = atspi_accessible_get_child_count(app.get(), nullptr);
         for (int w = 0; w < windows; ++w) {
             GRef<AtspiAccessible> frame{atspi_accessible_get_child_at_index(app.get(), w, nullptr)};

@@ -142,13 +142,12 @@ class WaylandDesktopInputTest : public InPageDesktopTest {
     static std::string activeProcess() {
         atspi_init();
         adapters::GRef<AtspiAccessible> desktop{atspi_get_desktop(0)};
-        atspi_accessible_set_cache_mask(desktop.get(), ATSPI_CACHE_NONE);
+        atspi_accessible_clear_cache(desktop.get());
         std::string found = "none";
         int apps = atspi_accessible_get_child_count(desktop.get(), nullptr);
         for (int i = 0; i < apps; ++i) {
             adapters::GRef<AtspiAccessible> a{
                 atspi_accessible_get_child_at_index(desktop.get(), i, nullptr)};
-            if (a) atspi_accessible_set_cache_mask(a.get(), ATSPI_CACHE_NONE);
             int windows = a ? atspi_accessible_get_child_count(a.get(), nullptr) : 0;
             for (int w = 0; w < windows; ++w) {
                 adapters::GRef<AtspiAccessible> win{
