@@ -68,10 +68,9 @@ Predicate role(AtspiRole wanted) {
     return [wanted](AtspiAccessible* n) { return atspi_accessible_get_role(n, nullptr) == wanted; };
 }
 
-// The backend's frame titled `title`, read afresh: the library keeps what it read of an
-// application and updates it from events only while a main loop runs, which these calls do
-// not need.
-Node dialog(const char* title) {
+// The backend application, read afresh: the library keeps what it read of an application and
+// updates it from events only while a main loop runs, which this process has none of.
+Node backend() {
     atspi_init();
     Node desktop{atspi_get_desktop(0)};
     atspi_accessible_clear_cache(desktop.get());
@@ -80,30 +79,26 @@ Node dialog(const char* title) {
         Node app{atspi_accessible_get_child_at_index(desktop.get(), i, nullptr)};
         if (!app || nameOf(app.get()) != kBackend) continue;
         atspi_accessible_set_cache_mask(app.get(), ATSPI_CACHE_NONE);
-        int windows = atspi_accessible_get_child_count(app.get(), nullptr);
-        for (int w = 0; w < windows; ++w) {
-            Node frame{atspi_accessible_get_child_at_index(app.get(), w, nullptr)};
-            if (frame && nameOf(frame.get()) == title && hasState(frame.get(), ATSPI_STATE_VISIBLE))
-                return frame;
-        }
+        return app;
     }
     return {};
 }
 
-// How many windows the backend has: counted without describing them, which is safe while one
-// is being unmade.
-int backendWindows() {
-    atspi_init();
-    Node desktop{atspi_get_desktop(0)};
-    atspi_accessible_clear_cache(desktop.get());
-    int apps = atspi_accessible_get_child_count(desktop.get(), nullptr);
-    for (int i = 0; i < apps; ++i) {
-        Node app{atspi_accessible_get_child_at_index(desktop.get(), i, nullptr)};
-        if (!app || nameOf(app.get()) != kBackend) continue;
-        atspi_accessible_set_cache_mask(app.get(), ATSPI_CACHE_NONE);
-        return atspi_accessible_get_child_count(app.get(), nullptr);
+// The windows `app` has, counted afresh without a look into any: what the library keeps of a
+// GTK 4 window being unmade may hold a loop, which clearing it follows without end.
+int windowsOf(AtspiAccessible* app) {
+    return app ? atspi_accessible_get_child_count(app, nullptr) : 0;
+}
+
+// The backend's frame titled `title`.
+Node dialog(const char* title) {
+    Node app = backend();
+    for (int w = 0, windows = windowsOf(app.get()); w < windows; ++w) {
+        Node frame{atspi_accessible_get_child_at_index(app.get(), w, nullptr)};
+        if (frame && nameOf(frame.get()) == title && hasState(frame.get(), ATSPI_STATE_VISIBLE))
+            return frame;
     }
-    return 0;
+    return {};
 }
 
 // A button as a person reads it: GTK names it by its mnemonic and its label ("_Share Share"),
@@ -132,12 +127,6 @@ bool waitDialog(const char* title, std::chrono::seconds deadline, Node& frame, s
     say(why,
         std::string("no \"") + title + "\" dialog of " + kBackend + " on the accessibility bus");
     return false;
-}
-
-// The windows `app` has, counted afresh without a look into any: the library's record of a
-// window being unmade may hold a loop, which clearing what it keeps follows without end.
-int windowsOf(AtspiAccessible* app) {
-    return app ? atspi_accessible_get_child_count(app, nullptr) : 0;
 }
 
 // Waits until the dialog's application has fewer windows than the `before` it had.
@@ -261,7 +250,7 @@ int main(int argc, char** argv) {
     } else if (a.size() == 1 && a[0] == "showing") {
         return dialog(kShareTitle) || dialog(kRemoteTitle) ? 0 : 1;
     } else if (a.size() == 1 && a[0] == "windows") {
-        std::printf("%d\n", backendWindows());
+        std::printf("%d\n", windowsOf(backend().get()));
         return 0;
     } else {
         std::fprintf(stderr, "zuroru-portal-dialog: unknown request\n");
