@@ -11,6 +11,7 @@
 // Exit code 0 when done; otherwise 1, with what it found instead on standard output.
 #include <atspi/atspi.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <functional>
 #include <vector>
@@ -68,35 +69,38 @@ Predicate role(AtspiRole wanted) {
     return [wanted](AtspiAccessible* n) { return atspi_accessible_get_role(n, nullptr) == wanted; };
 }
 
-// The backend application, read afresh: the library keeps what it read of an application and
-// updates it from events only while a main loop runs, which this process has none of.
-Node backend() {
+// The backend's applications on the bus, read afresh: the library keeps what it read of an
+// application and updates it from events only while a main loop runs, which this process has
+// none of. A backend that ended may still be listed beside the one started after it.
+std::vector<Node> backends() {
     atspi_init();
     Node desktop{atspi_get_desktop(0)};
     atspi_accessible_clear_cache(desktop.get());
+    std::vector<Node> found;
     int apps = atspi_accessible_get_child_count(desktop.get(), nullptr);
     for (int i = 0; i < apps; ++i) {
         Node app{atspi_accessible_get_child_at_index(desktop.get(), i, nullptr)};
         if (!app || nameOf(app.get()) != kBackend) continue;
         atspi_accessible_set_cache_mask(app.get(), ATSPI_CACHE_NONE);
-        return app;
+        found.push_back(std::move(app));
     }
-    return {};
+    return found;
 }
 
 // The windows `app` has, counted afresh without a look into any: what the library keeps of a
 // GTK 4 window being unmade may hold a loop, which clearing it follows without end.
 int windowsOf(AtspiAccessible* app) {
-    return app ? atspi_accessible_get_child_count(app, nullptr) : 0;
+    return app ? std::max(0, atspi_accessible_get_child_count(app, nullptr)) : 0;
 }
 
 // The backend's frame titled `title`.
 Node dialog(const char* title) {
-    Node app = backend();
-    for (int w = 0, windows = windowsOf(app.get()); w < windows; ++w) {
-        Node frame{atspi_accessible_get_child_at_index(app.get(), w, nullptr)};
-        if (frame && nameOf(frame.get()) == title && hasState(frame.get(), ATSPI_STATE_VISIBLE))
-            return frame;
+    for (const Node& app : backends()) {
+        for (int w = 0, windows = windowsOf(app.get()); w < windows; ++w) {
+            Node frame{atspi_accessible_get_child_at_index(app.get(), w, nullptr)};
+            if (frame && nameOf(frame.get()) == title && hasState(frame.get(), ATSPI_STATE_VISIBLE))
+                return frame;
+        }
     }
     return {};
 }
@@ -250,7 +254,9 @@ int main(int argc, char** argv) {
     } else if (a.size() == 1 && a[0] == "showing") {
         return dialog(kShareTitle) || dialog(kRemoteTitle) ? 0 : 1;
     } else if (a.size() == 1 && a[0] == "windows") {
-        std::printf("%d\n", windowsOf(backend().get()));
+        int windows = 0;
+        for (const Node& app : backends()) windows += windowsOf(app.get());
+        std::printf("%d\n", windows);
         return 0;
     } else {
         std::fprintf(stderr, "zuroru-portal-dialog: unknown request\n");
