@@ -1,5 +1,6 @@
 #include "support/PortalDialogs.h"
 
+#include <optional>
 #include <vector>
 
 #include "support/Tool.h"
@@ -8,12 +9,14 @@ namespace zuroru::testsupport {
 
 namespace {
 
-// The person's own process (tests/support/session/PortalDialogPerson.cpp) does what they do,
-// and has until a while after the dialog's deadline to say how it went.
-ToolRun person(std::vector<std::string> request, std::chrono::seconds deadline) {
+// The person's own process (tests/support/session/PortalDialogPerson.cpp) does what they do;
+// with a dialog's deadline, it has until a while after it to say how it went.
+ToolRun person(std::vector<std::string> request,
+               std::optional<std::chrono::seconds> deadline = std::nullopt) {
     request.insert(request.begin(), std::string(ZURORU_BUILD_DIR) + "/tests/zuroru-portal-dialog");
-    request.push_back(std::to_string(deadline.count()));
-    return runTool(request, deadline + std::chrono::seconds(60));
+    if (!deadline) return runTool(request);
+    request.push_back(std::to_string(deadline->count()));
+    return runTool(request, *deadline + std::chrono::seconds(60));
 }
 
 bool done(const ToolRun& run, std::string* why) {
@@ -46,13 +49,11 @@ bool cancelRemoteDesktopDialog(std::chrono::seconds deadline, std::string* why) 
 }
 
 bool shareDialogShowing() {
-    const std::string program = std::string(ZURORU_BUILD_DIR) + "/tests/zuroru-portal-dialog";
-    return runTool({program, "showing"}).exitCode == 0;
+    return person({"showing"}).exitCode == 0;
 }
 
 int portalDialogWindows() {
-    const std::string program = std::string(ZURORU_BUILD_DIR) + "/tests/zuroru-portal-dialog";
-    const ToolRun run = runTool({program, "windows"});
+    const ToolRun run = person({"windows"});
     return run.exitCode == 0 ? std::stoi(run.out) : 0;
 }
 

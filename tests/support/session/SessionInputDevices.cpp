@@ -39,6 +39,13 @@ bool call(GDBusConnection* bus, const char* path, const char* interface, const c
     return true;
 }
 
+// A press and release of Shift on the session's keyboard.
+bool tapShift(GDBusConnection* bus, const char* path) {
+    return call(bus, path, kSession, "NotifyKeyboardKeysym",
+                g_variant_new("(ub)", kShiftL, TRUE)) &&
+           call(bus, path, kSession, "NotifyKeyboardKeysym", g_variant_new("(ub)", kShiftL, FALSE));
+}
+
 }  // namespace
 
 int main() {
@@ -54,9 +61,7 @@ int main() {
     const char* path = nullptr;
     g_variant_get(created, "(&o)", &path);
     bool ok =
-        call(bus, path, kSession, "Start", nullptr) &&
-        call(bus, path, kSession, "NotifyKeyboardKeysym", g_variant_new("(ub)", kShiftL, TRUE)) &&
-        call(bus, path, kSession, "NotifyKeyboardKeysym", g_variant_new("(ub)", kShiftL, FALSE)) &&
+        call(bus, path, kSession, "Start", nullptr) && tapShift(bus, path) &&
         call(bus, path, kSession, "NotifyPointerMotionRelative", g_variant_new("(dd)", 0.0, 0.0));
     if (!ok) return 1;
     g_print("session input devices: ready (%s)\n", path);
@@ -76,11 +81,7 @@ int main() {
     g_unix_signal_add(
         SIGUSR1,
         +[](gpointer) -> gboolean {
-            const char* p = tap.path.c_str();
-            if (call(tap.bus, p, kSession, "NotifyKeyboardKeysym",
-                     g_variant_new("(ub)", kShiftL, TRUE)) &&
-                call(tap.bus, p, kSession, "NotifyKeyboardKeysym",
-                     g_variant_new("(ub)", kShiftL, FALSE)))
+            if (tapShift(tap.bus, tap.path.c_str()))
                 g_print("session input devices: tapped %d\n", ++tap.count);
             fflush(stdout);
             return G_SOURCE_CONTINUE;
